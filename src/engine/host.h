@@ -1,0 +1,108 @@
+#pragma once
+// The one door to the platform. Everything slow or platform-bound (window,
+// events, disk, network, sound, clock) lives behind this class; results of
+// asynchronous work are delivered between frames, on the game's thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vessamire {
+
+class Bitmap;
+class Engine;
+
+// A persistent key-value store. `data` is a JSON object; changes reach the
+// disk only through flush(). A store that cannot be read or written keeps
+// working in memory.
+class Store {
+public:
+    explicit Store(std::string name) : name_(std::move(name)) {}
+    virtual ~Store() = default;
+    nlohmann::json data = nlohmann::json::object();
+    // Returns false when the write failed (the data stays in memory).
+    virtual bool flush() = 0;
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+struct HttpResult {
+    bool ok = false;
+    std::string body;   // reply text when ok
+    std::string error;  // failure description otherwise
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Window and platform.
+    virtual int stageWidth() const = 0;
+    virtual int stageHeight() const = 0;
+    // Interactive full-screen request; false when refused.
+    virtual bool requestFullScreen() { return false; }
+    virtual int fullScreenWidth() const { return stageWidth(); }
+    virtual int fullScreenHeight() const { return stageHeight(); }
+    virtual void setFitMode() {}
+    virtual bool hasFocus() const { return true; }
+    virtual bool isFullScreen() const { return false; }
+    virtual std::string manufacturer() const = 0;
+    virtual std::string osDescription() const = 0;
+    virtual std::string loadAddress() const { return ""; }
+    virtual double bytesLoaded() const { return 1; }
+    virtual double bytesTotal() const { return 1; }
+    // Device orientation, where the host has one ("default", "upsideDown",
+    // "rotatedLeft", "rotatedRight"); nullopt otherwise.
+    virtual std::optional<std::string> orientation() const { return std::nullopt; }
+    virtual bool setOrientation(const std::string&) { return false; }
+    // The callback answers whether a change to the given orientation may happen.
+    virtual bool onOrientationChanging(std::function<bool(const std::string&)>) { return false; }
+    // Host key code for a device key name ("BACK", "MENU", "SEARCH"); 0 when absent.
+    virtual int keyCode(const std::string& name) const { (void)name; return 0; }
+    virtual void setCursor(const std::string& shape) { (void)shape; }
+
+    // Runs the platform's events into the engine (listeners and Input).
+    virtual void pumpEvents(Engine& engine) = 0;
+    // Shows the logical screen at the whole-number scale.
+    virtual void present(const Bitmap& screen, int scale) = 0;
+
+    // Stores, by name; the same object for the same name.
+    virtual Store& store(const std::string& name) = 0;
+
+    // HTTP GET; the callback runs between frames.
+    virtual void httpGet(const std::string& url, std::function<void(const HttpResult&)> done) = 0;
+    virtual void openUrl(const std::string& url) = 0;
+
+    // File dialogs; callbacks run between frames. A cancel calls back with
+    // false / nullopt and changes nothing.
+    virtual void saveFileDialog(const std::string& suggestedName, std::string bytes,
+                                std::function<void(bool saved)> done) = 0;
+    virtual void openFileDialog(std::function<void(std::optional<std::string> bytes)> done) = 0;
+
+    // Sound. Channels are ids >= 0; -1 means nothing plays (no device).
+    // repeats: how many times the sound plays, each time from offsetMs.
+    virtual bool soundAvailable() const = 0;
+    virtual int playSound(const std::string& name, double offsetMs, int repeats, double volume) = 0;
+    virtual void setChannelVolume(int channel, double volume) = 0;
+    virtual void stopChannel(int channel) = 0;
+    virtual bool channelPlaying(int channel) const = 0;
+    virtual void playMusic(const std::string& name, double volume) = 0;
+    virtual void setMusicVolume(double volume) = 0;
+    virtual void stopMusic() = 0;
+    // iOS-style ambient mode (mixes with other audio); false where unsupported.
+    virtual bool setAmbientAudio() { return false; }
+
+    // Milliseconds since the epoch.
+    virtual double nowMs() const = 0;
+    // Uniform in [0, 1).
+    virtual double random() = 0;
+    // Development log; players never see it.
+    virtual void log(const std::string& tag) = 0;
+};
+
+}  // namespace vessamire

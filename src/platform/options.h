@@ -1,0 +1,31 @@
+#pragma once
+// Command-line settings shared by the desktop and headless runs.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vessamire {
+
+struct HostOptions {
+    bool headless = false;
+    std::string script;              // headless: file, or "-" for stdin
+    int windowWidth = 720, windowHeight = 600;
+    std::optional<std::string> manufacturer, os;  // override what the host reports
+    std::string loadAddress;
+    std::string dataDir;             // empty: the platform's default
+    uint64_t seed = 1;
+    std::optional<double> nowMs;     // headless clock start; desktop ignores
+    std::string statsUrl;            // statistics server base URL
+    std::string siteUrl;             // the maker's web site
+    std::string alertUrl;            // alert endpoint base URL
+    bool scriptedHttp = false;       // headless: answer HTTP from the script
+    std::optional<int> level;        // developer: start this level directly
+    bool help = false;
+};
+
+// Parses argv; throws std::invalid_argument with a message for the user.
+HostOptions parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace vessamire

@@ -1,0 +1,81 @@
+#pragma once
+// The game object: owns the frame loop and the class-wide state every part reads.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/host.h"
+
+namespace vessamire {
+
+// Settings fixed on the command line.
+struct GameSettings {
+    std::string statsUrl;
+    std::string siteUrl = "https://vessamire.example.org/";
+    std::string alertUrl;
+    int startLevel = -1;  // developer: a level to open instead of the intro
+};
+
+class Main : public Engine {
+public:
+    static constexpr uint32_t PINK = 0xFF3366;
+    static constexpr uint32_t BLACK = 0x202020;
+    static constexpr uint32_t GREY = 0x787878;
+    static constexpr uint32_t WHITE = 0xEEEEEE;
+    static constexpr unsigned SAVEFILE_VERSION = 1;
+
+    // Platform flags, fixed during start-up.
+    static bool touchscreen;
+    static bool isIOS;
+    static bool isAndroid;
+    static std::string platform;
+    static bool buttonTweak;
+    static std::string clicks_string;
+    static std::string clicks_string_lower;
+    // Text rasteriser mode: "normal", or "advanced" for the shared-accounts load address.
+    static std::string antiAliasType;
+    // The game store "vessamire".
+    static Store* so;
+    static GameSettings settings;
+
+    // Input questions; see input.cpp.
+    static bool inputHover();
+    static bool inputClick();
+    static bool anyInput();
+
+    static Main* instance() { return static_cast<Main*>(Engine::instance()); }
+    static Host& host() { return instance()->Engine::host(); }
+    // Writes a tag to the debug log.
+    static void log(const std::string& tag);
+    const std::vector<std::string>& logTags() const { return logTags_; }
+
+    // Construction runs steps 1 to 6 of start-up.
+    explicit Main(Host& host);
+    ~Main() override;
+    void setStageProperties();
+    void init();
+    void update() override;
+
+    void extraKeyListener(KeyEvent& e);
+    void extraMouseListener(MouseEvent& e);
+    void orientationChangeListener(const std::string& target, bool& allow);
+
+    // Resets the class-wide state (tests start several games in one process).
+    static void resetStatics();
+
+    // Computes the scale and logical size for a window of w by h device pixels.
+    struct ScreenSize {
+        int width, height, scale;
+    };
+    static ScreenSize screenSizeFor(double w, double h);
+
+private:
+    static ScreenSize prepare(Host& host);
+    static bool ignoreNextAction;
+    static bool hadMouseDown;
+    std::vector<std::string> logTags_;
+    int keyListenerId_ = 0, mouseListenerId_ = 0;
+};
+
+}  // namespace vessamire

@@ -15,8 +15,8 @@
 
 namespace vessamire {
 
+class Engine;
 class Entity;
-class Main;
 class Store;
 class ContextMenu;
 class Tween;
@@ -31,8 +31,9 @@ public:
     static constexpr int FADE_FRAMES = 30;
 
     // Opens the sound store, sets up the right-click item (desktop), the M key
-    // and focus listeners, and the music fade. Once per game.
-    static void init(Main& game);
+    // and focus listeners, and the music fade. Once per game (the game object;
+    // any Engine serves, so tests can run sound on a bare frame loop).
+    static void init(Engine& game);
     // "rotate" swells the turning loop; any other name plays that sound twice.
     static void play(const std::string& name);
     // Every frame, after the scene's update: the turning envelope.
@@ -70,7 +71,7 @@ private:
     static void fadeMusic(double to);
     static void focusChanged(bool gained);
 
-    static Main* game_;
+    static Engine* game_;
     static Store* store_;
     static bool mute_;
     static int rotateChannel_;

@@ -1,6 +1,7 @@
 #include "progress/saved_data.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/host.h"
 
@@ -60,9 +61,11 @@ void applyStoreDefaults(Store& store) {
     // A store whose top level is not an object cannot hold our keys; start afresh in memory.
     if (!store.data.is_object()) store.data = nlohmann::json::object();
     auto& d = store.data;
-    if (isFalsy(d, LEVELS)) d[LEVELS] = nlohmann::json::object();
+    // Readers index into these two, so a value of another kind (a damaged or
+    // hand-edited file) is replaced as if it were missing.
+    if (isFalsy(d, LEVELS) || !d[LEVELS].is_object()) d[LEVELS] = nlohmann::json::object();
     if (isFalsy(d, TOTAL_SCORE)) d[TOTAL_SCORE] = 0;
-    if (!d.contains(HTTP_QUEUE) || d[HTTP_QUEUE].is_null()) d[HTTP_QUEUE] = nlohmann::json::array();
+    if (!d.contains(HTTP_QUEUE) || !d[HTTP_QUEUE].is_array()) d[HTTP_QUEUE] = nlohmann::json::array();
 }
 
 }  // namespace vessamire

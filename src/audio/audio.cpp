@@ -1,0 +1,207 @@
+#include "audio/audio.h"
+
+#include <algorithm>
+
+#include "audio/context_menu.h"
+#include "engine/engine.h"
+#include "engine/host.h"
+#include "engine/tween.h"
+#include "progress/saved_data.h"
+#include "startup/dump.h"
+#include "startup/main.h"
+
+namespace vessamire {
+
+namespace {
+// A turn's loop is started this far into the sound, plus up to a second more,
+// so that successive games do not all sound alike.
+constexpr double ROTATE_OFFSET_MS = 500;
+constexpr double ROTATE_OFFSET_SPREAD_MS = 1000;
+// Each repetition restarts at the offset: in effect, endless.
+constexpr int ROTATE_REPEATS = 2147483647;
+// The completion beat is heard twice in a row.
+constexpr int COMPLETE_REPEATS = 2;
+constexpr double ENVELOPE_PEAK = 2;
+constexpr double ENVELOPE_FALL = 0.04;
+// The channel volume chases the target by this fraction each frame.
+constexpr double CHASE = 0.25;
+
+const char* muteCaption(bool muted) { return muted ? "Unmute" : "Mute"; }
+}  // namespace
+
+Engine* Audio::game_ = nullptr;
+Store* Audio::store_ = nullptr;
+bool Audio::mute_ = false;
+double Audio::v = 0;
+int Audio::rotateChannel_ = -1;
+double Audio::rotateVolume_ = 0;
+bool Audio::musicPlaying_ = false;
+// Silent before the first start, so the first start is a fade-in.
+double Audio::musicVolume_ = 0;
+std::shared_ptr<Tween> Audio::volTween_;
+std::unique_ptr<ContextMenu> Audio::menu_;
+std::weak_ptr<Entity> Audio::muteOverlay;
+int Audio::keyListener_ = 0;
+int Audio::focusListener_ = 0;
+
+void Audio::init(Engine& game) {
+    reset();
+    game_ = &game;
+    Host& host = game.host();
+
+    if (Main::isIOS) {
+        // Ambient playback mixes with the player's own music; not every host has it.
+        try {
+            host.setAmbientAudio();
+        } catch (...) {
+        }
+    }
+
+    store_ = &host.store(saved::SOUND_STORE);
+    mute_ = saved::readBool(store_->data, saved::MUTE, false);
+
+    dump::add("sound", [] { return state(); });
+
+    if (!Main::touchscreen) {
+        menu_ = std::make_unique<ContextMenu>(game, muteCaption(mute_), [] { toggleMute(); });
+    }
+
+    keyListener_ = game.keyDownListeners.add([](KeyEvent& e) {
+        if (e.code == 'M') toggleMute();
+    });
+    focusListener_ = game.focusListeners.add([](FocusEvent& e) { focusChanged(e.gained); });
+    // The music fade lives on the game-wide tweens (see fadeMusic), so it
+    // outlives the scene that started it.
+}
+
+void Audio::reset() {
+    // Listeners only come off an engine that is still the live one.
+    const bool alive = game_ && Engine::instance() == game_;
+    if (menu_) {
+        if (alive) menu_->detach();
+        menu_.reset();
+    }
+    if (alive) {
+        game_->keyDownListeners.remove(keyListener_);
+        game_->focusListeners.remove(focusListener_);
+    }
+    if (volTween_) volTween_->cancel();
+    volTween_.reset();
+    game_ = nullptr;
+    store_ = nullptr;
+    mute_ = false;
+    v = 0;
+    rotateChannel_ = -1;
+    rotateVolume_ = 0;
+    musicPlaying_ = false;
+    musicVolume_ = 0;
+    muteOverlay.reset();
+    keyListener_ = focusListener_ = 0;
+}
+
+void Audio::play(const std::string& name) {
+    if (!game_ || mute_) return;
+    Host& host = game_->host();
+    if (name == ROTATE) {
+        if (rotateChannel_ < 0) {
+            const double offset = ROTATE_OFFSET_MS + host.random() * ROTATE_OFFSET_SPREAD_MS;
+            const int ch = host.playSound(ROTATE, offset, ROTATE_REPEATS, 0);
+            if (ch >= 0) {
+                rotateChannel_ = ch;
+                rotateVolume_ = 0;
+            }
+        }
+        v = ENVELOPE_PEAK;
+    } else {
+        host.playSound(name, 0, COMPLETE_REPEATS, 1);
+    }
+}
+
+void Audio::update() {
+    if (!game_ || rotateChannel_ < 0) return;
+    const double target = std::clamp(v, 0.0, 1.0);
+    rotateVolume_ += (target - rotateVolume_) * CHASE;
+    game_->host().setChannelVolume(rotateChannel_, rotateVolume_);
+    v -= ENVELOPE_FALL;
+}
+
+void Audio::fadeMusic(double to) {
+    if (!game_) return;
+    // One fade at a time: a new one takes over from wherever the volume is.
+    if (volTween_) volTween_->cancel();
+    Engine* game = game_;
+    volTween_ = game_->tweens.tween(
+        [game](double x) {
+            musicVolume_ = x;
+            game->host().setMusicVolume(x);
+        },
+        musicVolume_, to, FADE_FRAMES);
+}
+
+void Audio::startMusic() {
+    if (!game_ || mute_) return;
+    if (!musicPlaying_) {
+        game_->host().playMusic(MUSIC, musicVolume_);
+        musicPlaying_ = true;
+    }
+    fadeMusic(1);
+}
+
+void Audio::resumeMusic() { startMusic(); }
+
+void Audio::stopMusic() {
+    if (!game_) return;
+    if (Main::isAndroid) {
+        // Android keeps nothing running in the background: the music starts
+        // afresh next time, and the next turn opens a new turning channel.
+        Host& host = game_->host();
+        host.stopMusic();
+        musicPlaying_ = false;
+        if (rotateChannel_ >= 0) {
+            host.stopChannel(rotateChannel_);
+            rotateChannel_ = -1;
+            rotateVolume_ = 0;
+        }
+    }
+    fadeMusic(0);
+}
+
+void Audio::setMute(bool m) {
+    if (m == mute_) return;
+    mute_ = m;
+    if (menu_) menu_->setCaption(muteCaption(m));
+    if (store_) {
+        if (!store_->data.is_object()) store_->data = nlohmann::json::object();
+        store_->data[saved::MUTE] = m;
+        store_->flush();
+    }
+    if (auto overlay = muteOverlay.lock()) overlay->visible = m;
+    if (m)
+        stopMusic();
+    else
+        resumeMusic();
+}
+
+void Audio::focusChanged(bool gained) {
+    if (!game_) return;
+    if (gained) {
+        resumeMusic();
+    } else if (Main::touchscreen || !game_->host().isFullScreen()) {
+        // A full-screen desktop game that loses the focus is still on show.
+        stopMusic();
+    }
+}
+
+nlohmann::json Audio::state() {
+    nlohmann::json s = nlohmann::json::object();
+    s["mute"] = mute_;
+    s["musicPlaying"] = musicPlaying_;
+    s["musicVolume"] = musicVolume_;
+    s["v"] = v;
+    s["rotateChannel"] = rotateChannel_ >= 0 ? nlohmann::json(rotateVolume_) : nlohmann::json(nullptr);
+    s["contextMenu"] = menu_ && menu_->isOpen() ? nlohmann::json(menu_->caption()) : nlohmann::json(nullptr);
+    s["menuItem"] = menu_ ? nlohmann::json(menu_->caption()) : nlohmann::json(nullptr);
+    return s;
+}
+
+}  // namespace vessamire

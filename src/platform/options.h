@@ -21,6 +21,7 @@ struct HostOptions {
     std::string alertUrl;            // alert endpoint base URL
     bool scriptedHttp = false;       // headless: answer HTTP from the script
     std::optional<int> level;        // developer: start this level directly
+    std::string packFile, storyFile; // developer: replace the embedded pack / story
     bool help = false;
 };
 

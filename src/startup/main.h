@@ -2,6 +2,7 @@
 // The game object: owns the frame loop and the class-wide state every part reads.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/engine.h"
@@ -15,6 +16,8 @@ struct GameSettings {
     std::string siteUrl = "https://vessamire.example.org/";
     std::string alertUrl;
     int startLevel = -1;  // developer: a level to open instead of the intro
+    // Developer: pack and story bytes that replace the embedded ones.
+    std::optional<std::string> packData, storyData;
 };
 
 class Main : public Engine {
@@ -72,6 +75,7 @@ public:
 
 private:
     static ScreenSize prepare(Host& host);
+    Main(Host& host, ScreenSize size);
     static bool ignoreNextAction;
     static bool hadMouseDown;
     std::vector<std::string> logTags_;

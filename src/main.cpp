@@ -1,0 +1,78 @@
+// vessamire: the game in a window, or a scripted headless run.
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "platform/headless/headless_host.h"
+#include "platform/options.h"
+#include "platform/sdl/sdl_host.h"
+#include "script_runner.h"
+#include "startup/main.h"
+#include "startup/preloader.h"
+
+using namespace vessamire;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::unique_ptr<Main> start(Host& host) {
+    Preloader preloader(host);
+    for (;;) {
+        if (auto game = preloader.frame()) return std::unique_ptr<Main>(static_cast<Main*>(game.release()));
+        if (preloader.done()) throw std::runtime_error("no game class registered");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions opts;
+    try {
+        opts = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << "vessamire: " << e.what() << "\n(try vessamire --help)\n";
+        return 2;
+    }
+    if (opts.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    try {
+        Main::settings.statsUrl = opts.statsUrl;
+        if (!opts.siteUrl.empty()) Main::settings.siteUrl = opts.siteUrl;
+        Main::settings.alertUrl = opts.alertUrl;
+        Main::settings.startLevel = opts.level.value_or(-1);
+        if (!opts.packFile.empty()) Main::settings.packData = readFile(opts.packFile);
+        if (!opts.storyFile.empty()) Main::settings.storyData = readFile(opts.storyFile);
+
+        if (opts.headless) {
+            std::ifstream file;
+            std::istream* script = &std::cin;
+            if (opts.script != "-") {
+                file.open(opts.script);
+                if (!file) throw std::runtime_error("cannot read script " + opts.script);
+                script = &file;
+            }
+            HeadlessHost host(opts);
+            auto game = start(host);
+            int rc = runScript(*game, host, *script, std::cout, std::cerr);
+            game.reset();
+            return rc;
+        }
+        SdlHost host(opts);
+        auto game = start(host);
+        host.run(*game);
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "vessamire: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+// Deterministic host for scripted runs and tests: no window, no audio device,
+// fixed seed, a clock that advances one frame per frame, scripted events.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+#include "platform/options.h"
+
+namespace vessamire {
+
+class CurlHttp;
+
+class HeadlessHost : public Host {
+public:
+    // A channel the game asked for, as a tester sees it.
+    struct Channel {
+        int id = 0;
+        std::string name;
+        double offsetMs = 0;
+        int repeats = 1;
+        double volume = 0;
+        long startFrame = 0;
+        long endFrame = -1;          // -1: still playing
+        std::vector<double> volumes;  // volume at each presented frame
+    };
+    struct PendingHttp {
+        std::string url;
+        std::function<void(const HttpResult&)> done;
+    };
+    enum class DialogKind { None, Save, Open };
+
+    explicit HeadlessHost(const HostOptions& options);
+    ~HeadlessHost() override;
+
+    int stageWidth() const override { return opts_.windowWidth; }
+    int stageHeight() const override { return opts_.windowHeight; }
+    bool requestFullScreen() override { fullScreen_ = true; return true; }
+    bool isFullScreen() const override { return fullScreen_; }
+    bool hasFocus() const override { return focus_; }
+    std::string manufacturer() const override;
+    std::string osDescription() const override;
+    std::string loadAddress() const override { return opts_.loadAddress; }
+    int keyCode(const std::string& name) const override;
+    void setCursor(const std::string& shape) override { cursor_ = shape; }
+    const std::string& cursor() const { return cursor_; }
+
+    void pumpEvents(Engine& engine) override;
+    void present(const Bitmap& screen, int scale) override;
+
+    Store& store(const std::string& name) override;
+    const std::string& dataDir() const { return dataDir_; }
+
+    void httpGet(const std::string& url, std::function<void(const HttpResult&)> done) override;
+    void openUrl(const std::string& url) override { openedUrls_.push_back(url); }
+    void saveFileDialog(const std::string& suggestedName, std::string bytes, std::function<void(bool)> done) override;
+    void openFileDialog(std::function<void(std::optional<std::string>)> done) override;
+
+    bool soundAvailable() const override { return true; }
+    int playSound(const std::string& name, double offsetMs, int repeats, double volume) override;
+    void setChannelVolume(int channel, double volume) override;
+    void stopChannel(int channel) override;
+    bool channelPlaying(int channel) const override;
+    void playMusic(const std::string& name, double volume) override;
+    void setMusicVolume(double volume) override { musicVolume_ = volume; }
+    void stopMusic() override { music_.clear(); }
+
+    double nowMs() const override { return now_; }
+    double random() override;
+    void log(const std::string& tag) override;
+
+    // Scripted input, delivered at the next pumpEvents, in order.
+    void queue(std::function<void(Engine&)> event) { events_.push_back(std::move(event)); }
+    void setFocus(bool on) { focus_ = on; }
+
+    // Scripted HTTP and dialogs. Return false when nothing is pending.
+    bool httpReply(const std::string& body);
+    bool httpFail(const std::string& error = "scripted failure");
+    bool filePick(const std::string& path, std::string& error);
+    bool fileCancel();
+    DialogKind pendingDialog() const { return dialog_; }
+
+    const std::deque<PendingHttp>& pendingHttp() const { return http_; }
+    const std::vector<std::string>& openedUrls() const { return openedUrls_; }
+    const std::map<int, Channel>& channels() const { return channels_; }
+    const std::string& music() const { return music_; }
+    double musicVolume() const { return musicVolume_; }
+    const std::vector<std::string>& logLines() const { return log_; }
+    long presentedFrames() const { return frame_; }
+
+private:
+    double soundMs(const std::string& name);
+    HostOptions opts_;
+    std::string dataDir_;
+    bool ownsDataDir_ = false;
+    std::map<std::string, std::unique_ptr<Store>> stores_;
+    std::deque<std::function<void(Engine&)>> events_;
+    std::deque<std::function<void()>> results_;  // delivered at the next pump
+    std::deque<PendingHttp> http_;
+    std::unique_ptr<CurlHttp> curl_;
+    DialogKind dialog_ = DialogKind::None;
+    std::string saveBytes_;
+    std::function<void(bool)> saveDone_;
+    std::function<void(std::optional<std::string>)> openDone_;
+    std::map<int, Channel> channels_;
+    std::map<std::string, double> soundLengths_;
+    int nextChannel_ = 0;
+    std::string music_;
+    double musicVolume_ = 0;
+    std::vector<std::string> openedUrls_, log_;
+    std::string cursor_ = "auto";
+    std::mt19937_64 rng_;
+    double now_;
+    long frame_ = 0;
+    bool focus_ = true, fullScreen_ = false;
+};
+
+}  // namespace vessamire

@@ -1,0 +1,86 @@
+#include "platform/options.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace vessamire {
+
+namespace {
+
+template <class T>
+T number(const std::string& opt, const std::string& v) {
+    T out{};
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    if (ec != std::errc() || p != v.data() + v.size())
+        throw std::invalid_argument("invalid value for " + opt + ": '" + v + "'");
+    return out;
+}
+
+void windowSize(const std::string& v, HostOptions& o) {
+    auto x = v.find('x');
+    if (x == std::string::npos) throw std::invalid_argument("invalid value for --window: '" + v + "' (expected WxH)");
+    o.windowWidth = number<int>("--window", v.substr(0, x));
+    o.windowHeight = number<int>("--window", v.substr(x + 1));
+    if (o.windowWidth <= 0 || o.windowHeight <= 0 || o.windowWidth > 16384 || o.windowHeight > 16384)
+        throw std::invalid_argument("invalid value for --window: '" + v + "' (1 to 16384 each way)");
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "usage: vessamire [options]\n"
+           "  --headless             run without a window (scripted; needs --script)\n"
+           "  --script FILE|-        headless script, one command a line ('-' reads stdin)\n"
+           "  --window WxH           window (stage) size in pixels, default 720x600\n"
+           "  --data-dir DIR         where saves live (default: the user's data directory;\n"
+           "                         headless: a fresh temporary directory)\n"
+           "  --manufacturer TEXT    report this device manufacturer (testing)\n"
+           "  --os TEXT              report this operating system (testing)\n"
+           "  --load-address URL     the address the game was loaded from (file:///..., app:/...)\n"
+           "  --seed N               random seed (headless; default 1)\n"
+           "  --now MS               clock start in ms since the epoch (headless)\n"
+           "  --stats-url URL        statistics server base URL\n"
+           "  --site-url URL         the maker's web site\n"
+           "  --alert-url URL        alert endpoint base URL\n"
+           "  --scripted-http        headless: HTTP requests are answered by the script\n"
+           "  --level N              start level N directly (developer)\n"
+           "  --pack FILE            use this level pack instead of the built-in one (developer)\n"
+           "  --story FILE           use this story text instead of the built-in one (developer)\n"
+           "  --help                 show this text\n";
+}
+
+HostOptions parseOptions(const std::vector<std::string>& args) {
+    HostOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw std::invalid_argument("missing value for " + a);
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--script") o.script = value();
+        else if (a == "--window") windowSize(value(), o);
+        else if (a == "--data-dir") o.dataDir = value();
+        else if (a == "--manufacturer") o.manufacturer = value();
+        else if (a == "--os") o.os = value();
+        else if (a == "--load-address") o.loadAddress = value();
+        else if (a == "--seed") o.seed = number<uint64_t>(a, value());
+        else if (a == "--now") o.nowMs = number<double>(a, value());
+        else if (a == "--stats-url") o.statsUrl = value();
+        else if (a == "--site-url") o.siteUrl = value();
+        else if (a == "--alert-url") o.alertUrl = value();
+        else if (a == "--scripted-http") o.scriptedHttp = true;
+        else if (a == "--level") {
+            o.level = number<int>(a, value());
+            if (*o.level < 0) throw std::invalid_argument("invalid value for --level: must be 0 or more");
+        } else if (a == "--pack") o.packFile = value();
+        else if (a == "--story") o.storyFile = value();
+        else throw std::invalid_argument("unknown option '" + a + "'");
+    }
+    if (o.headless && o.script.empty() && !o.help) throw std::invalid_argument("--headless needs --script FILE (or - for stdin)");
+    if (!o.headless && !o.script.empty()) throw std::invalid_argument("--script needs --headless");
+    return o;
+}
+
+}  // namespace vessamire

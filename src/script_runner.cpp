@@ -1,0 +1,283 @@
+#include "script_runner.h"
+
+#include <charconv>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+// Static, so other users of stb in the same binary do not clash.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "engine/engine.h"
+#include "platform/headless/headless_host.h"
+#include "startup/dump.h"
+#include "startup/main.h"
+
+namespace vessamire {
+
+namespace {
+
+struct Failure {
+    std::string message;
+};
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+double num(const std::string& s) {
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size()) throw Failure{"not a number: '" + s + "'"};
+    return v;
+}
+
+int count(const std::string& s) {
+    double v = num(s);
+    if (v < 0 || v != static_cast<long>(v) || v > 10000000) throw Failure{"not a frame count: '" + s + "'"};
+    return static_cast<int>(v);
+}
+
+int keyOf(HeadlessHost& host, const std::string& name) {
+    if (int device = host.keyCode(name)) return device;
+    int k = keyFromName(name);
+    if (!k) throw Failure{"unknown key '" + name + "'"};
+    return k;
+}
+
+// The text after the first `n` words of a line, as written.
+std::string rest(const std::string& line, int n) {
+    size_t i = 0;
+    for (int w = 0; w < n; ++w) {
+        i = line.find_first_not_of(" \t", i);
+        i = line.find_first_of(" \t", i);
+        if (i == std::string::npos) return "";
+    }
+    i = line.find_first_not_of(" \t", i);
+    return i == std::string::npos ? "" : line.substr(i);
+}
+
+nlohmann::json hostState(HeadlessHost& host) {
+    nlohmann::json channels = nlohmann::json::array();
+    for (auto& [id, c] : host.channels())
+        channels.push_back({{"id", id}, {"name", c.name}, {"offsetMs", c.offsetMs}, {"repeats", c.repeats},
+                            {"volume", c.volume}, {"playing", c.endFrame < 0}});
+    nlohmann::json http = nlohmann::json::array();
+    for (auto& p : host.pendingHttp()) http.push_back(p.url);
+    const char* dialog = host.pendingDialog() == HeadlessHost::DialogKind::Save   ? "save"
+                         : host.pendingDialog() == HeadlessHost::DialogKind::Open ? "open"
+                                                                                  : nullptr;
+    return {{"channels", channels},
+            {"music", host.music().empty() ? nlohmann::json() : nlohmann::json(host.music())},
+            {"musicVolume", host.musicVolume()},
+            {"http", http},
+            {"openedUrls", host.openedUrls()},
+            {"dialog", dialog ? nlohmann::json(dialog) : nlohmann::json()},
+            {"cursor", host.cursor()},
+            {"focus", host.hasFocus()},
+            {"fullScreen", host.isFullScreen()}};
+}
+
+void shot(Main& game, const std::string& path, int scale) {
+    const Bitmap& s = game.screen;
+    int w = s.width() * scale, h = s.height() * scale;
+    std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Pixel p = s.get(x / scale, y / scale);
+            unsigned char* o = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            o[0] = (p >> 16) & 0xFF;
+            o[1] = (p >> 8) & 0xFF;
+            o[2] = p & 0xFF;
+            o[3] = 0xFF;
+        }
+    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) throw Failure{"cannot write " + path};
+}
+
+void keyWithModifier(Main& game, HeadlessHost& host, int modifier, int key, bool ctrl, bool shift) {
+    host.queue([=](Engine& e) {
+        KeyEvent m;
+        m.code = modifier;
+        m.ctrl = ctrl;
+        m.shift = shift;
+        e.deliverKeyDown(m);
+        KeyEvent k;
+        k.code = key;
+        k.ctrl = ctrl;
+        k.shift = shift;
+        e.deliverKeyDown(k);
+    });
+    game.frame();
+    host.queue([=](Engine& e) {
+        KeyEvent k;
+        k.code = key;
+        e.deliverKeyUp(k);
+        KeyEvent m;
+        m.code = modifier;
+        e.deliverKeyUp(m);
+    });
+}
+
+void command(Main& game, HeadlessHost& host, const std::string& line, std::ostream& out) {
+    auto w = words(line);
+    const std::string& c = w[0];
+    auto need = [&](size_t n) {
+        if (w.size() != n + 1) throw Failure{"'" + c + "' takes " + std::to_string(n) + " argument(s)"};
+    };
+    if (c == "frames") {
+        need(1);
+        for (int i = 0, n = count(w[1]); i < n; ++i) game.frame();
+    } else if (c == "move") {
+        need(2);
+        double x = num(w[1]), y = num(w[2]);
+        host.queue([=](Engine& e) { e.deliverMouseMove(x, y); });
+    } else if (c == "click") {
+        need(2);
+        double x = num(w[1]), y = num(w[2]);
+        host.queue([=](Engine& e) {
+            e.deliverMouseMove(x, y);
+            MouseEvent m{x, y, 1};
+            e.deliverMouseDown(m);
+        });
+        game.frame();
+        host.queue([=](Engine& e) { e.deliverMouseUp(x, y); });
+        game.frame();
+    } else if (c == "press" || c == "release") {
+        need(0);
+        bool down = c == "press";
+        host.queue([=](Engine& e) {
+            double x = e.input.mouseX, y = e.input.mouseY;
+            if (down) {
+                MouseEvent m{x, y, 1};
+                e.deliverMouseDown(m);
+            } else {
+                e.deliverMouseUp(x, y);
+            }
+        });
+    } else if (c == "touch") {
+        if (w.size() < 2) throw Failure{"'touch' needs down X Y, move X Y or up"};
+        if (w[1] == "down" || w[1] == "move") {
+            if (w.size() != 4) throw Failure{"'touch " + w[1] + "' takes X Y"};
+            double x = num(w[2]), y = num(w[3]);
+            bool down = w[1] == "down";
+            host.queue([=](Engine& e) {
+                e.deliverMouseMove(x, y);
+                if (down) {
+                    MouseEvent m{x, y, 1};
+                    e.deliverMouseDown(m);
+                }
+            });
+        } else if (w[1] == "up") {
+            if (w.size() != 2) throw Failure{"'touch up' takes no arguments"};
+            host.queue([](Engine& e) { e.deliverMouseUp(e.input.mouseX, e.input.mouseY); });
+        } else {
+            throw Failure{"'touch' needs down X Y, move X Y or up"};
+        }
+    } else if (c == "rightclick") {
+        need(2);
+        double x = num(w[1]), y = num(w[2]);
+        host.queue([=](Engine& e) {
+            e.deliverMouseMove(x, y);
+            MouseEvent m{x, y, 3};
+            e.deliverRightClick(m);
+        });
+        game.frame();
+    } else if (c == "key" || c == "keydown" || c == "keyup") {
+        need(1);
+        std::string name = w[1];
+        auto plus = name.find('+');
+        if (plus != std::string::npos && c == "key") {
+            std::string mod = name.substr(0, plus);
+            int key = keyOf(host, name.substr(plus + 1));
+            bool ctrl = mod == "ctrl" || mod == "Ctrl", shift = mod == "shift" || mod == "Shift";
+            if (!ctrl && !shift) throw Failure{"unknown modifier '" + mod + "'"};
+            keyWithModifier(game, host, ctrl ? Key::Control : Key::Shift, key, ctrl, shift);
+            return;
+        }
+        int key = keyOf(host, name);
+        bool down = c != "keyup", up = c != "keydown";
+        host.queue([=](Engine& e) {
+            KeyEvent k;
+            k.code = key;
+            if (down) e.deliverKeyDown(k);
+            KeyEvent u;
+            u.code = key;
+            if (up) e.deliverKeyUp(u);
+        });
+        if (c == "key") game.frame();
+    } else if (c == "focus") {
+        need(1);
+        if (w[1] != "on" && w[1] != "off") throw Failure{"'focus' takes on or off"};
+        bool on = w[1] == "on";
+        host.queue([&host, on](Engine& e) {
+            host.setFocus(on);
+            e.deliverFocus(on);
+        });
+    } else if (c == "until") {
+        need(3);
+        if (w[1] != "scene") throw Failure{"'until' supports: until scene NAME FRAMES"};
+        int limit = count(w[3]);
+        for (int i = 0;; ++i) {
+            if (game.world() && game.world()->kind() == w[2]) break;
+            if (i >= limit) throw Failure{"scene " + w[2] + " not reached in " + w[3] + " frames"};
+            game.frame();
+        }
+    } else if (c == "shot") {
+        if (w.size() != 2 && w.size() != 3) throw Failure{"'shot' takes FILE [SCALE]"};
+        shot(game, w[1], w.size() == 3 ? std::max(1, count(w[2])) : 1);
+    } else if (c == "dump") {
+        need(0);
+        auto state = dump::state(game);
+        state["host"] = hostState(host);
+        out << state.dump() << "\n" << std::flush;
+    } else if (c == "http") {
+        if (w.size() >= 2 && w[1] == "reply") {
+            if (!host.httpReply(rest(line, 2))) throw Failure{"no HTTP request is pending"};
+        } else if (w.size() == 2 && w[1] == "fail") {
+            if (!host.httpFail()) throw Failure{"no HTTP request is pending"};
+        } else {
+            throw Failure{"'http' takes reply TEXT or fail"};
+        }
+    } else if (c == "file") {
+        if (w.size() >= 3 && w[1] == "pick") {
+            std::string err;
+            if (!host.filePick(rest(line, 2), err)) throw Failure{"no file dialog is open"};
+            if (!err.empty()) host.log("file dialog: " + err);
+        } else if (w.size() == 2 && w[1] == "cancel") {
+            if (!host.fileCancel()) throw Failure{"no file dialog is open"};
+        } else {
+            throw Failure{"'file' takes pick PATH or cancel"};
+        }
+    } else {
+        throw Failure{"unknown command '" + c + "'"};
+    }
+}
+
+}  // namespace
+
+int runScript(Main& game, HeadlessHost& host, std::istream& in, std::ostream& out, std::ostream& err) {
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        auto hash = line.find('#');
+        std::string code = hash == std::string::npos ? line : line.substr(0, hash);
+        // "http reply" keeps '#' in its text.
+        if (words(code).size() >= 2 && words(code)[0] == "http" && words(code)[1] == "reply") code = line;
+        if (words(code).empty()) continue;
+        try {
+            command(game, host, code, out);
+        } catch (const Failure& f) {
+            err << "script line " << lineNo << ": " << f.message << "\n";
+            return 3;
+        }
+    }
+    return 0;
+}
+
+}  // namespace vessamire

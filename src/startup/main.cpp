@@ -1,0 +1,205 @@
+#include "startup/main.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "assets/library.h"
+#include "audio/audio.h"
+#include "engine/text.h"
+#include "frontend/intro.h"
+#include "progress/logger.h"
+#include "progress/saved_data.h"
+#include "puzzle/level.h"
+
+namespace vessamire {
+
+bool Main::touchscreen = false;
+bool Main::isIOS = false;
+bool Main::isAndroid = false;
+std::string Main::platform;
+bool Main::buttonTweak = true;
+std::string Main::clicks_string = "Clicks";
+std::string Main::clicks_string_lower;
+std::string Main::antiAliasType = "normal";
+Store* Main::so = nullptr;
+GameSettings Main::settings;
+bool Main::ignoreNextAction = false;
+bool Main::hadMouseDown = false;
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+void registerFonts() {
+    for (const char* name : {"7x5", "romance", "default"})
+        if (!Text::hasFont(name)) Text::registerFont(name, std::make_shared<assets::FontArt>(assets::font(name)));
+}
+
+}  // namespace
+
+void Main::resetStatics() {
+    touchscreen = isIOS = isAndroid = false;
+    platform.clear();
+    buttonTweak = true;
+    clicks_string = "Clicks";
+    clicks_string_lower.clear();
+    antiAliasType = "normal";
+    so = nullptr;
+    ignoreNextAction = hadMouseDown = false;
+}
+
+Main::ScreenSize Main::screenSizeFor(double w, double h) {
+    // A window below the minimum would give scale 0: show it at 1 instead.
+    int scale = std::max(1, static_cast<int>(std::min(w / 120.0, h / 100.0)));
+    return {static_cast<int>(std::ceil(w / scale)), static_cast<int>(std::ceil(h / scale)), scale};
+}
+
+Main::ScreenSize Main::prepare(Host& host) {
+    // The store is opened when the game object is first used.
+    so = &host.store("vessamire");
+
+    // 1. Platform detection.
+    std::string maker = lower(host.manufacturer());
+    if (maker.find("ios") != std::string::npos) {
+        isIOS = true;
+        touchscreen = true;
+        platform = "ios";
+    } else if (maker.find("android") != std::string::npos) {
+        isAndroid = true;
+        touchscreen = true;
+        platform = "android";
+    } else if (host.osDescription().find("QNX") != std::string::npos) {
+        touchscreen = true;
+        platform = "blackberry";
+    }
+
+    // 2. Game store defaults; nothing is flushed here.
+    applyStoreDefaults(*so);
+
+    // 3. Text defaults.
+    registerFonts();
+    Text::defaults = Text::Defaults{"7x5", 8, WHITE};
+    Text::setStyle("pink", PINK);
+
+    // 4. The level pack, before anything is sized.
+    Level::loadLevels();
+
+    // 5. Screen size and scale.
+    double w = host.stageWidth(), h = host.stageHeight();
+    if (touchscreen) {
+        host.requestFullScreen();  // a refusal is ignored here
+        w = host.fullScreenWidth();
+        h = host.fullScreenHeight();
+        if (isAndroid && w < h) std::swap(w, h);
+    }
+    return screenSizeFor(w, h);
+}
+
+Main::Main(Host& host) : Main(host, prepare(host)) {}
+
+Main::Main(Host& host, ScreenSize size) : Engine(host, size.width, size.height, size.scale) {
+    // 6. The frame loop: 60 a second, fixed step, on a BLACK screen.
+    backgroundColor = BLACK;
+}
+
+Main::~Main() {
+    if (keyListenerId_) keyDownListeners.remove(keyListenerId_);
+    if (mouseListenerId_) mouseDownListeners.remove(mouseListenerId_);
+    Audio::reset();
+}
+
+void Main::log(const std::string& tag) {
+    if (auto* m = instance()) {
+        m->logTags_.push_back(tag);
+        m->Engine::host().log(tag);
+    }
+}
+
+void Main::setStageProperties() {
+    // 7. Full screen in touch mode, falling back to fit mode.
+    if (touchscreen) {
+        if (!host().requestFullScreen()) host().setFitMode();
+    } else {
+        host().setFitMode();
+    }
+}
+
+void Main::orientationChangeListener(const std::string& target, bool& allow) {
+    allow = !(target == "default" || target == "upsideDown");
+}
+
+void Main::init() {
+    Host& h = host();
+    // 8. iOS: keep to landscape. Hosts without orientation just say no.
+    if (isIOS) {
+        try {
+            if (auto o = h.orientation()) {
+                if (*o == "default" || *o == "upsideDown") h.setOrientation("rotatedRight");
+                else h.setOrientation(*o);
+                h.onOrientationChanging([this](const std::string& target) {
+                    bool allow = true;
+                    orientationChangeListener(target, allow);
+                    return allow;
+                });
+            }
+        } catch (...) {
+        }
+    }
+
+    // 9. The click word.
+    if (touchscreen) clicks_string = "Taps";
+    clicks_string_lower = lower(clicks_string);
+
+    // 10. Load-address rules.
+    std::string address = h.loadAddress();
+    if (!address.empty()) {
+        if (startsWith(address, "file:///accounts/1000/shared")) {
+            antiAliasType = "advanced";
+            touchscreen = true;
+        } else if (startsWith(address, "file://")) {
+        } else if (startsWith(address, "app:/")) {
+            touchscreen = true;
+        }
+    }
+
+    // 11. Sound.
+    try {
+        Audio::init(*this);
+    } catch (...) {
+        log("audio");
+    }
+    // 12. Statistics.
+    try {
+        Logger::connect(*this);
+    } catch (...) {
+        log("logger");
+    }
+
+    // 13. Device keys, everywhere.
+    keyListenerId_ = keyDownListeners.add([this](KeyEvent& e) { extraKeyListener(e); });
+    // 14. Desktop buttons fire on the raw press.
+    if (touchscreen) buttonTweak = false;
+    if (buttonTweak) mouseListenerId_ = mouseDownListeners.add([this](MouseEvent& e) { extraMouseListener(e); });
+
+    // 15. The intro (or, for a developer, a level straight away).
+    if (settings.startLevel >= 0) setWorld(std::make_shared<Level>(settings.startLevel, "normal"));
+    else setWorld(std::make_shared<Intro>(false));
+}
+
+void Main::update() {
+    if (input.mousePressed) hadMouseDown = true;
+    Engine::update();
+    Audio::update();
+    if (input.mouseReleased) {
+        hadMouseDown = false;
+        ignoreNextAction = false;
+    }
+}
+
+}  // namespace vessamire

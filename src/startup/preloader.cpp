@@ -1,0 +1,96 @@
+#include "startup/preloader.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "assets/library.h"
+#include "engine/engine.h"
+#include "engine/text.h"
+#include "startup/main.h"
+#include "startup/sponsor.h"
+
+namespace vessamire {
+
+uint32_t Preloader::FG_COLOR = 16724838;
+Host* Preloader::stage = nullptr;
+
+std::map<std::string, Preloader::Factory>& Preloader::classes() {
+    static std::map<std::string, Factory> c{
+        {"Main", [](Host& h) { return std::unique_ptr<Engine>(new Main(h)); }},
+    };
+    return c;
+}
+
+Preloader::Preloader(Host& host) : host_(host) {
+    // 1. Mobile devices get a plain dark screen.
+    std::string maker = host.manufacturer();
+    std::transform(maker.begin(), maker.end(), maker.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    FG_COLOR = 16724838;
+    if (maker.find("ios") != std::string::npos || maker.find("android") != std::string::npos ||
+        host.osDescription().find("QNX") != std::string::npos)
+        FG_COLOR = BG_COLOR;
+    // 2. Measure the window.
+    sw = host.stageWidth();
+    sh = host.stageHeight();
+    w = static_cast<int>(sw * 0.8);
+    h = 20;
+    px = (sw - w) / 2;
+    py = -10;
+    // 3. Fill the window.
+    window_ = Bitmap(sw, sh, 0xFF000000 | BG_COLOR);
+    // 5. The percentage.
+    if (!Text::hasFont(FONT)) Text::registerFont(FONT, std::make_shared<assets::FontArt>(assets::font(FONT)));
+    TextOptions o;
+    o.font = FONT;
+    o.size = 16;
+    o.color = static_cast<int>(FG_COLOR);
+    text_ = std::make_unique<Text>("0%", o);
+    textX_ = (sw - text_->textWidth()) / 2;
+    // 7. Windowed, fit mode.
+    host.setFitMode();
+    // 8.
+    Sponsor::init(host);
+}
+
+Preloader::~Preloader() = default;
+
+std::string Preloader::percentText() const { return text_->text(); }
+
+void Preloader::draw(double f) {
+    window_.clear(0xFF000000 | BG_COLOR);
+    int top = sh / 2 + py;
+    window_.fillRect(px - 2, top - 2, w + 4, h + 4, 0xFF000000 | FG_COLOR);
+    window_.fillRect(px, top, static_cast<int>(f * w), h, 0xFF000000 | BG_COLOR);
+    text_->setText(std::to_string(static_cast<int>(f * 100)) + "%");
+    textX_ = (sw - text_->textWidth()) / 2;
+    text_->render(window_, {static_cast<double>(textX_), sh / 2.0 + 20}, {0, 0});
+}
+
+std::unique_ptr<Engine> Preloader::frame() {
+    if (done_) return nullptr;
+    double loaded = host_.bytesLoaded(), total = host_.bytesTotal();
+    if (loaded >= total) {
+        window_.clear(0xFF000000 | BG_COLOR);
+        host_.present(window_, 1);
+        return startup();
+    }
+    draw(total > 0 ? loaded / total : 0);
+    host_.present(window_, 1);
+    return nullptr;
+}
+
+std::unique_ptr<Engine> Preloader::startup() {
+    stage = &host_;
+    done_ = true;
+    auto it = classes().find(mainClassName);
+    if (it == classes().end()) return nullptr;
+    auto game = it->second(host_);
+    // Attached to the window: the platform calls these two in order.
+    if (auto* m = dynamic_cast<Main*>(game.get())) {
+        m->setStageProperties();
+        m->init();
+    }
+    return game;
+}
+
+}  // namespace vessamire

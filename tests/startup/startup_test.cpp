@@ -1,0 +1,137 @@
+// Start-up through the same path a player's launch takes: the real binary.
+#include <gtest/gtest.h>
+
+#include "support/run_game.h"
+
+using vessamire::testing::runGame;
+
+namespace {
+
+struct SizeCase {
+    const char* window;
+    const char* manufacturer;
+    int scale, w, h;
+};
+
+TEST(Startup, ScreenSizesAndScale) {
+    const SizeCase cases[] = {
+        {"480x400", "Headless", 4, 120, 100},  {"481x401", "Headless", 4, 121, 101},
+        {"239x199", "Headless", 1, 239, 199},  {"480x320", "Headless", 3, 160, 107},
+        {"800x480", "Headless", 4, 200, 120},  {"1024x600", "Headless", 6, 171, 100},
+        {"1024x768", "Headless", 7, 147, 110}, {"120x100", "Headless", 1, 120, 100},
+        {"240x199", "Headless", 1, 240, 199},  {"720x600", "Headless", 6, 120, 100},
+        // Below the minimum the scale stays 1 instead of 0.
+        {"100x80", "Headless", 1, 100, 80},
+        // Android is always landscape; iOS is not swapped.
+        {"480x800", "Android", 4, 200, 120},   {"480x800", "Apple iOS", 4, 120, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.manufacturer);
+        auto r = runGame({"--window", c.window, "--manufacturer", c.manufacturer}, "dump\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        ASSERT_EQ(r.dumps.size(), 1u);
+        const auto& s = r.last()["screen"];
+        EXPECT_EQ(s["scale"], c.scale);
+        EXPECT_EQ(s["w"], c.w);
+        EXPECT_EQ(s["h"], c.h);
+    }
+}
+
+struct PlatformCase {
+    std::vector<std::string> args;
+    bool touch, ios, android;
+    const char* platform;
+    const char* clicks;
+    bool buttonTweak;
+    const char* antiAlias;
+};
+
+TEST(Startup, PlatformFlagsAndLoadAddressRules) {
+    const PlatformCase cases[] = {
+        {{}, false, false, false, "", "Clicks", true, "normal"},
+        {{"--manufacturer", "Apple iOS"}, true, true, false, "ios", "Taps", false, "normal"},
+        {{"--manufacturer", "Android Linux"}, true, false, true, "android", "Taps", false, "normal"},
+        {{"--os", "QNX 2.1"}, true, false, false, "blackberry", "Taps", false, "normal"},
+        // Lower-case "qnx" is not the tablet system.
+        {{"--os", "qnx"}, false, false, false, "", "Clicks", true, "normal"},
+        // Touch from the load address comes after the click word: it stays "Clicks".
+        {{"--load-address", "app:/vessamire"}, true, false, false, "", "Clicks", false, "normal"},
+        {{"--load-address", "file:///accounts/1000/shared/misc/v"}, true, false, false, "", "Clicks", false,
+         "advanced"},
+        {{"--load-address", "file:///home/me/vessamire"}, false, false, false, "", "Clicks", true, "normal"},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (auto& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        auto r = runGame(c.args, "dump\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        const auto& m = r.last()["main"];
+        EXPECT_EQ(m["touchscreen"], c.touch);
+        EXPECT_EQ(m["isIOS"], c.ios);
+        EXPECT_EQ(m["isAndroid"], c.android);
+        EXPECT_EQ(m["platform"], c.platform);
+        EXPECT_EQ(m["clicks_string"], c.clicks);
+        EXPECT_EQ(m["clicks_string_lower"], std::string(c.clicks) == "Taps" ? "taps" : "clicks");
+        EXPECT_EQ(m["buttonTweak"], c.buttonTweak);
+        EXPECT_EQ(m["antiAliasType"], c.antiAlias);
+    }
+}
+
+TEST(Startup, FirstSceneIsTheIntroAndStoreHasDefaults) {
+    auto r = runGame({}, "dump\nframes 3\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.dumps[0]["scene"], "Intro");
+    const auto& so = r.dumps[0]["stores"]["vessamire"];
+    EXPECT_TRUE(so["levels"].is_object());
+    EXPECT_EQ(so["totalScore"], 0);
+    EXPECT_TRUE(so["httpQueue"].is_array());
+    EXPECT_EQ(r.dumps[1]["frame"].get<int>() - r.dumps[0]["frame"].get<int>(), 3);
+}
+
+TEST(Startup, BadCommandLinesAndScripts) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string script;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "", 2, "unknown option '--bogus'"},
+        {{"--window", "12by3"}, "", 2, "--window"},
+        {{"--seed", "x"}, "", 2, "--seed"},
+        {{}, "frames 2\nfly away\n", 3, "script line 2: unknown command 'fly'"},
+        {{}, "frames -1\n", 3, "script line 1"},
+        {{}, "click 5\n", 3, "script line 1"},
+        {{}, "until scene Nowhere 5\n", 3, "not reached"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto r = runGame(c.args, c.script);
+        EXPECT_EQ(r.exitCode, c.code) << r.stderrText;
+        EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << r.stderrText;
+    }
+}
+
+TEST(Startup, HelpListsTheOptions) {
+    auto r = runGame({"--help"}, "");
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* opt : {"--window", "--data-dir", "--load-address", "--seed", "--now", "--stats-url"})
+        EXPECT_NE(r.stdoutText.find(opt), std::string::npos) << opt;
+}
+
+TEST(Startup, DamagedPackRefusesToStart) {
+    vessamire::testing::TempDir dir;
+    {
+        // One level whose length runs past the end of the file.
+        std::ofstream f(dir.file("bad.pack"), std::ios::binary);
+        const unsigned char bytes[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 99, 0, 1};
+        f.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    auto r = runGame({"--pack", dir.file("bad.pack")}, "dump\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.dumps.empty());
+    EXPECT_NE(r.stderrText.find("vessamire: "), std::string::npos) << r.stderrText;
+}
+
+}  // namespace

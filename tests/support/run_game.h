@@ -1,0 +1,96 @@
+#pragma once
+// Runs the real game binary headless with a script and collects its dumps.
+// Tests link the target `vessamire_test_support`, which defines VESSAMIRE_BIN.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace vessamire::testing {
+
+struct RunResult {
+    int exitCode = -1;
+    std::vector<nlohmann::json> dumps;
+    std::string stdoutText, stderrText;
+    const nlohmann::json& last() const { return dumps.back(); }
+};
+
+// A fresh directory under the system temp dir, removed when this goes away.
+class TempDir {
+public:
+    TempDir() {
+        std::string t = (std::filesystem::temp_directory_path() / "vessamire-test-XXXXXX").string();
+        if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = t;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline std::string readAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs `vessamire --headless --script <script> args...`.
+inline RunResult runGame(std::vector<std::string> args, const std::string& script,
+                         const std::string& binary = VESSAMIRE_BIN) {
+    TempDir tmp;
+    std::string scriptPath = tmp.file("script.txt"), outPath = tmp.file("out.txt"), errPath = tmp.file("err.txt");
+    {
+        std::ofstream f(scriptPath);
+        f << script;
+    }
+    std::vector<std::string> argv{binary, "--headless", "--script", scriptPath};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    RunResult r;
+    if (posix_spawn(&pid, binary.c_str(), &fa, nullptr, cargv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&fa);
+        r.stderrText = "could not start " + binary;
+        return r;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.stdoutText = readAll(outPath);
+    r.stderrText = readAll(errPath);
+    std::istringstream lines(r.stdoutText);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '{') r.dumps.push_back(nlohmann::json::parse(line));
+    return r;
+}
+
+}  // namespace vessamire::testing

@@ -1,0 +1,480 @@
+#include "platform/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "assets/embedded.h"
+#include "engine/bitmap.h"
+#include "engine/engine.h"
+#include "platform/mixer.h"
+#include "platform/sdl/sdl_keys.h"
+
+namespace vessamire {
+
+namespace {
+
+std::string sdlError() {
+    const char* e = SDL_GetError();
+    return e && *e ? e : "unknown error";
+}
+
+bool linkScheme(const std::string& url) {
+    std::string lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+}
+
+}  // namespace
+
+// What the audio thread needs: it outlives the open device.
+struct SdlHost::AudioOut {
+    platform::Mixer* mixer = nullptr;
+    int channels = 2;
+
+    static void callback(void* user, Uint8* stream, int len) {
+        auto* out = static_cast<AudioOut*>(user);
+        int frames = len / static_cast<int>(sizeof(int16_t) * static_cast<size_t>(out->channels));
+        out->mixer->mix(reinterpret_cast<int16_t*>(stream), frames, out->channels);
+    }
+};
+
+SdlHost::SdlHost(const HostOptions& options)
+    : options_(options),
+      dialogs_([this](const std::string& line) { log(line); }),
+      rng_(std::random_device{}()) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // A tap arrives as finger events; SDL's copies of it as mouse events are
+    // skipped (SDL_TOUCH_MOUSEID), and a mouse must not pose as a finger.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error("SDL video: " + sdlError());
+
+    std::string platformName = SDL_GetPlatform();
+    apple_ = platformName == "Mac OS X" || platformName == "iOS";
+    android_ = platformName == "Android";
+
+    window_ = SDL_CreateWindow("Vessamire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, options_.windowWidth), std::max(1, options_.windowHeight),
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+        std::string e = sdlError();
+        SDL_Quit();
+        throw std::runtime_error("SDL window: " + e);
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        std::string e = sdlError();
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+        throw std::runtime_error("SDL renderer: " + e);
+    }
+    // Key presses only; no input method should swallow them.
+    SDL_StopTextInput();
+    focus_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+
+    arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+
+    if (!options_.dataDir.empty()) {
+        dataDir_ = options_.dataDir;
+    } else if (char* pref = SDL_GetPrefPath("vessamire", "vessamire")) {
+        dataDir_ = pref;
+        SDL_free(pref);
+        while (dataDir_.size() > 1 && dataDir_.back() == '/') dataDir_.pop_back();
+    } else {
+        log("data dir: " + sdlError() + "; using the current directory");
+        dataDir_ = ".";
+    }
+    std::string dirError;
+    if (!ensureDirectory(dataDir_, &dirError)) log("data dir: " + dirError);
+
+    openAudio();
+}
+
+SdlHost::~SdlHost() {
+    if (audioDevice_) SDL_CloseAudioDevice(audioDevice_);
+    mixer_.reset();
+    audioOut_.reset();
+    if (arrow_) SDL_FreeCursor(arrow_);
+    if (hand_) SDL_FreeCursor(hand_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+// ---- sound
+
+void SdlHost::openAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log("audio device: " + sdlError());
+        return;
+    }
+    auto target = std::make_unique<AudioOut>();
+    SDL_AudioSpec want{}, have{};
+    want.freq = platform::Mixer::kDefaultRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = AudioOut::callback;
+    want.userdata = target.get();
+    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (dev == 0) {
+        log("audio device: " + sdlError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    mixer_ = std::make_unique<platform::Mixer>(have.freq);
+    target->mixer = mixer_.get();
+    target->channels = std::max<int>(1, have.channels);
+    audioOut_ = std::move(target);
+    audioDevice_ = dev;
+    for (const char* name : {"rotate", "complete", "music"}) soundId(name);
+    SDL_PauseAudioDevice(dev, 0);
+}
+
+int SdlHost::soundId(const std::string& name) {
+    auto it = sounds_.find(name);
+    if (it != sounds_.end()) return it->second;
+    int id = -1;
+    if (mixer_) {
+        std::string asset = "SOUND_";
+        for (unsigned char c : name) asset += static_cast<char>(std::toupper(c));
+        if (auto bytes = assets::find(asset)) {
+            try {
+                id = mixer_->load(*bytes);
+            } catch (const std::exception& e) {
+                log("sound " + name + ": " + e.what());
+            }
+        } else {
+            log("sound " + name + ": no asset " + asset);
+        }
+    }
+    sounds_[name] = id;
+    return id;
+}
+
+int SdlHost::playSound(const std::string& name, double offsetMs, int repeats, double volume) {
+    if (!mixer_) return -1;
+    int id = soundId(name);
+    return id < 0 ? -1 : mixer_->play(id, offsetMs, repeats, volume);
+}
+
+void SdlHost::setChannelVolume(int channel, double volume) {
+    if (mixer_) mixer_->setVolume(channel, volume);
+}
+
+void SdlHost::stopChannel(int channel) {
+    if (mixer_) mixer_->stop(channel);
+}
+
+bool SdlHost::channelPlaying(int channel) const { return mixer_ && mixer_->isPlaying(channel); }
+
+void SdlHost::playMusic(const std::string& name, double volume) {
+    if (!mixer_) return;
+    int id = soundId(name);
+    if (id < 0) return;
+    mixer_->setMusicVolume(volume);
+    mixer_->startMusic(id);
+}
+
+void SdlHost::setMusicVolume(double volume) {
+    if (mixer_) mixer_->setMusicVolume(volume);
+}
+
+void SdlHost::stopMusic() {
+    if (mixer_) mixer_->stopMusic();
+}
+
+// ---- window and platform
+
+int SdlHost::stageWidth() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return w;
+}
+
+int SdlHost::stageHeight() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return h;
+}
+
+bool SdlHost::requestFullScreen() { return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0; }
+
+int SdlHost::fullScreenWidth() const {
+    SDL_DisplayMode mode;
+    int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    return SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.w : stageWidth();
+}
+
+int SdlHost::fullScreenHeight() const {
+    SDL_DisplayMode mode;
+    int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    return SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.h : stageHeight();
+}
+
+bool SdlHost::isFullScreen() const {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+std::string SdlHost::manufacturer() const {
+    if (options_.manufacturer) return *options_.manufacturer;
+    return std::string("SDL ") + SDL_GetPlatform();
+}
+
+std::string SdlHost::osDescription() const {
+    if (options_.os) return *options_.os;
+    struct utsname u;
+    if (uname(&u) == 0) return std::string(u.sysname) + " " + u.release;
+    return SDL_GetPlatform();
+}
+
+int SdlHost::keyCode(const std::string& name) const { return deviceKeyCode(name); }
+
+void SdlHost::setCursor(const std::string& shape) {
+    if (shape == cursor_) return;
+    cursor_ = shape;
+    SDL_Cursor* c = shape == "button" ? hand_ : arrow_;
+    if (c) SDL_SetCursor(c);
+}
+
+// ---- drawing
+
+FitPlacement SdlHost::placementFor(int logicalW, int logicalH) const {
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) SDL_GetWindowSize(window_, &outW, &outH);
+    return fitPlacement(outW, outH, logicalW, logicalH);
+}
+
+void SdlHost::present(const Bitmap& screen, int scale) {
+    // The scale shown follows the window; the game's own scale only fixed its
+    // logical size at start-up.
+    (void)scale;
+    int w = screen.width(), h = screen.height();
+    if (w <= 0 || h <= 0) return;
+    if (!texture_ || w != textureW_ || h != textureH_) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!texture_) {
+            log("present: " + sdlError());
+            textureW_ = textureH_ = 0;
+            return;
+        }
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        textureW_ = w;
+        textureH_ = h;
+    }
+    SDL_UpdateTexture(texture_, nullptr, screen.data(), w * static_cast<int>(sizeof(Pixel)));
+
+    logicalW_ = w;
+    logicalH_ = h;
+    fit_ = placementFor(w, h);
+    uint32_t bg = Engine::instance() ? Engine::instance()->backgroundColor : 0;
+    SDL_SetRenderDrawColor(renderer_, (bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF, 0xFF);
+    SDL_RenderClear(renderer_);
+    SDL_Rect dst{fit_.x, fit_.y, fit_.w, fit_.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+}
+
+LogicalPoint SdlHost::toLogical(double windowX, double windowY) const {
+    int winW = 1, winH = 1, outW = 1, outH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) {
+        outW = winW;
+        outH = winH;
+    }
+    // High-density displays report the pointer in window units, smaller than pixels.
+    double sx = winW > 0 ? static_cast<double>(outW) / winW : 1;
+    double sy = winH > 0 ? static_cast<double>(outH) / winH : 1;
+    FitPlacement fit = logicalW_ > 0 ? placementFor(logicalW_, logicalH_) : fit_;
+    return windowToLogical(fit, windowX * sx, windowY * sy);
+}
+
+// ---- events
+
+void SdlHost::pumpEvents(Engine& engine) {
+    if (logicalW_ == 0) {
+        // Nothing presented yet: place the engine's screen for the pointer.
+        logicalW_ = engine.width();
+        logicalH_ = engine.height();
+    }
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev, engine);
+    http_.poll();
+    dialogs_.poll();
+}
+
+void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
+    switch (ev.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                bool gained = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                if (gained != focus_) {
+                    focus_ = gained;
+                    engine.deliverFocus(gained);
+                }
+            }
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The texture went with the device; present() makes a new one.
+            texture_ = nullptr;
+            textureW_ = textureH_ = 0;
+            break;
+        case SDL_KEYDOWN: {
+            KeyEvent e = gameKeyEvent(ev.key.keysym, apple_);
+            if (e.code == 0) break;
+            engine.deliverKeyDown(e);
+            // Android's own action for an unclaimed back key: step away from the app.
+            if (!e.consumed && android_ && e.code == DeviceKey::Back) SDL_MinimizeWindow(window_);
+            break;
+        }
+        case SDL_KEYUP: {
+            KeyEvent e = gameKeyEvent(ev.key.keysym, apple_);
+            if (e.code != 0) engine.deliverKeyUp(e);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+            auto p = toLogical(ev.motion.x, ev.motion.y);
+            engine.deliverMouseMove(p.x, p.y);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN: {
+            if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+            auto p = toLogical(ev.button.x, ev.button.y);
+            if (ev.button.button == SDL_BUTTON_LEFT) {
+                engine.deliverMouseMove(p.x, p.y);
+                MouseEvent e;
+                e.x = p.x;
+                e.y = p.y;
+                e.button = 1;
+                engine.deliverMouseDown(e);
+            } else if (ev.button.button == SDL_BUTTON_RIGHT) {
+                MouseEvent e;
+                e.x = p.x;
+                e.y = p.y;
+                e.button = 3;
+                engine.deliverRightClick(e);
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONUP: {
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+            auto p = toLogical(ev.button.x, ev.button.y);
+            engine.deliverMouseMove(p.x, p.y);
+            engine.deliverMouseUp(p.x, p.y);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            // One finger is the pointer; others are ignored until it lifts.
+            if (ev.type == SDL_FINGERDOWN) {
+                if (fingerDown_) break;
+                fingerDown_ = true;
+                finger_ = ev.tfinger.fingerId;
+            } else if (!fingerDown_ || ev.tfinger.fingerId != finger_) {
+                break;
+            }
+            int winW = 1, winH = 1;
+            SDL_GetWindowSize(window_, &winW, &winH);
+            auto p = toLogical(ev.tfinger.x * winW, ev.tfinger.y * winH);
+            engine.deliverMouseMove(p.x, p.y);
+            if (ev.type == SDL_FINGERDOWN) {
+                MouseEvent e;
+                e.x = p.x;
+                e.y = p.y;
+                e.button = 1;
+                engine.deliverMouseDown(e);
+            } else if (ev.type == SDL_FINGERUP) {
+                fingerDown_ = false;
+                engine.deliverMouseUp(p.x, p.y);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---- the frame loop
+
+void SdlHost::run(Engine& engine) {
+    const double stepMs = 1000.0 / kFramesPerSecond;
+    const double ticksPerMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    uint64_t last = SDL_GetPerformanceCounter();
+    double owed = stepMs;  // the first frame runs at once
+    while (!quit_) {
+        uint64_t now = SDL_GetPerformanceCounter();
+        owed += static_cast<double>(now - last) / ticksPerMs;
+        last = now;
+        int ran = 0;
+        while (owed >= stepMs && ran < kMaxCatchUpFrames && !quit_) {
+            engine.frame();
+            setCursor(engine.input.cursor);
+            owed -= stepMs;
+            ++ran;
+        }
+        if (owed >= stepMs) owed = 0;  // too far behind: carry on from now
+        double wait = stepMs - owed;
+        if (!quit_ && wait >= 1) SDL_Delay(static_cast<Uint32>(wait));
+    }
+}
+
+// ---- stores, network, files
+
+Store& SdlHost::store(const std::string& name) {
+    auto& slot = stores_[name];
+    if (!slot) slot = std::make_unique<FileStore>(dataDir_, name, [this](const std::string& line) { log(line); });
+    return *slot;
+}
+
+void SdlHost::httpGet(const std::string& url, std::function<void(const HttpResult&)> done) {
+    http_.get(url, std::move(done));
+}
+
+void SdlHost::openUrl(const std::string& url) {
+    if (!linkScheme(url)) {
+        log("open url: refused " + url);
+        return;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0) log("open url: " + sdlError());
+}
+
+void SdlHost::saveFileDialog(const std::string& suggestedName, std::string bytes, std::function<void(bool)> done) {
+    dialogs_.save(suggestedName, std::move(bytes), std::move(done));
+}
+
+void SdlHost::openFileDialog(std::function<void(std::optional<std::string>)> done) {
+    dialogs_.open(std::move(done));
+}
+
+// ---- clock, chance, log
+
+double SdlHost::nowMs() const {
+    using namespace std::chrono;
+    return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+double SdlHost::random() {
+    // 53 random bits: uniform in [0, 1), never 1.
+    return static_cast<double>(rng_() >> 11) * 0x1.0p-53;
+}
+
+void SdlHost::log(const std::string& tag) { std::fprintf(stderr, "vessamire: %s\n", tag.c_str()); }
+
+}  // namespace vessamire

@@ -1,0 +1,131 @@
+#pragma once
+// The desktop host: an SDL2 window showing the logical screen at a
+// whole-number scale, SDL input and audio, stores as JSON files in the
+// user's data directory, HTTP through curl and the desktop's file chooser.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "engine/host.h"
+#include "platform/curl_http.h"
+#include "platform/file_dialog.h"
+#include "platform/file_store.h"
+#include "platform/options.h"
+#include "platform/sdl/fit_mode.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace vessamire {
+
+namespace platform {
+class Mixer;
+}
+
+class SdlHost : public Host {
+public:
+    // Opens the window (throws std::runtime_error when SDL's video cannot
+    // start) and the sound device (its absence is logged; the game runs silent).
+    explicit SdlHost(const HostOptions& options);
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    // Calls engine.frame() 60 times a second until the window is closed. A
+    // machine that falls behind runs the missed frames, a few at most, then
+    // carries on from the present moment.
+    void run(Engine& engine);
+    bool quitRequested() const { return quit_; }
+    void requestQuit() { quit_ = true; }
+
+    static constexpr int kFramesPerSecond = 60;
+    static constexpr int kMaxCatchUpFrames = 5;
+
+    const std::string& dataDir() const { return dataDir_; }
+    // Where the last presented picture sits in the renderer's output.
+    const FitPlacement& placement() const { return fit_; }
+
+    int stageWidth() const override;
+    int stageHeight() const override;
+    bool requestFullScreen() override;
+    int fullScreenWidth() const override;
+    int fullScreenHeight() const override;
+    bool hasFocus() const override { return focus_; }
+    bool isFullScreen() const override;
+    std::string manufacturer() const override;
+    std::string osDescription() const override;
+    std::string loadAddress() const override { return options_.loadAddress; }
+    int keyCode(const std::string& name) const override;
+    void setCursor(const std::string& shape) override;
+
+    void pumpEvents(Engine& engine) override;
+    void present(const Bitmap& screen, int scale) override;
+
+    Store& store(const std::string& name) override;
+
+    void httpGet(const std::string& url, std::function<void(const HttpResult&)> done) override;
+    void openUrl(const std::string& url) override;
+    void saveFileDialog(const std::string& suggestedName, std::string bytes,
+                        std::function<void(bool saved)> done) override;
+    void openFileDialog(std::function<void(std::optional<std::string> bytes)> done) override;
+
+    bool soundAvailable() const override { return audioDevice_ != 0; }
+    int playSound(const std::string& name, double offsetMs, int repeats, double volume) override;
+    void setChannelVolume(int channel, double volume) override;
+    void stopChannel(int channel) override;
+    bool channelPlaying(int channel) const override;
+    void playMusic(const std::string& name, double volume) override;
+    void setMusicVolume(double volume) override;
+    void stopMusic() override;
+
+    double nowMs() const override;
+    double random() override;
+    void log(const std::string& tag) override;
+
+private:
+    void openAudio();
+    int soundId(const std::string& name);
+    void handle(const SDL_Event& ev, Engine& engine);
+    // Window coordinates (as SDL reports the pointer) to logical pixels.
+    LogicalPoint toLogical(double windowX, double windowY) const;
+    FitPlacement placementFor(int logicalW, int logicalH) const;
+
+    HostOptions options_;
+    std::string dataDir_;
+    bool apple_ = false, android_ = false;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureW_ = 0, textureH_ = 0;
+    FitPlacement fit_;
+    int logicalW_ = 0, logicalH_ = 0;  // of the last presented picture
+
+    SDL_Cursor* arrow_ = nullptr;
+    SDL_Cursor* hand_ = nullptr;
+    std::string cursor_ = "auto";
+
+    bool focus_ = true;
+    bool quit_ = false;
+    bool fingerDown_ = false;
+    int64_t finger_ = 0;
+
+    struct AudioOut;
+    uint32_t audioDevice_ = 0;
+    std::unique_ptr<platform::Mixer> mixer_;
+    std::unique_ptr<AudioOut> audioOut_;
+    std::map<std::string, int> sounds_;  // game name -> mixer id, -1 when it failed
+
+    std::map<std::string, std::unique_ptr<FileStore>> stores_;
+    CurlHttp http_;
+    FileDialog dialogs_;
+    std::mt19937_64 rng_;
+};
+
+}  // namespace vessamire

@@ -235,7 +235,9 @@ void Mixer::mix(int16_t* out, int frames, int channels) {
     std::erase_if(tails_, [](const Voice& v) { return v.done; });
     for (int i = 0; i < frames; ++i) {
         float y = softClip(scratch_[static_cast<size_t>(i)]);
-        auto s = static_cast<int16_t>(std::lround(y * 32767.0f));
+        // The reader's scale, so a sound at full volume comes out bit for bit.
+        long v = std::lround(y * 32768.0f);
+        auto s = static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
         for (int c = 0; c < channels; ++c) out[static_cast<size_t>(i) * static_cast<size_t>(channels) + static_cast<size_t>(c)] = s;
     }
 }

@@ -18,7 +18,7 @@ Buffer thump(double baseHz, double extraHz, double sweep, double decay, double l
         double t = static_cast<double>(i) / kRate;
         double hz = baseHz + extraHz * std::exp(-t / sweep);
         phase += kTwoPi * hz / kRate;
-        double env = smoothStep(t / 0.003) * std::exp(-t / decay);
+        double env = smoothStep(t / 0.003) * std::exp(-t / decay) * (1.0 - smoothStep((t - 0.6 * length) / (0.4 * length)));
         out[i] = static_cast<float>(std::sin(phase) * env);
     }
     return out;

@@ -83,7 +83,7 @@ Rendered makeRotate() {
         flutter.advance();
         sway.advance();
     }
-    OnePoleLowpass soft(5000, kRate);
+    Biquad soft = Biquad::lowpass(4500, 0.6, kRate);
     mixed = loopProcess(mixed, soft);
     removeMean(mixed);
     normalize(mixed, 0.7f);

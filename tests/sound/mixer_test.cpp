@@ -1,0 +1,458 @@
+#include "platform/mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "platform/wav.h"
+
+using vessamire::platform::Mixer;
+using vessamire::platform::Wav;
+using vessamire::platform::WavError;
+
+namespace {
+
+// At 8000 frames a second one millisecond is 8 frames, the volume ramp is 40
+// frames and the seam blend 80.
+constexpr int kRate = 8000;
+constexpr int kRamp = 40;
+constexpr int kSeam = 80;
+
+std::string wavOf(const std::vector<int>& q, int rate = kRate, int channels = 1) {
+    Wav w;
+    w.sampleRate = rate;
+    w.channels = channels;
+    for (int v : q) w.samples.push_back(static_cast<float>(v) / 32768.0f);
+    return vessamire::platform::encodeWav16(w);
+}
+
+std::vector<int> ramp(int n, int step) {
+    std::vector<int> q(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) q[static_cast<size_t>(i)] = (i + 1) * step;
+    return q;
+}
+
+std::vector<int> constant(int n, int v) { return std::vector<int>(static_cast<size_t>(n), v); }
+
+std::vector<int> mixMono(Mixer& m, int frames) {
+    std::vector<int16_t> out(static_cast<size_t>(frames), 12345);
+    m.mix(out.data(), frames, 1);
+    return {out.begin(), out.end()};
+}
+
+std::vector<int> repeated(const std::vector<int>& q, size_t from, int times) {
+    std::vector<int> r;
+    for (int t = 0; t < times; ++t) r.insert(r.end(), q.begin() + static_cast<long>(from), q.end());
+    return r;
+}
+
+int maxStep(const std::vector<int>& v) {
+    int m = 0;
+    for (size_t i = 1; i < v.size(); ++i) m = std::max(m, std::abs(v[i] - v[i - 1]));
+    return m;
+}
+
+}  // namespace
+
+TEST(MixerPlay, PlaysFromTheStartBitForBitThenGoesSilent) {
+    Mixer m(kRate);
+    std::vector<int> q = ramp(100, 150);
+    int id = m.play(m.load(wavOf(q)), 0, 1, 1.0);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(m.isPlaying(id));
+    EXPECT_EQ(mixMono(m, 100), q);
+    EXPECT_FALSE(m.isPlaying(id));
+    EXPECT_EQ(mixMono(m, 20), constant(20, 0));
+}
+
+struct RepeatCase {
+    int repeats, plays;
+};
+
+class MixerRepeats : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(MixerRepeats, CountIsTheNumberOfPlaysInAll) {
+    Mixer m(kRate);
+    std::vector<int> q = ramp(60, 200);
+    int id = m.play(m.load(wavOf(q)), 0, GetParam().repeats, 1.0);
+    std::vector<int> expected = repeated(q, 0, GetParam().plays);
+    expected.pop_back();
+    EXPECT_EQ(mixMono(m, static_cast<int>(expected.size())), expected);
+    EXPECT_TRUE(m.isPlaying(id)) << "ended a frame early";
+    EXPECT_EQ(mixMono(m, 1).front(), q.back());
+    EXPECT_FALSE(m.isPlaying(id));
+    EXPECT_EQ(mixMono(m, 60), constant(60, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, MixerRepeats,
+                         ::testing::Values(RepeatCase{1, 1}, RepeatCase{2, 2}, RepeatCase{5, 5}, RepeatCase{0, 1},
+                                           RepeatCase{-3, 1}));
+
+TEST(MixerPlay, EveryRepetitionRestartsAtTheOffset) {
+    Mixer m(kRate);
+    const int len = 300, off = 40;  // 5 ms
+    std::vector<int> q = ramp(len, 90);
+    int id = m.play(m.load(wavOf(q)), 5.0, 3, 1.0);
+    std::vector<int> out = mixMono(m, 3 * (len - off));
+    EXPECT_FALSE(m.isPlaying(id));
+    EXPECT_EQ(mixMono(m, 10), constant(10, 0));
+    const int rep = len - off;
+    for (int j = 0; j < rep; ++j) EXPECT_EQ(out[static_cast<size_t>(j)], q[static_cast<size_t>(off + j)]) << j;
+    for (int r = 1; r < 3; ++r) {
+        for (int j = 0; j < rep; ++j) {
+            int got = out[static_cast<size_t>(r * rep + j)];
+            int restart = q[static_cast<size_t>(off + j)];
+            if (j >= kSeam) {
+                EXPECT_EQ(got, restart) << r << ":" << j;
+            } else {
+                // Blending from the sound's own start into the restart point.
+                int natural = q[static_cast<size_t>(j)];
+                EXPECT_GE(got, std::min(natural, restart) - 1) << r << ":" << j;
+                EXPECT_LE(got, std::max(natural, restart) + 1) << r << ":" << j;
+            }
+        }
+        EXPECT_NEAR(out[static_cast<size_t>(r * rep)], q[0], 2);
+    }
+}
+
+TEST(MixerPlay, RestartingPartWayIntoALoopDoesNotClick) {
+    // Ten whole cycles, so the sound loops cleanly from its end to its start;
+    // restarting 13 frames in would jump by about half the amplitude.
+    Mixer m(kRate);
+    std::vector<int> q(400);
+    for (size_t i = 0; i < q.size(); ++i) q[i] = static_cast<int>(std::lround(16000 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 40.0)));
+    int soundStep = maxStep(repeated(q, 0, 2));
+    m.play(m.load(wavOf(q)), 13.0 * 1000 / kRate, 4, 1.0);
+    std::vector<int> out = mixMono(m, 4 * (400 - 13));
+    EXPECT_LE(maxStep(out), soundStep * 3 / 2);
+    EXPECT_GT(std::abs(q[399] - q[13]), 5 * soundStep) << "the case no longer tests a rough seam";
+}
+
+TEST(MixerPlay, AnOffsetPastTheEndGivesAFinishedChannel) {
+    Mixer m(kRate);
+    int sound = m.load(wavOf(ramp(80, 100)));
+    for (double ms : {10.0, 1000.0, 1e300}) {
+        int id = m.play(sound, ms, 3, 1.0);
+        EXPECT_GT(id, 0) << ms;
+        EXPECT_FALSE(m.isPlaying(id)) << ms;
+    }
+    EXPECT_EQ(mixMono(m, 50), constant(50, 0));
+}
+
+TEST(MixerPlay, NegativeOrMeaninglessOffsetsStartAtTheBeginning) {
+    for (double ms : {-20.0, std::nan(""), -HUGE_VAL}) {
+        Mixer m(kRate);
+        std::vector<int> q = ramp(30, 300);
+        m.play(m.load(wavOf(q)), ms, 1, 1.0);
+        EXPECT_EQ(mixMono(m, 30), q) << ms;
+    }
+}
+
+TEST(MixerPlay, UnknownSoundsAndStaleChannelsAreHarmless) {
+    Mixer m(kRate);
+    EXPECT_EQ(m.play(0, 0, 1, 1.0), -1);
+    int sound = m.load(wavOf(ramp(10, 10)));
+    EXPECT_EQ(m.play(sound + 1, 0, 1, 1.0), -1);
+    EXPECT_EQ(m.play(-1, 0, 1, 1.0), -1);
+    EXPECT_FALSE(m.isPlaying(-1));
+    m.setVolume(-1, 0.5);
+    m.stop(-1);
+    m.stop(777);
+    EXPECT_FALSE(m.volume(777).has_value());
+    EXPECT_EQ(m.soundFrames(sound + 1), 0u);
+    m.startMusic(42);
+    EXPECT_FALSE(m.musicPlaying());
+}
+
+TEST(MixerPlay, ChannelIdsAreNeverReused) {
+    Mixer m(kRate);
+    int sound = m.load(wavOf(ramp(10, 10)));
+    int a = m.play(sound, 0, 1, 1.0);
+    mixMono(m, 20);
+    int b = m.play(sound, 0, 1, 1.0);
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(m.isPlaying(a));
+    EXPECT_TRUE(m.isPlaying(b));
+    m.stop(a);  // a stale id must not touch the new channel
+    EXPECT_TRUE(m.isPlaying(b));
+}
+
+TEST(MixerPlay, OverlappingCopiesAddUp) {
+    Mixer m(kRate);
+    std::vector<int> q = ramp(50, 100);
+    int sound = m.load(wavOf(q));
+    m.play(sound, 0, 1, 1.0);
+    mixMono(m, 10);
+    m.play(sound, 0, 1, 1.0);
+    std::vector<int> out = mixMono(m, 40);
+    for (size_t i = 0; i < 40; ++i) EXPECT_EQ(out[i], q[i + 10] + q[i]) << i;
+}
+
+TEST(MixerPlay, ARepeatCountOfTheLargestIntPlaysPracticallyForever) {
+    Mixer m(kRate);
+    std::vector<int> q = ramp(7, 1000);
+    int id = m.play(m.load(wavOf(q)), 0, 2147483647, 1.0);
+    std::vector<int> out = mixMono(m, 7 * 3000);
+    EXPECT_TRUE(m.isPlaying(id));
+    EXPECT_EQ(out, repeated(q, 0, 3000));
+}
+
+struct VolumeCase {
+    double asked, applied;
+};
+
+class MixerVolume : public ::testing::TestWithParam<VolumeCase> {};
+
+TEST_P(MixerVolume, StartsAtTheClampedVolume) {
+    Mixer m(kRate);
+    std::vector<int> q = ramp(40, 500);
+    int id = m.play(m.load(wavOf(q)), 0, 1, GetParam().asked);
+    ASSERT_TRUE(m.volume(id).has_value());
+    EXPECT_DOUBLE_EQ(*m.volume(id), GetParam().applied);
+    std::vector<int> out = mixMono(m, 40);
+    for (size_t i = 0; i < q.size(); ++i) EXPECT_NEAR(out[i], q[i] * GetParam().applied, 1.0) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MixerVolume,
+                         ::testing::Values(VolumeCase{1.0, 1.0}, VolumeCase{0.5, 0.5}, VolumeCase{0.0, 0.0},
+                                           VolumeCase{2.5, 1.0}, VolumeCase{-1.0, 0.0}, VolumeCase{std::nan(""), 0.0}));
+
+TEST(MixerVolume, ChangesGlideInAStraightLineOverTheRamp) {
+    Mixer m(kRate);
+    int id = m.play(m.load(wavOf(constant(1000, 16000))), 0, 1, 1.0);
+    mixMono(m, 10);
+    m.setVolume(id, 0.25);
+    EXPECT_DOUBLE_EQ(*m.volume(id), 0.25);
+    std::vector<int> out = mixMono(m, kRamp + 20);
+    EXPECT_EQ(out[0], 16000) << "the glide starts from where the volume was";
+    const double perFrame = 16000 * 0.75 / kRamp;
+    for (int i = 1; i <= kRamp; ++i) EXPECT_NEAR(out[static_cast<size_t>(i)], 16000 - perFrame * i, 1.5) << i;
+    for (int i = kRamp; i < kRamp + 20; ++i) EXPECT_EQ(out[static_cast<size_t>(i)], 4000) << i;
+}
+
+TEST(MixerVolume, AChangeDuringAGlideRestartsItFromTheCurrentLevel) {
+    Mixer m(kRate);
+    int id = m.play(m.load(wavOf(constant(1000, 16000))), 0, 1, 0.0);
+    m.setVolume(id, 1.0);
+    mixMono(m, kRamp / 2);
+    m.setVolume(id, 0.0);
+    std::vector<int> out = mixMono(m, kRamp + 5);
+    EXPECT_NEAR(out[0], 8000, 1.5);
+    EXPECT_LE(maxStep(out), 16000 / kRamp / 2 + 2);
+    EXPECT_EQ(out.back(), 0);
+}
+
+TEST(MixerStop, CountsAsStoppedAtOnceAndFadesWithoutAJump) {
+    Mixer m(kRate);
+    int id = m.play(m.load(wavOf(constant(1000, 16000))), 0, 1, 1.0);
+    mixMono(m, 10);
+    m.stop(id);
+    EXPECT_FALSE(m.isPlaying(id));
+    EXPECT_FALSE(m.volume(id).has_value());
+    m.setVolume(id, 1.0);  // too late: it is gone
+    std::vector<int> out = mixMono(m, kRamp + 10);
+    EXPECT_EQ(out[0], 16000);
+    EXPECT_LE(maxStep(out), 16000 / kRamp + 1);
+    EXPECT_EQ(std::vector<int>(out.begin() + kRamp, out.end()), constant(10, 0));
+    m.stop(id);
+    EXPECT_EQ(mixMono(m, 10), constant(10, 0));
+}
+
+TEST(MixerMusic, LoopsFromItsBeginningForever) {
+    Mixer m(kRate);
+    std::vector<int> q = ramp(50, 300);
+    m.startMusic(m.load(wavOf(q)));
+    EXPECT_TRUE(m.musicPlaying());
+    std::vector<int> out = mixMono(m, 50 * 40 + 25);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], q[i % 50]) << i;
+    EXPECT_TRUE(m.musicPlaying());
+}
+
+TEST(MixerMusic, StartingAgainRestartsFromTheBeginning) {
+    Mixer m(kRate);
+    std::vector<int> q(100, 0);
+    q[0] = 10000;  // a click marks where the track starts
+    int music = m.load(wavOf(q));
+    m.startMusic(music);
+    mixMono(m, 30);
+    m.startMusic(music);
+    std::vector<int> out = mixMono(m, 201);
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], i % 100 == 0 ? 10000 : 0) << i;
+}
+
+TEST(MixerMusic, PlaysAtTheMusicVolumeWhichGlides) {
+    Mixer m(kRate);
+    m.setMusicVolume(0.0);
+    EXPECT_DOUBLE_EQ(m.musicVolume(), 0.0);
+    m.startMusic(m.load(wavOf(constant(400, 16000))));
+    EXPECT_EQ(mixMono(m, 20), constant(20, 0));
+    m.setMusicVolume(0.5);
+    std::vector<int> out = mixMono(m, kRamp + 10);
+    EXPECT_LE(maxStep(out), 8000 / kRamp + 1);
+    EXPECT_EQ(out.back(), 8000);
+    m.setMusicVolume(7);
+    EXPECT_DOUBLE_EQ(m.musicVolume(), 1.0);
+}
+
+TEST(MixerMusic, StopFadesOutAndTheVolumeIsKeptForTheNextStart) {
+    Mixer m(kRate);
+    int music = m.load(wavOf(constant(400, 16000)));
+    m.setMusicVolume(0.5);
+    m.startMusic(music);
+    mixMono(m, 10);
+    m.stopMusic();
+    EXPECT_FALSE(m.musicPlaying());
+    std::vector<int> out = mixMono(m, kRamp + 10);
+    EXPECT_EQ(out[0], 8000);
+    EXPECT_LE(maxStep(out), 8000 / kRamp + 1);
+    EXPECT_EQ(out.back(), 0);
+    m.stopMusic();
+    m.startMusic(music);
+    EXPECT_EQ(mixMono(m, 5), constant(5, 8000));
+}
+
+TEST(MixerMusic, MixesWithTheChannels) {
+    Mixer m(kRate);
+    m.startMusic(m.load(wavOf(constant(64, 1000))));
+    m.play(m.load(wavOf(constant(10, 2000))), 0, 1, 0.5);
+    std::vector<int> out = mixMono(m, 20);
+    for (size_t i = 0; i < 20; ++i) EXPECT_EQ(out[i], i < 10 ? 2000 : 1000) << i;
+}
+
+TEST(MixerLoad, ResamplesLinearlyToTheOutputRate) {
+    Mixer m(2 * kRate);
+    std::vector<int> q = {0, 1000, 3000, 2000, -4000};
+    int sound = m.load(wavOf(q));
+    ASSERT_EQ(m.soundFrames(sound), 10u);
+    m.play(sound, 0, 1, 1.0);
+    // Past the last frame it leans towards the first one again, as a loop would.
+    EXPECT_EQ(mixMono(m, 10), (std::vector<int>{0, 500, 1000, 2000, 3000, 2500, 2000, -1000, -4000, -2000}));
+}
+
+TEST(MixerLoad, DownsamplesByDroppingBetweenFrames) {
+    Mixer m(kRate);
+    std::vector<int> q = ramp(40, 100);
+    int sound = m.load(wavOf(q, 2 * kRate));
+    ASSERT_EQ(m.soundFrames(sound), 20u);
+    m.play(sound, 0, 1, 1.0);
+    std::vector<int> out = mixMono(m, 20);
+    for (size_t i = 0; i < 20; ++i) EXPECT_EQ(out[i], q[2 * i]) << i;
+}
+
+TEST(MixerLoad, MusicAtHalfTheRateKeepsItsLengthInTime) {
+    Mixer m(44100);
+    int music = m.load(wavOf(constant(22050, 100), 22050));
+    EXPECT_EQ(m.soundFrames(music), 44100u);
+}
+
+TEST(MixerLoad, FoldsStereoToMono) {
+    Mixer m(kRate);
+    int sound = m.load(wavOf({8000, 0, 2000, 6000, -4000, -2000}, kRate, 2));
+    ASSERT_EQ(m.soundFrames(sound), 3u);
+    m.play(sound, 0, 1, 1.0);
+    EXPECT_EQ(mixMono(m, 3), (std::vector<int>{4000, 4000, -3000}));
+}
+
+TEST(MixerLoad, RejectsBytesThatAreNotASound) {
+    Mixer m(kRate);
+    EXPECT_THROW(m.load("not a sound at all"), WavError);
+    EXPECT_THROW(m.load(""), WavError);
+    EXPECT_EQ(m.play(0, 0, 1, 1.0), -1) << "a failed load must not leave a sound behind";
+}
+
+TEST(MixerLoad, AnEmptySoundPlaysNothing) {
+    Mixer m(kRate);
+    int sound = m.load(wavOf({}));
+    EXPECT_EQ(m.soundFrames(sound), 0u);
+    EXPECT_FALSE(m.isPlaying(m.play(sound, 0, 5, 1.0)));
+    m.startMusic(sound);
+    EXPECT_FALSE(m.musicPlaying());
+    EXPECT_EQ(mixMono(m, 8), constant(8, 0));
+}
+
+TEST(MixerOutput, WritesTheSameSampleToEveryChannel) {
+    Mixer m(kRate);
+    std::vector<int> q = ramp(6, 1000);
+    m.play(m.load(wavOf(q)), 0, 1, 1.0);
+    std::vector<int16_t> out(12);
+    m.mix(out.data(), 6, 2);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(out[2 * i], q[i]);
+        EXPECT_EQ(out[2 * i + 1], q[i]);
+    }
+}
+
+TEST(MixerOutput, EmptyRequestsNeitherWriteNorAdvance) {
+    Mixer m(kRate);
+    std::vector<int> q = ramp(6, 1000);
+    m.play(m.load(wavOf(q)), 0, 1, 1.0);
+    int16_t guard = 99;
+    m.mix(&guard, 0, 1);
+    m.mix(&guard, -4, 1);
+    m.mix(&guard, 1, 0);
+    m.mix(nullptr, 6, 1);
+    EXPECT_EQ(guard, 99);
+    EXPECT_EQ(mixMono(m, 6), q);
+}
+
+TEST(MixerOutput, LoudSumsBendTowardsFullScaleInsteadOfWrapping) {
+    int last = 0;
+    for (int copies = 1; copies <= 6; ++copies) {
+        Mixer m(kRate);
+        int loud = m.load(wavOf(constant(20, 29000)));  // about 0.89 of full scale
+        for (int c = 0; c < copies; ++c) m.play(loud, 0, 1, 1.0);
+        int now = mixMono(m, 20)[5];
+        // Louder or, once saturated, as loud; never wrapped round to negative.
+        if (copies <= 2)
+            EXPECT_GT(now, last) << copies;
+        else
+            EXPECT_GE(now, last) << copies;
+        last = now;
+    }
+    EXPECT_GT(last, 32600);
+}
+
+TEST(MixerOutput, QuietSumsPassUnchanged) {
+    Mixer m(kRate);
+    int s = m.load(wavOf(constant(10, 13000)));
+    m.play(s, 0, 1, 1.0);
+    m.play(s, 0, 1, 1.0);
+    EXPECT_EQ(mixMono(m, 10), constant(10, 26000));
+}
+
+TEST(MixerThreads, TheAudioThreadMixesWhileTheGameChangesChannels) {
+    Mixer m(kRate);
+    int sound = m.load(wavOf(ramp(200, 50)));
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<int16_t> block(256 * 2);
+        while (!done.load()) m.mix(block.data(), 256, 2);
+    });
+    std::vector<int> live;
+    for (int i = 0; i < 3000; ++i) {
+        switch (i % 6) {
+        case 0: live.push_back(m.play(sound, i % 20, 1 + i % 3, 0.5)); break;
+        case 1: if (!live.empty()) m.setVolume(live.back(), (i % 10) / 10.0); break;
+        case 2: if (!live.empty()) { m.stop(live.front()); live.erase(live.begin()); } break;
+        case 3: m.startMusic(sound); break;
+        case 4: m.setMusicVolume((i % 7) / 7.0); break;
+        default:
+            if (i % 60 == 5) m.stopMusic();
+            if (i % 300 == 5) sound = m.load(wavOf(ramp(100 + i % 50, 40)));
+            break;
+        }
+        if (!live.empty()) (void)m.isPlaying(live.back());
+    }
+    done = true;
+    audio.join();
+    for (int id : live) m.stop(id);
+    m.stopMusic();
+    mixMono(m, kRamp + 1);
+    EXPECT_EQ(mixMono(m, 32), constant(32, 0));
+}

@@ -75,6 +75,8 @@ struct RepeatCase {
     int repeats, plays;
 };
 
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << "repeats " << c.repeats; }
+
 class MixerRepeats : public ::testing::TestWithParam<RepeatCase> {};
 
 TEST_P(MixerRepeats, CountIsTheNumberOfPlaysInAll) {
@@ -206,6 +208,8 @@ TEST(MixerPlay, ARepeatCountOfTheLargestIntPlaysPracticallyForever) {
 struct VolumeCase {
     double asked, applied;
 };
+
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << "volume " << c.asked; }
 
 class MixerVolume : public ::testing::TestWithParam<VolumeCase> {};
 

@@ -66,6 +66,8 @@ struct DecodeCase {
     float first, second;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class WavDecode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(WavDecode, ScalesEverySampleFormatToUnitRange) {
@@ -166,6 +168,8 @@ struct BadCase {
     std::string bytes;
     const char* message;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class WavRejects : public ::testing::TestWithParam<BadCase> {};
 

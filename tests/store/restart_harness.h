@@ -1,0 +1,58 @@
+#pragma once
+// Runs the real game several times on one data directory, as a player who
+// quits and comes back would, and reads what each run left on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/run_game.h"
+
+namespace vessamire::testing {
+
+class Restarts {
+public:
+    // One run of the game on the shared data directory; a failed script fails the test.
+    RunResult run(const std::string& script, std::vector<std::string> args = {}) {
+        args.insert(args.begin(), {"--data-dir", dir_.path()});
+        RunResult r = runGame(args, script);
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        return r;
+    }
+
+    const std::string& dir() const { return dir_.path(); }
+    std::string path(const std::string& store) const { return dir_.file(store + ".json"); }
+    bool exists(const std::string& store) const { return std::filesystem::exists(path(store)); }
+    std::string raw(const std::string& store) const { return readAll(path(store)); }
+    nlohmann::json disk(const std::string& store) const { return nlohmann::json::parse(raw(store)); }
+    void put(const std::string& store, const std::string& text) const { writeText(path(store), text); }
+
+    // Every file in the data directory with its bytes, to compare runs.
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> out;
+        for (auto& e : std::filesystem::directory_iterator(dir_.path()))
+            if (e.is_regular_file()) out[e.path().filename().string()] = readAll(e.path().string());
+        return out;
+    }
+    // Files whose names begin with the prefix (damaged copies moved aside).
+    std::vector<std::string> filesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (auto& [name, bytes] : files())
+            if (name.rfind(prefix, 0) == 0) out.push_back(name);
+        return out;
+    }
+
+    static void writeText(const std::string& path, const std::string& text) {
+        std::ofstream f(path, std::ios::binary);
+        f << text;
+    }
+
+private:
+    TempDir dir_;
+};
+
+}  // namespace vessamire::testing

@@ -1,0 +1,166 @@
+// What reaches the disk, and what a restart finds there: the game store's
+// defaults, the mute switch, values of every type, damaged and unwritable stores.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "restart_harness.h"
+
+namespace vessamire::testing {
+namespace {
+
+using nlohmann::json;
+
+TEST(Restart, FirstRunHasDefaultsInMemoryAndWritesNothing) {
+    Restarts game;
+    auto r = game.run("frames 10\ndump\n");
+    ASSERT_EQ(r.dumps.size(), 1u);
+    const json& so = r.last()["stores"]["vessamire"];
+    EXPECT_EQ(so["levels"], json::object());
+    EXPECT_EQ(so["totalScore"], 0);
+    EXPECT_EQ(so["httpQueue"], json::array());
+    for (const char* key : {"uid", "stats", "lastStatsDownload", "lastPlayed", "scoreSubmitted"})
+        EXPECT_FALSE(so.contains(key)) << key;
+    EXPECT_EQ(r.last()["sound"]["mute"], false);
+    EXPECT_TRUE(game.files().empty());
+}
+
+TEST(Restart, MuteIsWrittenAtOnceAndRememberedNextTime) {
+    Restarts game;
+    auto first = game.run("frames 5\nkey M\ndump\n");
+    EXPECT_EQ(first.last()["sound"]["mute"], true);
+    EXPECT_EQ(game.disk("audio"), (json{{"mute", true}}));
+    // The sound store's flush does not take the game store with it.
+    EXPECT_FALSE(game.exists("vessamire"));
+
+    auto second = game.run("frames 5\nfocus off\nfocus on\nframes 40\ndump\n");
+    const json& s = second.last()["sound"];
+    EXPECT_EQ(s["mute"], true);
+    EXPECT_EQ(s["musicPlaying"], false);
+    EXPECT_TRUE(s["rotateChannel"].is_null());
+
+    auto third = game.run("frames 5\nkey M\nframes 30\ndump\n");
+    EXPECT_EQ(third.last()["sound"]["mute"], false);
+    EXPECT_EQ(third.last()["sound"]["musicPlaying"], true);
+    EXPECT_DOUBLE_EQ(third.last()["sound"]["musicVolume"].get<double>(), 1);
+    EXPECT_EQ(game.disk("audio"), (json{{"mute", false}}));
+}
+
+TEST(Restart, RightClickItemMutesAndIsRemembered) {
+    Restarts game;
+    auto r = game.run("frames 5\nrightclick 10 10\ndump\nclick 12 12\ndump\n");
+    ASSERT_EQ(r.dumps.size(), 2u);
+    EXPECT_EQ(r.dumps[0]["sound"]["contextMenu"], "Mute");
+    EXPECT_EQ(r.dumps[1]["sound"]["contextMenu"], nullptr);
+    EXPECT_EQ(r.dumps[1]["sound"]["mute"], true);
+    EXPECT_EQ(game.run("dump\n").last()["sound"]["menuItem"], "Unmute");
+}
+
+TEST(Restart, EveryTypeComesBackWithItsType) {
+    Restarts game;
+    // Keys the game does not know ride along in the sound store through its flush.
+    const json seeded = json::parse(R"({
+        "mute": false,
+        "yes": true, "no": false,
+        "int": 42, "negative": -7, "zero": 0, "big": 9007199254740993,
+        "float": 0.1, "wholeFloat": 2.0, "tiny": 1e-300,
+        "text": "héllo \"quoted\" \\ \n tab\t", "empty": "",
+        "array": [1, "x", null, [true, {"k": 2.5}]], "emptyArray": [],
+        "object": {"k": {"n": null, "deep": [{}]}}, "emptyObject": {},
+        "null": null
+    })");
+    game.put("audio", seeded.dump());
+    game.run("key M\n");
+    json back = game.disk("audio");
+    EXPECT_EQ(back["mute"], true);
+    json expected = seeded;
+    expected["mute"] = true;
+    EXPECT_EQ(back, expected);
+    // Equality treats 2 and 2.0 alike; the kinds must match too.
+    std::function<void(const json&, const json&, const std::string&)> sameKinds =
+        [&](const json& a, const json& b, const std::string& where) {
+            ASSERT_EQ(a.type(), b.type()) << where;
+            if (a.is_object())
+                for (auto& [k, v] : a.items()) sameKinds(v, b.at(k), where + "." + k);
+            if (a.is_array())
+                for (size_t i = 0; i < a.size(); ++i) sameKinds(a[i], b[i], where + "[" + std::to_string(i) + "]");
+        };
+    sameKinds(expected, back, "audio");
+    EXPECT_FALSE(back.contains("missing"));
+
+    // And the next run reads them back as they are.
+    auto r = game.run("dump\n");
+    sameKinds(expected, r.last()["stores"]["audio"], "dump");
+}
+
+TEST(Restart, DamagedSoundStoreIsKeptAsideAndTheGameRunsOn) {
+    Restarts game;
+    const std::string damaged = "{\"mute\": tru";
+    game.put("audio", damaged);
+    auto r = game.run("dump\nkey M\ndump\n");
+    ASSERT_EQ(r.dumps.size(), 2u);
+    EXPECT_EQ(r.dumps[0]["sound"]["mute"], false);
+    EXPECT_EQ(r.dumps[1]["sound"]["mute"], true);
+    EXPECT_NE(r.stderrText.find("store audio"), std::string::npos) << r.stderrText;
+    auto aside = game.filesStartingWith("audio.json.damaged");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(game.files()[aside[0]], damaged);
+    EXPECT_EQ(game.disk("audio"), (json{{"mute", true}}));
+
+    // Another run neither touches the copy nor forgets the new switch.
+    auto again = game.run("dump\n");
+    EXPECT_EQ(again.last()["sound"]["mute"], true);
+    EXPECT_EQ(game.filesStartingWith("audio.json.damaged"), aside);
+    EXPECT_EQ(game.files()[aside[0]], damaged);
+}
+
+TEST(Restart, DamagedGameStoreStartsWithDefaultsAndIsKeptAside) {
+    const std::string kinds[] = {"not json at all", "[1, 2, 3]", "\"text\"", std::string("{\"levels\": {\0", 13)};
+    for (const auto& damaged : kinds) {
+        SCOPED_TRACE(damaged);
+        Restarts game;
+        game.put("vessamire", damaged);
+        auto r = game.run("frames 5\ndump\nkey M\ndump\n");
+        ASSERT_EQ(r.dumps.size(), 2u);
+        EXPECT_EQ(r.dumps[0]["stores"]["vessamire"],
+                  (json{{"levels", json::object()}, {"totalScore", 0}, {"httpQueue", json::array()}}));
+        auto aside = game.filesStartingWith("vessamire.json.damaged");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(game.files()[aside[0]], damaged);
+        EXPECT_FALSE(game.exists("vessamire"));
+    }
+}
+
+TEST(Restart, UnwritableSoundStoreRunsOnMemoryAndKeepsTheDisk) {
+    Restarts game;
+    const std::string before = "{\"mute\": false, \"kept\": [1, 2]}";
+    game.put("audio", before);
+    // The write goes through a temporary file beside the store; make that impossible.
+    std::filesystem::create_directory(game.path("audio") + ".tmp");
+    std::filesystem::create_directory(game.path("audio") + ".tmp/blocker");
+    auto r = game.run("key M\ndump\nkey M\nkey M\nframes 2\ndump\n");
+    ASSERT_EQ(r.dumps.size(), 2u);
+    EXPECT_EQ(r.dumps[0]["sound"]["mute"], true);
+    EXPECT_EQ(r.dumps[1]["sound"]["mute"], true);
+    EXPECT_EQ(r.dumps[1]["stores"]["audio"]["kept"], json::array({1, 2}));
+    EXPECT_NE(r.stderrText.find("flush failed"), std::string::npos) << r.stderrText;
+    EXPECT_EQ(game.raw("audio"), before);
+
+    // What was on disk is what the next run gets.
+    auto next = game.run("dump\n");
+    EXPECT_EQ(next.last()["sound"]["mute"], false);
+}
+
+TEST(Restart, DataDirectoryThatIsAFileLeavesTheGameOnMemory) {
+    TempDir dir;
+    const std::string notADir = dir.file("plain-file");
+    Restarts::writeText(notADir, "mine");
+    auto r = runGame({"--data-dir", notADir}, "frames 5\nkey M\ndump\n");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_EQ(r.dumps.size(), 1u);
+    EXPECT_EQ(r.last()["sound"]["mute"], true);
+    EXPECT_EQ(readAll(notADir), "mine");
+}
+
+}  // namespace
+}  // namespace vessamire::testing

@@ -1,0 +1,229 @@
+#include "puzzle/cog.h"
+
+#include <cmath>
+
+#include "audio/audio.h"
+#include "engine/world.h"
+#include "puzzle/heart.h"
+#include "puzzle/pictures.h"
+#include "puzzle/puzzle_state.h"
+#include "startup/main.h"
+
+namespace vessamire {
+
+int Cog::cogChoice = 4;
+std::shared_ptr<Cog> Cog::rotating;
+
+namespace {
+constexpr double BOARD = 96;
+constexpr double HALF_SQUARE = 16;  // the capture square is 32 by 32
+}  // namespace
+
+Cog::Cog(double x, double y) : Entity(x, y) {
+    sprite = std::make_shared<Spritemap>(puzzle::pictureBitmap("COG"), 16, 16);
+    sprite->setFrame(cogChoice);
+    sprite->centerOrigin();
+    sprite->color = Main::WHITE;
+    graphic = sprite;
+    centerHitbox(16, 16);
+    type = "cog";
+}
+
+void Cog::added() {
+    // A new board (or a cog placed by hand) never starts under a stale lock.
+    rotating.reset();
+}
+
+std::vector<std::shared_ptr<Heart>> Cog::capturedHearts() const {
+    std::vector<std::shared_ptr<Heart>> out;
+    World* w = world();
+    if (!w) return out;
+    const double sx = x - HALF_SQUARE, sy = y - HALF_SQUARE, size = 2 * HALF_SQUARE;
+    for (const auto& e : w->entities()) {
+        if (e->type != "heart") continue;
+        auto h = std::dynamic_pointer_cast<Heart>(e);
+        if (!h) continue;
+        // Overlap by a positive area.
+        if (h->left() < sx + size && h->left() + h->width > sx && h->top() < sy + size &&
+            h->top() + h->height > sy)
+            out.push_back(h);
+    }
+    return out;
+}
+
+Cog* Cog::partnerAt(double mx, double my, bool needX, bool needY) const {
+    World* w = world();
+    if (!w) return nullptr;
+    auto* c = dynamic_cast<Cog*>(w->collidePoint("cog", mx, my));
+    if (!c || c == this || c->x != mx || c->y != my) return nullptr;
+    if (needX && !(std::abs(x - mx) > 31)) return nullptr;
+    if (needY && !(std::abs(y - my) > 31)) return nullptr;
+    return c;
+}
+
+Cog* Cog::getLinkedCogs() const {
+    PuzzleState* s = PuzzleState::of(world());
+    if (!s || !s->mirrorX || !s->mirrorY) return nullptr;
+    return partnerAt(BOARD - x, BOARD - y, true, true);
+}
+
+std::vector<Cog*> Cog::getMirroredCogs() const {
+    std::vector<Cog*> out;
+    PuzzleState* s = PuzzleState::of(world());
+    if (!s) return out;
+    if (s->mirrorX)
+        if (Cog* c = partnerAt(BOARD - x, y, true, false)) out.push_back(c);
+    if (s->mirrorY)
+        if (Cog* c = partnerAt(x, BOARD - y, false, true)) out.push_back(c);
+    return out;
+}
+
+std::vector<Cog*> Cog::partners() const {
+    std::vector<Cog*> out;
+    if (Cog* l = getLinkedCogs()) out.push_back(l);
+    for (Cog* m : getMirroredCogs()) out.push_back(m);
+    return out;
+}
+
+bool Cog::hoverTest() const {
+    World* w = world();
+    return w && Main::inputHover() && containsPoint(w->mouseX(), w->mouseY());
+}
+
+void Cog::update() {
+    World* w = world();
+    if (!w) return;
+    PuzzleState* s = PuzzleState::of(w);
+    if (s && s->gameOver) {
+        over = false;
+        if (s->stopSpinHack && x < 48) {
+            if (!hack) {
+                for (auto& h : capturedHearts()) w->remove(h.get());
+                hack = true;
+            }
+            return;
+        }
+        sprite->angle -= SPIN_DEGREES;
+        return;
+    }
+
+    const bool hovered = hoverTest();
+    if (hovered) over = true;
+    if (over) {
+        Main::instance()->input.cursor = "button";
+        std::vector<Cog*> group = partners();
+        for (Cog* p : group) p->over = true;
+        group.push_back(this);
+        for (Cog* c : group)
+            for (auto& h : c->capturedHearts()) h->highlight = true;
+    }
+    // Only the cog under the pointer queues itself, never a partner lit by it.
+    if (hovered && Main::inputClick() && s) s->actions.push_back(Action::click(std::static_pointer_cast<Cog>(shared_from_this())));
+}
+
+void Cog::render(Bitmap& target, Point camera) {
+    PuzzleState* s = PuzzleState::of(world());
+    bool solved = s && s->gameOver;
+    sprite->color = over && !solved ? Main::PINK : Main::WHITE;
+    Entity::render(target, camera);
+}
+
+bool Cog::go(int change, double speed, bool canDelegate) {
+    if (rotating) return false;
+    World* w = world();
+    PuzzleState* s = PuzzleState::of(w);
+    if (s && s->stopSpinHack) speed *= 0.25;
+    if (s && s->halfSlowHack && x < 48) speed *= 0.25;
+
+    if (canDelegate) {
+        if (Cog* linked = getLinkedCogs()) {
+            linked->go(change, speed, false);
+            rotating.reset();
+        }
+        for (Cog* m : getMirroredCogs()) {
+            m->go(-change, speed, false);
+            rotating.reset();
+        }
+        Audio::play("rotate");
+    }
+
+    // A slow partner may still be carrying hearts when the next turn starts.
+    // Two turns on the same hearts would leave them stranded on a corner, so
+    // any such turn (this cog's own included) is finished first.
+    if (turning_) finishTurn();
+    std::vector<std::shared_ptr<Heart>> hearts = capturedHearts();
+    for (bool settled = false; !settled;) {
+        settled = true;
+        for (auto& h : hearts) {
+            if (h->mover && h->mover != this) {
+                h->mover->finishTurn();
+                settled = false;
+                break;
+            }
+        }
+        if (!settled) hearts = capturedHearts();
+    }
+
+    rotating = std::static_pointer_cast<Cog>(shared_from_this());
+
+    turning_ = true;
+    delegated_ = canDelegate;
+    change_ = change;
+    turnFrames_ = TURN_FRAMES / speed;
+    startAngle_ = sprite->angle;
+    turnHearts_.clear();
+    turnTweens_.clear();
+
+    const double turn = -90.0 * change;  // angles grow anticlockwise
+    for (auto& h : hearts) {
+        double dx = h->x - x, dy = h->y - y;
+        turnHearts_.push_back({h, dx, dy});
+        h->x = x;
+        h->y = y;
+        h->mover = this;
+        // Still drawn where it stood, pivoting about this cog's centre.
+        h->sprite->originX = h->sprite->width() / 2.0 - dx;
+        h->sprite->originY = h->sprite->height() / 2.0 - dy;
+        h->sprite->color = Main::WHITE;
+        Heart* hp = h.get();
+        turnTweens_.push_back(tweens.tween([hp](double a) { hp->sprite->angle = a; }, 0, turn, turnFrames_));
+    }
+    turnTweens_.push_back(tweens.tween([this](double a) { sprite->angle = a; }, startAngle_, startAngle_ + turn,
+                                       turnFrames_, Ease::Linear, [this] { endTurn(); }));
+    return true;
+}
+
+bool Cog::undo() {
+    PuzzleState* s = PuzzleState::of(world());
+    return go(-1, s && s->reseting ? 4 : 2);
+}
+
+bool Cog::redo() { return go(1, 2); }
+
+void Cog::finishTurn() {
+    if (!turning_) return;
+    sprite->angle = startAngle_ - 90.0 * change_;
+    endTurn();
+}
+
+void Cog::endTurn() {
+    if (!turning_) return;
+    turning_ = false;
+    for (auto& t : turnTweens_) t->cancel();
+    turnTweens_.clear();
+    for (auto& c : turnHearts_) {
+        Heart& h = *c.heart;
+        h.sprite->angle = 0;
+        h.rot = (h.rot % 4 + change_ + 4) % 4;
+        h.sprite->setFrame(h.currentFrame());
+        h.restTint();
+        h.x = x - change_ * c.dy;
+        h.y = y + change_ * c.dx;
+        h.sprite->centerOrigin();
+        h.mover = nullptr;
+    }
+    turnHearts_.clear();
+    if (delegated_ && rotating.get() == this) rotating.reset();
+}
+
+}  // namespace vessamire

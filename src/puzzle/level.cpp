@@ -1,0 +1,537 @@
+#include "puzzle/level.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assets/embedded.h"
+#include "audio/audio.h"
+#include "engine/engine.h"
+#include "frontend/button.h"
+#include "frontend/intro.h"
+#include "frontend/menu.h"
+#include "leveldata/md5.h"
+#include "leveldata/story.h"
+#include "progress/logger.h"
+#include "puzzle/cog.h"
+#include "puzzle/heart.h"
+#include "puzzle/pictures.h"
+#include "startup/main.h"
+
+namespace vessamire {
+
+std::optional<Point> Level::lastHeart;
+bool Level::hackBool = false;
+
+namespace {
+
+constexpr int BOARD = 96;
+
+Main& game() { return *Main::instance(); }
+int screenW() { return game().width(); }
+int screenH() { return game().height(); }
+
+// The closing couplet: its two lines from the text asset, one blank line apart.
+std::string closingText() {
+    std::string couplet;
+    if (auto t = assets::find("CLOSING")) {
+        for (const std::string& line : splitStoryLines(*t)) {
+            if (line.empty()) continue;
+            if (!couplet.empty()) couplet += "\n\n";
+            couplet += line;
+        }
+    }
+    return couplet + "\n\n\nThanks for playing!";
+}
+
+}  // namespace
+
+const Pack* Level::pack() const {
+    auto it = levelPacks.find(mode);
+    return it == levelPacks.end() ? nullptr : &it->second;
+}
+
+bool Level::hasLevel(int i) const {
+    const Pack* p = pack();
+    return p && i >= 0 && static_cast<size_t>(i) < p->levels.size();
+}
+
+std::shared_ptr<Level> Level::self() { return std::static_pointer_cast<Level>(shared_from_this()); }
+
+std::shared_ptr<Entity> Level::addGraphic(std::shared_ptr<Graphic> g, double x, double y, int layer, bool fixed) {
+    if (fixed) g->setScroll(0);
+    auto e = std::make_shared<Entity>(x, y, std::move(g));
+    e->setLayer(layer);
+    add(e);
+    return e;
+}
+
+Level::Level(int id_, std::string mode_) : id(id_), mode(std::move(mode_)) {
+    // 1.
+    Logger::startLevel(id, mode);
+    const int W = screenW(), H = screenH();
+
+    // 2. Icon side margin, as the menu pads its icons.
+    int p = Main::touchscreen ? 3 : 1;
+    if (W < 149 && p > 2) p = 2;
+    if (W > 170) p = 4;
+    if (W > 180) p = 5;
+
+    // 3 to 5.
+    makeToolbar(p);
+
+    // 6.
+    if (hasLevel(id + 1)) {
+        skipButton = std::make_shared<Button>(W - 8 - p, H - 10, Button::SKIP, [this] { skipPrompt(); },
+                                              "Skip level", false, true, p);
+        skipButton->setDisabled(true);
+        add(skipButton);
+    }
+
+    // 7. Level label, right-aligned by its measured width.
+    auto label = std::make_shared<Text>("Level " + std::to_string(id + 1));
+    addGraphic(label, W + 1 - label->width(), 0, -15, true);
+
+    // 8.
+    clickCounter = std::make_shared<Text>(Main::clicks_string + ": 0");
+    addGraphic(clickCounter, 0, H - 11, 0, true);
+
+    // 9 to 11.
+    makeHints();
+    makeStory();
+    makeFadeIn();
+    updateLists();
+
+    // 12.
+    const Pack* pk = pack();
+    int special = 0;
+    if (pk && id >= 0 && static_cast<size_t>(id) < pk->special.size()) special = pk->special[id];
+    if (special != 0) {
+        mirrorX = special & 1;
+        mirrorY = special & 2;
+        stopSpinHack = special & 4;
+        halfSlowHack = special & 8;
+        endGameHack = special & 16;
+    }
+
+    // 13. The end game keeps only its story, the fade and the dark overlay.
+    if (endGameHack) {
+        removeAll();
+        updateLists();
+        if (storyText) add(storyText);
+        if (fadeIn_) add(fadeIn_);
+        black = std::make_shared<RectGraphic>(W, H, Main::BLACK, 0);
+        blackEntity_ = addGraphic(black, 0, 0, -20, true);
+        updateLists();
+    }
+
+    // 14.
+    if (hasLevel(id)) {
+        setWorldData(pk->levels[id]);
+        hasEdited = false;
+        minClicks = id < static_cast<int>(pk->minClicksArray.size()) ? pk->minClicksArray[id] : 0;
+        return;
+    }
+
+    // 15. Past the last level: the closing card, shown without a fade.
+    makeClosingCard();
+}
+
+void Level::makeToolbar(int p) {
+    redoButton = std::make_shared<Button>(0, 0, Button::REDO, [this] { redo(); }, "Redo", true, true, p);
+    undoButton = std::make_shared<Button>(0, 0, Button::UNDO, [this] { undo(); }, "Undo", true, true, p);
+    resetButton = std::make_shared<Button>(0, 0, Button::RESET, [this] { reset(); }, "Reset", false, true, p);
+    muteButton = std::make_shared<Button>(0, 0, Button::AUDIO, [] { Audio::toggleMute(); }, "Mute", false, true, p);
+    muteOverlay = std::make_shared<Button>(0, 0, Button::AUDIO_MUTE, nullptr, "Unmute", false, true, p);
+    menuButton = std::make_shared<Button>(0, 0, Button::MENU, [this] { gotoMenu(); }, "Menu", false, true, p);
+
+    add(redoButton);
+    add(undoButton);
+    add(resetButton);
+    if (!Main::touchscreen) {
+        add(muteButton);
+        add(muteOverlay);
+    }
+    add(menuButton);
+
+    menuButton->x = 0;
+    muteButton->x = Main::touchscreen ? menuButton->x : menuButton->x + menuButton->width;
+    resetButton->x = muteButton->x + muteButton->width;
+    undoButton->x = resetButton->x + resetButton->width;
+    redoButton->x = undoButton->x + undoButton->width;
+    muteOverlay->x = muteButton->x;
+    for (auto* b : {redoButton.get(), undoButton.get(), resetButton.get(), muteButton.get(), muteOverlay.get(),
+                    menuButton.get()})
+        b->y = 0;
+
+    for (auto* b : {menuButton.get(), muteButton.get()}) {
+        b->normalLayer = -20;
+        b->hoverLayer = -21;
+        b->setLayer(-20);
+    }
+    muteOverlay->normalLayer = -21;
+    muteOverlay->hoverLayer = -22;
+    muteOverlay->setLayer(-21);
+    muteOverlay->normalColor = Main::PINK;
+    muteOverlay->hoverColor = Main::WHITE;
+    muteOverlay->image->color = Main::PINK;
+    muteOverlay->visible = Audio::mute();
+    Audio::muteOverlay = muteOverlay;
+}
+
+void Level::makeHints() {
+    TextOptions box;
+    box.size = 8;
+    box.align = Align::Center;
+    box.width = BOARD;
+    switch (id) {
+        case 0: {
+            box.leading = 3;
+            std::string verb = Main::touchscreen ? "Tap" : "Click";
+            addGraphic(std::make_shared<Text>(verb + " cogs to\nrotate hearts", box), 0, 64, 0, false);
+            break;
+        }
+        case 1: addGraphic(std::make_shared<Text>("Make all upright", box), 0, 74, 0, false); break;
+        case 3:
+        case 4: {
+            auto bmp = puzzle::pictureBitmap(id == 3 ? "R_RESETS_TEXT" : "UNDO_HINT_TEXT");
+            addGraphic(std::make_shared<Image>(bmp), 48 - bmp->width() / 2.0, 74, 0, false);
+            if (id == 4 && !Main::touchscreen) {
+                TextOptions o;
+                o.size = 8;
+                o.markup = true;
+                auto t = std::make_shared<Text>("(or <pink>Ctrl+Z</pink>)", o);
+                addGraphic(t, 48 - t->width() / 2.0, 82, 0, false);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void Level::makeStory() {
+    const Pack* pk = pack();
+    if (!pk || !pk->story || id < 0 || static_cast<size_t>(id) >= pk->story->size()) return;
+    const std::string& line = (*pk->story)[id];
+    if (line.empty()) return;
+    const int W = screenW(), H = screenH();
+    const int width = std::max(static_cast<int>(0.75 * W), 120);
+    TextOptions o;
+    o.width = width;
+    o.align = Align::Center;
+    o.wordWrap = true;
+    o.leading = 3;
+    Text text(storyDisplayText(line), o);
+    // Laid out and drawn once; afterwards only the picture is shown and faded.
+    auto canvas = std::make_shared<Canvas>(W, H, 0xFF000000u | Main::PINK);
+    text.render(canvas->bitmap(), {std::floor((W - width) / 2.0) + 1, std::floor((H - text.height()) / 2.0)}, {0, 0});
+    storyText = addGraphic(canvas, 0, 0, -9, true);
+}
+
+void Level::makeFadeIn() {
+    const Bitmap& last = game().screen;
+    auto canvas = std::make_shared<Canvas>(last.width(), last.height());
+    canvas->bitmap() = last;
+    fadeIn_ = addGraphic(canvas, 0, 0, -10, true);
+    tweens.tween([canvas](double a) { canvas->alpha = a; }, 1, 0, 30, Ease::SineOut);
+}
+
+void Level::makeClosingCard() {
+    const int W = screenW(), H = screenH();
+    removeAll();
+    updateLists();
+    fadeIn_.reset();
+    storyText.reset();
+    addGraphic(std::make_shared<RectGraphic>(W, H, Main::PINK), 0, 0, 0, true);
+    TextOptions o;
+    o.width = W;
+    o.wordWrap = true;
+    o.align = Align::Center;
+    o.leading = 3;
+    auto t = std::make_shared<Text>(closingText(), o);
+    addGraphic(t, 0, std::floor((H - t->height()) / 2.0), 0, true);
+    updateLists();
+}
+
+void Level::begin() {
+    LoadableWorld::begin();
+    if (Main::so) Main::so->data["lastPlayed"] = data ? md5Hex(*data) : std::string("gameover");
+}
+
+void Level::end() {
+    LoadableWorld::end();
+    // The stacks and the queue hold cogs; let them go with the scene.
+    actions.clear();
+    undoStack.clear();
+    redoStack.clear();
+}
+
+std::vector<std::shared_ptr<Cog>> Level::cogs() const {
+    std::vector<std::shared_ptr<Cog>> out;
+    for (const auto& e : entities())
+        if (auto c = std::dynamic_pointer_cast<Cog>(e)) out.push_back(c);
+    return out;
+}
+
+std::vector<std::shared_ptr<Heart>> Level::hearts() const {
+    std::vector<std::shared_ptr<Heart>> out;
+    for (const auto& e : entities())
+        if (auto h = std::dynamic_pointer_cast<Heart>(e)) out.push_back(h);
+    return out;
+}
+
+void Level::update() {
+    Main& g = game();
+    const Input& in = g.input;
+    const int W = screenW(), H = screenH();
+
+    // 1. Centre the board.
+    cameraX = -std::floor((W - BOARD) / 2.0);
+    cameraY = -std::floor((H - BOARD) / 2.0);
+    // 2.
+    g.input.cursor = "auto";
+
+    // 3. Closing card.
+    if (!hasLevel(id)) {
+        if (Main::anyInput()) g.setWorld(std::make_shared<Menu>());
+        return;
+    }
+
+    // 4, 5. Frozen without focus, and the first frame back too.
+    Host& host = Main::host();
+    if (!host.hasFocus() && (Main::touchscreen || !host.isFullScreen())) {
+        wasUnfocused = true;
+        return;
+    }
+    if (wasUnfocused) {
+        wasUnfocused = false;
+        return;
+    }
+
+    // 6.
+    if (in.pressed(Key::Escape)) {
+        gotoMenu();
+        return;
+    }
+
+    // 7. Dark hover colours over pink.
+    const uint32_t tool = (storyText || (gameOver && clickThrough)) ? Main::BLACK : Main::PINK;
+    menuButton->hoverColor = tool;
+    muteButton->hoverColor = tool;
+    muteOverlay->normalColor = tool;
+
+    // 8. Story: only the menu and mute buttons answer until it is dismissed.
+    if (storyText) {
+        for (auto* b : {menuButton.get(), muteButton.get(), muteOverlay.get()})
+            if (b->world() == this) b->update();
+        if (g.input.cursor != "button" && Main::anyInput()) {
+            auto canvas = std::static_pointer_cast<Canvas>(storyText->graphic);
+            g.tweens.tween([canvas](double a) { canvas->alpha = a; }, canvas->alpha, 0, 30, Ease::SineOut);
+            storyText.reset();
+        }
+        return;
+    }
+
+    // 9.
+    if (skipButton && !gameOver) skipButton->setDisabled(false);
+
+    // 12. Any key on the panel moves on (later requests this frame may win).
+    if (gameOver && clickThrough && in.anyKeyPressed()) g.setWorld(std::make_shared<Level>(id + 1, mode));
+
+    // 13, 14.
+    for (auto& c : cogs()) c->over = false;
+    int notUpright = 0;
+    for (auto& h : hearts()) {
+        h->highlight = false;
+        if (h->rot != 0) ++notUpright;
+    }
+
+    // 15.
+    if (!hasEdited && !gameOver && notUpright == 0) win();
+
+    // 16.
+    if (!gameOver && reseting) {
+        resetStep();
+    } else if (!actions.empty() && !gameOver && !Cog::rotating) {
+        Action a = actions.front();
+        actions.pop_front();
+        carryOut(a);
+    }
+
+    // 17.
+    computeBeat();
+
+    // 18.
+    if (in.pressed('R')) {
+        if (gameOver) g.setWorld(std::make_shared<Level>(id, mode));
+        else reset();
+    }
+
+    // 19. Developer jumps.
+    if (Logger::isLocal) {
+        if (in.pressed(Key::Left) && hasLevel(id - 1)) g.setWorld(std::make_shared<Level>(id - 1, mode));
+        if (in.pressed(Key::Right) && hasLevel(id + 1)) g.setWorld(std::make_shared<Level>(id + 1, mode));
+    }
+
+    // 20.
+    if (gameOver && clickThrough) {
+        World::update();
+        return;
+    }
+
+    // 21, 22.
+    ++time;
+    World::update();
+
+    // 23, 24.
+    clickCounter->setText(Main::clicks_string + ": " + std::to_string(clicks) + "/" + std::to_string(minClicks));
+    regionHint();
+}
+
+void Level::carryOut(const Action& a) {
+    switch (a.kind) {
+        case Action::Kind::Click: {
+            if (!a.cog) return;
+            undoStack.push_back(a.cog);
+            undoButton->setDisabled(false);
+            forgetFuture();
+            ++clicks;
+            a.cog->go();
+            if (endGameHack) {
+                actions.clear();
+                if (a.cog->x < 50) darken();
+            }
+            break;
+        }
+        case Action::Kind::Undo: actuallyUndo(); break;
+        case Action::Kind::Redo: actuallyRedo(); break;
+    }
+}
+
+void Level::undo() {
+    if (endGameHack) return;
+    actions.push_back(Action::undo());
+}
+
+void Level::redo() {
+    if (endGameHack) return;
+    actions.push_back(Action::redo());
+}
+
+void Level::actuallyUndo() {
+    if (undoStack.empty()) return;
+    auto cog = undoStack.back();
+    undoStack.pop_back();
+    if (!cog->undo()) {
+        undoStack.push_back(cog);
+        return;
+    }
+    --clicks;
+    redoStack.push_back(cog);
+    undoButton->setDisabled(undoStack.empty());
+    redoButton->setDisabled(redoStack.empty());
+}
+
+void Level::actuallyRedo() {
+    if (redoStack.empty()) return;
+    auto cog = redoStack.back();
+    redoStack.pop_back();
+    if (!cog->redo()) {
+        redoStack.push_back(cog);
+        return;
+    }
+    ++clicks;
+    undoStack.push_back(cog);
+    undoButton->setDisabled(undoStack.empty());
+    redoButton->setDisabled(redoStack.empty());
+}
+
+void Level::forgetPast() {
+    undoStack.clear();
+    undoButton->setDisabled(true);
+}
+
+void Level::forgetFuture() {
+    redoStack.clear();
+    redoButton->setDisabled(true);
+}
+
+void Level::resetState() {
+    forgetPast();
+    forgetFuture();
+    actions.clear();
+    clicks = 0;
+}
+
+void Level::reset() {
+    if (endGameHack) return;
+    reseting = true;
+    Logger::restartLevel(id, mode);
+}
+
+void Level::resetStep() {
+    if (!undoStack.empty()) {
+        actuallyUndo();  // refused while the previous cog turns; tried again next frame
+        return;
+    }
+    if (Cog::rotating) return;
+    reseting = false;
+    auto all = cogs();
+    if (all.empty()) return;
+    // A flourish under the lock: every cog half a turn back, hearts still.
+    std::shared_ptr<Cog> first = all.front();
+    Cog::rotating = first;
+    for (auto& c : all) {
+        auto sprite = c->sprite;
+        std::function<void()> done;
+        if (c == first)
+            done = [first] {
+                // Release only our own hold: a newer scene may have taken the lock since.
+                if (Cog::rotating == first) Cog::rotating.reset();
+            };
+        game().tweens.tween([sprite](double a) { sprite->angle = a; }, sprite->angle, sprite->angle + 180, 12,
+                            Ease::Linear, std::move(done));
+    }
+}
+
+void Level::computeBeat() {
+    const double s = gameOver ? 25 : 50;
+    const double r0 = std::trunc(std::fmod(time - s / 2, s));
+    beating[0] = r0 >= 0 && r0 < 10;
+    const double r = std::fmod(static_cast<double>(time), 3 * s) + s;
+    for (int i = 1; i < 4; ++i) beating[i] = i * s <= r && r < i * s + 10;
+}
+
+void Level::regionHint() {
+    if (id != 32 || minClicks != 29) return;
+    auto regionOf = [](const Cog& c) { return c.x < 32 ? 10 : c.y < 60 ? 11 : 8; };
+    const double mx = mouseX(), my = mouseY();
+    for (auto& c : cogs()) {
+        if (!c->containsPoint(mx, my)) continue;
+        const int region = regionOf(*c);
+        int n = 0;
+        for (auto& u : undoStack)
+            if (regionOf(*u) == region) ++n;
+        clickCounter->setText(clickCounter->text() + " (" + std::to_string(n) + "/" + std::to_string(region) + ")");
+        return;
+    }
+}
+
+void Level::darken() {
+    auto rect = black;
+    if (!rect) return;
+    auto level = self();
+    const double to = std::clamp(rect->alpha + 0.21, 0.0, 1.0);
+    game().tweens.tween([rect](double a) { rect->alpha = a; }, rect->alpha, to, 16, Ease::Linear, [rect, level] {
+        if (rect->alpha < 0.99 || level->gameOver) return;
+        level->gameOver = true;
+        game().tweens.alarm(120, [] { game().setWorld(std::make_shared<Intro>(true)); });
+    });
+}
+
+void Level::gotoMenu() { game().setWorld(std::make_shared<Menu>()); }
+
+void Level::skip() { game().setWorld(std::make_shared<Level>(id + 1, mode)); }
+
+void Level::skipPrompt() { skip(); }
+
+}  // namespace vessamire

@@ -1,0 +1,109 @@
+#pragma once
+// The level scene: one level of a pack, its toolbar, story overlay, action
+// queue with undo, redo and reset, heart beat, win, end game and closing card.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/graphics.h"
+#include "engine/text.h"
+#include "leveldata/pack.h"
+#include "puzzle/loadable_world.h"
+#include "puzzle/puzzle_state.h"
+#include "startup/dump.h"
+
+namespace vessamire {
+
+class Button;
+class Cog;
+class Heart;
+
+class Level : public LoadableWorld, public PuzzleState, public Dumpable {
+public:
+    // The pack records by mode name; the one key is "normal".
+    static std::map<std::string, Pack> levelPacks;
+    // Reads the "normal" pack and its story (the embedded LEVELS and STORY, or the
+    // developer's replacements in Main::settings). Throws std::runtime_error naming
+    // the level record and offset when the pack is damaged.
+    static void loadLevels();
+
+    // Editor statics, shared by all level scenes.
+    static std::optional<Point> lastHeart;
+    static bool hackBool;
+
+    Level(int id, std::string mode);
+
+    std::string kind() const override { return "Level"; }
+    void begin() override;
+    void end() override;
+    void update() override;
+    void dump(nlohmann::json& out) const override;
+
+    std::string getWorldData() override;
+    void setWorldData(const std::string& bytes) override;
+    void undo() override;
+    void redo() override;
+
+    void gotoMenu();
+    void skip();
+    void skipPrompt();
+    void reset();
+    void actuallyUndo();
+    void actuallyRedo();
+    void forgetPast();
+    void forgetFuture();
+    void resetState();
+    // The completion panel; for now it records the level to resume.
+    void addCompletionUI(int previousBest);
+
+    // Whether the level's pack has an entry at index i.
+    bool hasLevel(int i) const;
+    std::vector<std::shared_ptr<Cog>> cogs() const;
+    std::vector<std::shared_ptr<Heart>> hearts() const;
+
+    int id;
+    std::string mode;
+    std::optional<std::string> data;
+    int minClicks = 0;
+    int clicks = 0;
+    int time = 0;
+    bool clickThrough = false;
+    bool hasEdited = false;
+    bool editing = false;
+    bool wasUnfocused = false;
+
+    std::shared_ptr<Entity> storyText;
+    std::shared_ptr<Text> clickCounter;
+    std::shared_ptr<Button> menuButton, muteButton, muteOverlay, resetButton, undoButton, redoButton;
+    std::shared_ptr<Button> skipButton;
+    std::shared_ptr<RectGraphic> black;
+
+    std::vector<std::shared_ptr<Cog>> undoStack;
+    std::vector<std::shared_ptr<Cog>> redoStack;
+
+private:
+    static void loadLevels2(const std::string& mode, std::string_view pack, std::optional<std::string_view> story);
+
+    const Pack* pack() const;
+    std::shared_ptr<Entity> addGraphic(std::shared_ptr<Graphic> g, double x, double y, int layer, bool fixed);
+    void makeToolbar(int pad);
+    void makeHints();
+    void makeStory();
+    void makeFadeIn();
+    void makeClosingCard();
+    void carryOut(const Action& a);
+    void resetStep();
+    void computeBeat();
+    void regionHint();
+    void win();
+    void gather();
+    void darken();
+    std::shared_ptr<Level> self();
+
+    std::shared_ptr<Entity> fadeIn_;
+    std::shared_ptr<Entity> blackEntity_;
+};
+
+}  // namespace vessamire

@@ -1,0 +1,59 @@
+// What the test dump shows of a level scene.
+#include "frontend/button.h"
+#include "puzzle/cog.h"
+#include "puzzle/heart.h"
+#include "puzzle/level.h"
+
+namespace vessamire {
+
+namespace {
+nlohmann::json positions(const std::vector<std::shared_ptr<Cog>>& stack) {
+    nlohmann::json out = nlohmann::json::array();
+    for (auto& c : stack) out.push_back({c->x, c->y});
+    return out;
+}
+}  // namespace
+
+void Level::dump(nlohmann::json& out) const {
+    out["level"] = {
+        {"id", id},
+        {"mode", mode},
+        {"clicks", clicks},
+        {"minClicks", minClicks},
+        {"time", time},
+        {"gameOver", gameOver},
+        {"clickThrough", clickThrough},
+        {"hasEdited", hasEdited},
+        {"editing", editing},
+        {"reseting", reseting},
+        {"storyUp", storyText != nullptr},
+        {"mirrorX", mirrorX},
+        {"mirrorY", mirrorY},
+        {"stopSpinHack", stopSpinHack},
+        {"halfSlowHack", halfSlowHack},
+        {"endGameHack", endGameHack},
+        {"undo", positions(undoStack)},
+        {"redo", positions(redoStack)},
+        {"queue", actions.size()},
+        {"beating", beating},
+        {"counter", clickCounter ? clickCounter->text() : std::string()},
+        {"blackAlpha", black ? nlohmann::json(black->alpha) : nlohmann::json()},
+    };
+    nlohmann::json cs = nlohmann::json::array();
+    for (auto& c : cogs())
+        cs.push_back({{"x", c->x}, {"y", c->y}, {"over", c->over}, {"angle", c->sprite->angle}});
+    out["cogs"] = cs;
+    nlohmann::json hs = nlohmann::json::array();
+    for (auto& h : hearts())
+        hs.push_back({{"x", h->x},
+                      {"y", h->y},
+                      {"rot", h->rot},
+                      {"highlight", h->highlight},
+                      {"tint", h->drawnTint()},
+                      {"layer", h->layer()},
+                      {"scale", h->sprite->scale}});
+    out["hearts"] = hs;
+    out["rotating"] = Cog::rotating ? nlohmann::json({Cog::rotating->x, Cog::rotating->y}) : nlohmann::json();
+}
+
+}  // namespace vessamire

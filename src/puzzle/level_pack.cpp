@@ -1,0 +1,63 @@
+// The level half that deals in bytes: the pack record and the level data of a scene.
+#include <cmath>
+
+#include "assets/embedded.h"
+#include "leveldata/level_data.h"
+#include "puzzle/cog.h"
+#include "puzzle/heart.h"
+#include "puzzle/level.h"
+#include "startup/main.h"
+
+namespace vessamire {
+
+std::map<std::string, Pack> Level::levelPacks;
+
+void Level::loadLevels() {
+    std::string_view packBytes;
+    if (Main::settings.packData) {
+        packBytes = *Main::settings.packData;
+    } else if (auto embedded = assets::find("LEVELS")) {
+        packBytes = *embedded;
+    } else {
+        throw std::runtime_error("no level pack: the asset LEVELS is not embedded");
+    }
+    std::optional<std::string_view> story;
+    if (Main::settings.storyData) story = *Main::settings.storyData;
+    else story = assets::find("STORY");
+    loadLevels2("normal", packBytes, story);
+}
+
+void Level::loadLevels2(const std::string& mode, std::string_view bytes, std::optional<std::string_view> story) {
+    try {
+        levelPacks[mode] = readPack(bytes, story);
+    } catch (const PackError& e) {
+        throw std::runtime_error("level pack \"" + mode + "\": " + e.what());
+    }
+}
+
+std::string Level::getWorldData() {
+    std::vector<LevelCog> cs;
+    std::vector<LevelHeart> hs;
+    // Positions are whole except mid-animation; cut towards zero.
+    for (auto& c : cogs()) cs.push_back({static_cast<int64_t>(std::trunc(c->x)), static_cast<int64_t>(std::trunc(c->y))});
+    for (auto& h : hearts())
+        hs.push_back({static_cast<int64_t>(std::trunc(h->x)), static_cast<int64_t>(std::trunc(h->y)), h->rot});
+    return writeLevelData(cs, hs);
+}
+
+void Level::setWorldData(const std::string& bytes) {
+    resetState();
+    minClicks = 0;
+    hasEdited = true;
+    data = bytes;
+    for (auto& c : cogs()) remove(c.get());
+    for (auto& h : hearts()) remove(h.get());
+    // Short data is read as far as it goes; the pieces before the cut stay.
+    LevelData d = readLevelData(bytes);
+    for (const LevelCog& c : d.cogs) add(std::make_shared<Cog>(static_cast<double>(c.x), static_cast<double>(c.y)));
+    for (const LevelHeart& h : d.hearts)
+        add(std::make_shared<Heart>(static_cast<double>(h.x), static_cast<double>(h.y), h.rot));
+    updateLists();
+}
+
+}  // namespace vessamire

@@ -1,0 +1,68 @@
+#include "puzzle/loadable_world.h"
+
+#include <memory>
+#include <optional>
+
+#include "engine/engine.h"
+#include "engine/host.h"
+
+namespace vessamire {
+
+LoadableWorld::~LoadableWorld() { removeHandler(); }
+
+void LoadableWorld::begin() {
+    World::begin();
+    removeHandler();
+    engine_ = Engine::instance();
+    if (engine_) listener_ = engine_->keyDownListeners.add([this](KeyEvent& e) { onKeyDown(e); });
+}
+
+void LoadableWorld::end() {
+    removeHandler();
+    World::end();
+}
+
+void LoadableWorld::removeHandler() {
+    // Only while the engine that holds the handler is still the running one.
+    if (listener_ && engine_ && Engine::instance() == engine_) engine_->keyDownListeners.remove(listener_);
+    listener_ = 0;
+    engine_ = nullptr;
+}
+
+void LoadableWorld::onKeyDown(KeyEvent& e) {
+    if (!e.ctrl && !e.shift) return;
+    switch (e.code) {
+        case 'S': save(); break;
+        case 'O': open(); break;
+        case 'Z':
+            if (e.ctrl && e.shift) redo();
+            else undo();
+            break;
+        case 'Y': redo(); break;
+        default: return;
+    }
+    // Keep the platform's own Ctrl+S / Ctrl+O from acting as well.
+    e.consumed = true;
+}
+
+void LoadableWorld::save() {
+    Engine* eng = Engine::instance();
+    if (!eng) return;
+    eng->host().saveFileDialog("", getWorldData(), [](bool) {});
+}
+
+void LoadableWorld::open() {
+    Engine* eng = Engine::instance();
+    if (!eng) return;
+    std::weak_ptr<World> self = weak_from_this();
+    eng->host().openFileDialog([self](std::optional<std::string> bytes) {
+        if (!bytes) return;  // cancelled
+        auto w = self.lock();
+        // A file picked after the scene was left has nowhere to go.
+        Engine* now = Engine::instance();
+        if (!w || !now || now->world() != w) return;
+        static_cast<LoadableWorld*>(w.get())->setWorldData(*bytes);
+    });
+}
+
+}  // namespace vessamire

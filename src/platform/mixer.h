@@ -21,6 +21,7 @@ public:
     // from the sound's own start (its natural continuation) into the restart point.
     static constexpr double kSeamMs = 10.0;
 
+    // A rate below 1000 frames a second is taken to mean the default.
     explicit Mixer(int outputRate = kDefaultRate);
     ~Mixer();
     Mixer(const Mixer&) = delete;

@@ -184,7 +184,7 @@ TEST_F(ButtonTest, LayerAndColourChangesTakeEffectAtTheNextUpdate) {
 
 TEST_F(ButtonTest, OutsideAnySceneUpdateDoesNothing) {
     int fired = 0;
-    Main::buttonTweak = false;
+    startWith(false, false);
     Button b(0, 0, square(), [&] { ++fired; }, "Tip");
     press(5, 5);
     b.update();
@@ -239,7 +239,7 @@ TEST_F(ButtonTest, CallbackMayReplaceItselfOrLeaveTheScene) {
 }
 
 TEST_F(ButtonTest, HiddenButtonIsUpdatedButDrawsNothing) {
-    Main::buttonTweak = false;
+    startWith(false, false);
     int fired = 0;
     auto b = addButton(20, 20, square(), [&] { ++fired; }, "Tip");
     b->visible = false;

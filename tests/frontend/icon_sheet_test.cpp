@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+// The library's own code is not ours to keep warning-free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+#pragma GCC diagnostic pop
 
 #include "assets/library.h"
 #include "test_game.h"
@@ -33,6 +38,7 @@ bool writePng(const Bitmap& b, int scale, const std::string& path) {
 
 const ButtonIcon kIcons[] = {Button::MENU, Button::AUDIO, Button::AUDIO_MUTE, Button::RESET,
                              Button::UNDO, Button::REDO,  Button::SKIP};
+const char* const kTips[] = {"Menu", "Mute", "Unmute", "Reset", "Undo", "Redo", "Skip level"};
 
 // Icons are coloured only through the tint, so their art is white on clear.
 TEST(Icons, WhiteOnTransparentWithInk) {
@@ -54,7 +60,8 @@ TEST_F(IconSheet, ShotAtOneAndWindowScale) {
     start(false);
     std::vector<std::shared_ptr<Button>> row;
     int x = 1;
-    for (ButtonIcon icon : kIcons) {
+    for (size_t i = 0; i < std::size(kIcons); ++i) {
+        const ButtonIcon icon = kIcons[i];
         if (std::string(icon.name) == "AUDIO_MUTE") {
             // Drawn in front of the speaker, exactly over it, as when muted.
             auto speaker = row.back();
@@ -62,7 +69,7 @@ TEST_F(IconSheet, ShotAtOneAndWindowScale) {
             mute->normalLayer = mute->hoverLayer = speaker->normalLayer - 2;
             continue;
         }
-        row.push_back(addButton(x, 1, icon, [] {}, "", false, true, 1));
+        row.push_back(addButton(x, 1, icon, [] {}, kTips[i], false, true, 1));
         x += row.back()->width;
     }
     // A second speaker, unmuted, for comparison.

@@ -276,14 +276,14 @@ TEST_F(Dispatch, NoCameraButtonsAreTestedAtTheirScreenPlace) {
     scene->cameraY = 20;
     int fixed = 0, scrolled = 0;
     addButton(5, 5, square(), [&] { ++fixed; }, "", false, true);
-    addButton(40, 30, square(), [&] { ++scrolled; });
+    addButton(48, 38, square(), [&] { ++scrolled; });
     press(7, 7);  // scene (37, 27): the fixed button only
     EXPECT_EQ(fixed, 1);
     EXPECT_EQ(scrolled, 0);
     frames();
     release(7, 7);
     frames();
-    press(12, 12);  // scene (42, 32): the scrolled button only
+    press(20, 20);  // scene (50, 40): the scrolled button only
     EXPECT_EQ(fixed, 1);
     EXPECT_EQ(scrolled, 1);
 }

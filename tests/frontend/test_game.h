@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/world.h"
+#include "leveldata/level_data.h"
+#include "leveldata/pack.h"
 #include "frontend/button.h"
 #include "platform/headless/headless_host.h"
 #include "platform/options.h"
@@ -50,6 +52,7 @@ protected:
         game.reset();
         host.reset();
         Main::resetStatics();
+        Main::settings.packData = onePack();
         HostOptions o;
         o.headless = true;
         o.windowWidth = windowW;
@@ -70,6 +73,16 @@ protected:
         game.reset();
         host.reset();
         Main::resetStatics();
+        Main::settings = GameSettings{};
+    }
+
+    // These scenes need no levels, but the game object reads a pack at start-up.
+    static std::string onePack() {
+        Pack p;
+        LevelCog cog{44, 44};
+        LevelHeart heart{48, 48, 1};
+        addLevel(p, writeLevelData({&cog, 1}, {&heart, 1}), 0, 1);
+        return writePack(p);
     }
 
     std::shared_ptr<Button> addButton(int x, int y, Button::Source src, std::function<void()> cb = {},

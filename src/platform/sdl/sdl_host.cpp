@@ -43,8 +43,9 @@ struct SdlHost::AudioOut {
     }
 };
 
-SdlHost::SdlHost(const HostOptions& options)
+SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
     : options_(options),
+      logSink_(std::move(logSink)),
       dialogs_([this](const std::string& line) { log(line); }),
       rng_(std::random_device{}()) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -425,7 +426,6 @@ void SdlHost::run(Engine& engine) {
         int ran = 0;
         while (owed >= stepMs && ran < kMaxCatchUpFrames && !quit_) {
             engine.frame();
-            setCursor(engine.input.cursor);
             owed -= stepMs;
             ++ran;
         }
@@ -475,6 +475,11 @@ double SdlHost::random() {
     return static_cast<double>(rng_() >> 11) * 0x1.0p-53;
 }
 
-void SdlHost::log(const std::string& tag) { std::fprintf(stderr, "vessamire: %s\n", tag.c_str()); }
+void SdlHost::log(const std::string& tag) {
+    if (logSink_)
+        logSink_(tag);
+    else
+        std::fprintf(stderr, "vessamire: %s\n", tag.c_str());
+}
 
 }  // namespace vessamire

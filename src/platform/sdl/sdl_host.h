@@ -32,7 +32,8 @@ class SdlHost : public Host {
 public:
     // Opens the window (throws std::runtime_error when SDL's video cannot
     // start) and the sound device (its absence is logged; the game runs silent).
-    explicit SdlHost(const HostOptions& options);
+    // The debug log goes to `logSink`, or to stderr when none is given.
+    explicit SdlHost(const HostOptions& options, LogFunction logSink = {});
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -48,6 +49,7 @@ public:
     static constexpr int kMaxCatchUpFrames = 5;
 
     const std::string& dataDir() const { return dataDir_; }
+    SDL_Window* window() const { return window_; }
     // Where the last presented picture sits in the renderer's output.
     const FitPlacement& placement() const { return fit_; }
 
@@ -97,6 +99,7 @@ private:
     FitPlacement placementFor(int logicalW, int logicalH) const;
 
     HostOptions options_;
+    LogFunction logSink_;
     std::string dataDir_;
     bool apple_ = false, android_ = false;
 

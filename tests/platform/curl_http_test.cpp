@@ -1,0 +1,255 @@
+#include "platform/curl_http.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vessamire {
+namespace {
+
+// A tiny HTTP/1.0 server on 127.0.0.1 with canned replies by path.
+class LocalServer {
+public:
+    struct Reply {
+        std::string head;  // status line and headers, without the blank line
+        std::string body;
+        bool stall = false;  // accept, read, never answer
+    };
+
+    explicit LocalServer(std::map<std::string, Reply> replies) : replies_(std::move(replies)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0) return;
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LocalServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int c : stalled_) ::close(c);
+        ::close(fd_);
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int port() const { return port_; }
+    int requests() const { return requests_; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            std::string request;
+            char buf[2048];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 2000) <= 0) break;
+                ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0) break;
+                request.append(buf, static_cast<size_t>(n));
+            }
+            ++requests_;
+            std::string path = "/";
+            auto sp = request.find(' ');
+            if (sp != std::string::npos) path = request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
+            auto it = replies_.find(path);
+            Reply r = it != replies_.end() ? it->second : Reply{"HTTP/1.0 404 Not Found", "no such page"};
+            if (r.stall) {
+                stalled_.push_back(c);
+                continue;
+            }
+            std::string out = r.head + "\r\nContent-Length: " + std::to_string(r.body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + r.body;
+            size_t done = 0;
+            while (done < out.size()) {
+                ssize_t n = ::write(c, out.data() + done, out.size() - done);
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            ::close(c);
+        }
+    }
+
+    std::map<std::string, Reply> replies_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::vector<int> stalled_;
+    std::thread thread_;
+};
+
+// Polls until every callback has run; a generous limit keeps a broken build from hanging.
+void pollUntil(CurlHttp& http, const std::function<bool()>& done) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+        http.wait(50);
+        http.poll();
+    }
+}
+
+std::map<std::string, LocalServer::Reply> pages() {
+    return {
+        {"/hello", {"HTTP/1.0 200 OK\r\nContent-Type: text/plain", "hi there"}},
+        {"/empty", {"HTTP/1.0 200 OK", ""}},
+        {"/binary", {"HTTP/1.0 200 OK", std::string("a\0b\xff", 4)}},
+        {"/gone", {"HTTP/1.0 500 Internal Server Error", "oops"}},
+        {"/to-hello", {"HTTP/1.0 302 Found\r\nLocation: /hello", ""}},
+        {"/to-file", {"HTTP/1.0 302 Found\r\nLocation: file:///etc/hostname", ""}},
+        {"/stall", {"", "", true}},
+    };
+}
+
+TEST(CurlHttp, RepliesArriveOnlyThroughPoll) {
+    LocalServer server(pages());
+    ASSERT_NE(server.port(), 0);
+    CurlHttp http;
+    std::optional<HttpResult> got;
+    http.get(server.url("/hello"), [&](const HttpResult& r) { got = r; });
+    EXPECT_FALSE(got);
+    EXPECT_EQ(http.pendingUrls(), std::vector<std::string>{server.url("/hello")});
+    // Waiting for the network never runs a callback by itself.
+    for (int i = 0; i < 20 && server.requests() == 0; ++i) http.wait(50);
+    http.wait(100);
+    EXPECT_FALSE(got);
+    pollUntil(http, [&] { return got.has_value(); });
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->ok) << got->error;
+    EXPECT_EQ(got->body, "hi there");
+    EXPECT_TRUE(http.pendingUrls().empty());
+    EXPECT_TRUE(http.idle());
+}
+
+TEST(CurlHttp, OutcomesByReply) {
+    struct Case {
+        std::string path;
+        bool ok;
+        std::string body;   // when ok
+        std::string error;  // a part of the error when not ok
+    };
+    const std::vector<Case> cases{
+        {"/hello", true, "hi there", ""},
+        {"/empty", true, "", ""},
+        {"/binary", true, std::string("a\0b\xff", 4), ""},
+        {"/missing", false, "", "HTTP 404"},
+        {"/gone", false, "", "HTTP 500"},
+        {"/to-hello", true, "hi there", ""},
+        // A redirect may not leave http: the local file is never read.
+        {"/to-file", false, "", ""},
+    };
+    LocalServer server(pages());
+    CurlHttp http;
+    std::map<std::string, HttpResult> results;
+    for (auto& c : cases)
+        http.get(server.url(c.path), [&results, path = c.path](const HttpResult& r) { results[path] = r; });
+    pollUntil(http, [&] { return results.size() == cases.size(); });
+    ASSERT_EQ(results.size(), cases.size());
+    for (auto& c : cases) {
+        const HttpResult& r = results[c.path];
+        EXPECT_EQ(r.ok, c.ok) << c.path << ": " << r.error;
+        if (c.ok) {
+            EXPECT_EQ(r.body, c.body) << c.path;
+        } else {
+            EXPECT_FALSE(r.error.empty()) << c.path;
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << c.path << ": " << r.error;
+            EXPECT_TRUE(r.body.empty()) << c.path;
+        }
+    }
+}
+
+TEST(CurlHttp, RefusedConnectionIsAnErrorDeliveredLater) {
+    // A port that was just free and is closed again.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    int port = ntohs(a.sin_port);
+    ::close(fd);
+
+    CurlHttp http;
+    std::optional<HttpResult> got;
+    http.get("http://127.0.0.1:" + std::to_string(port) + "/get.php", [&](const HttpResult& r) { got = r; });
+    EXPECT_FALSE(got);
+    pollUntil(http, [&] { return got.has_value(); });
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->ok);
+    EXPECT_FALSE(got->error.empty());
+}
+
+TEST(CurlHttp, AddressesOtherThanHttpFailWithoutBeingFetched) {
+    CurlHttp http;
+    std::vector<HttpResult> got;
+    for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://x", "", "not a url"})
+        http.get(url, [&](const HttpResult& r) { got.push_back(r); });
+    EXPECT_TRUE(got.empty());  // not even an immediate failure runs from get()
+    http.poll();
+    ASSERT_EQ(got.size(), 5u);
+    for (auto& r : got) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.body.empty());
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+TEST(CurlHttp, StalledServerTimesOut) {
+    LocalServer server(pages());
+    CurlHttp::Settings quick;
+    quick.timeoutMs = 300;
+    CurlHttp http(quick);
+    std::optional<HttpResult> got;
+    http.get(server.url("/stall"), [&](const HttpResult& r) { got = r; });
+    pollUntil(http, [&] { return got.has_value(); });
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->ok);
+    EXPECT_FALSE(got->error.empty());
+}
+
+TEST(CurlHttp, CallbackMayStartTheNextRequest) {
+    LocalServer server(pages());
+    CurlHttp http;
+    std::vector<std::string> bodies;
+    http.get(server.url("/hello"), [&](const HttpResult& first) {
+        bodies.push_back(first.body);
+        http.get(server.url("/to-hello"), [&](const HttpResult& second) { bodies.push_back(second.body); });
+        EXPECT_EQ(http.pendingUrls().size(), 1u);
+    });
+    pollUntil(http, [&] { return bodies.size() == 2; });
+    EXPECT_EQ(bodies, (std::vector<std::string>{"hi there", "hi there"}));
+}
+
+TEST(CurlHttp, DestroyingWithTransfersInFlightCallsNothingBack) {
+    LocalServer server(pages());
+    bool called = false;
+    {
+        CurlHttp http;
+        http.get(server.url("/stall"), [&](const HttpResult&) { called = true; });
+        http.get("file:///nowhere", [&](const HttpResult&) { called = true; });
+        http.wait(50);
+    }
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace vessamire

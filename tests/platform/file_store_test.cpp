@@ -1,0 +1,257 @@
+#include "platform/file_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace vessamire {
+namespace {
+
+using testing::TempDir;
+using testing::readFile;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+struct StoreFixture : ::testing::Test {
+    TempDir dir;
+    std::vector<std::string> logs;
+    LogFunction logger() {
+        return [this](const std::string& line) { logs.push_back(line); };
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> damagedCopies(const std::string& name) const {
+        std::vector<std::string> out;
+        for (auto& n : entries())
+            if (n.rfind(name + ".json.damaged-", 0) == 0) out.push_back(n);
+        return out;
+    }
+};
+
+TEST_F(StoreFixture, EveryJsonTypeSurvivesAFlushAndReload) {
+    nlohmann::json value = {
+        {"yes", true},
+        {"no", false},
+        {"zero", 0},
+        {"count", 42},
+        {"negative", -7},
+        {"big", 9007199254740993LL},
+        {"fraction", 0.1},
+        {"tiny", 1e-300},
+        {"text", "Ctrl+Z \"quoted\"\nline two \u2665"},
+        {"empty text", ""},
+        {"list", {1, "two", nullptr, {{"x", 3}}, nlohmann::json::array()}},
+        {"map", {{"a", {{"b", {{"c", true}}}}}, {"empty", nlohmann::json::object()}}},
+        {"nothing", nullptr},
+    };
+    {
+        FileStore store(dir.path(), "vessamire", logger());
+        EXPECT_TRUE(store.data.empty());
+        store.data = value;
+        ASSERT_TRUE(store.flush());
+    }
+    FileStore again(dir.path(), "vessamire", logger());
+    EXPECT_EQ(again.data, value);
+    EXPECT_EQ(again.data["big"].get<long long>(), 9007199254740993LL);
+    EXPECT_TRUE(again.data["nothing"].is_null());
+    EXPECT_TRUE(logs.empty());
+    // Nothing but the store itself is left behind.
+    EXPECT_EQ(entries(), std::vector<std::string>{"vessamire.json"});
+}
+
+TEST_F(StoreFixture, MissingFileIsAnEmptyStoreAndNothingIsWrittenUntilFlush) {
+    FileStore store(dir.path(), "audio", logger());
+    EXPECT_TRUE(store.data.is_object());
+    EXPECT_TRUE(store.data.empty());
+    store.data["mute"] = true;
+    EXPECT_TRUE(entries().empty());
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(nlohmann::json::parse(readFile(dir / "audio.json")), (nlohmann::json{{"mute", true}}));
+    EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(StoreFixture, SecondFlushReplacesTheFirst) {
+    FileStore store(dir.path(), "vessamire", logger());
+    store.data["levels"] = {{"abc", 3}};
+    ASSERT_TRUE(store.flush());
+    store.data.erase("levels");
+    store.data["totalScore"] = 5;
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(FileStore(dir.path(), "vessamire").data, (nlohmann::json{{"totalScore", 5}}));
+}
+
+TEST_F(StoreFixture, TextThatIsNotUtf8IsWrittenReplacedInsteadOfFailing) {
+    FileStore store(dir.path(), "vessamire", logger());
+    store.data["name"] = std::string("a\xff" "b");
+    ASSERT_TRUE(store.flush());
+    FileStore again(dir.path(), "vessamire", logger());
+    EXPECT_EQ(again.data["name"], "a\xEF\xBF\xBD" "b");
+}
+
+// Damaged files: each is moved aside byte for byte, reported, and the store starts empty.
+struct DamagedCase {
+    const char* what;
+    std::string bytes;
+};
+
+class DamagedFile : public StoreFixture, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedFile, IsMovedAsideUntouchedAndTheStoreStartsEmpty) {
+    const std::string original = GetParam().bytes;
+    writeFile(dir / "vessamire.json", original);
+
+    FileStore store(dir.path(), "vessamire", logger());
+    EXPECT_TRUE(store.data.is_object());
+    EXPECT_TRUE(store.data.empty());
+
+    auto copies = damagedCopies("vessamire");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(dir / copies[0], store.movedAside());
+    EXPECT_EQ(readFile(dir / copies[0]), original);
+    EXPECT_FALSE(fs::exists(dir / "vessamire.json"));
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("vessamire"), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find(copies[0]), std::string::npos) << logs[0];
+
+    // The next flush writes a fresh file and leaves the damaged copy alone.
+    store.data["totalScore"] = 1;
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(readFile(dir / copies[0]), original);
+    EXPECT_EQ(FileStore(dir.path(), "vessamire").data["totalScore"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, DamagedFile,
+    ::testing::Values(DamagedCase{"empty", ""}, DamagedCase{"words", "not json at all"},
+                      DamagedCase{"cut short", "{\"levels\": {\"a\": 1"}, DamagedCase{"array", "[1, 2, 3]"},
+                      DamagedCase{"number", "42"}, DamagedCase{"text", "\"vessamire\""},
+                      DamagedCase{"null", "null"}, DamagedCase{"bad utf8", "{\"a\": \"\xff\xfe\"}"},
+                      DamagedCase{"binary", std::string("\0\x01{\x02}", 5)},
+                      DamagedCase{"trailing junk", "{\"a\": 1} {\"b\": 2}"},
+                      DamagedCase{"nested too deep", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+TEST_F(StoreFixture, SecondDamagedFileDoesNotReplaceTheFirstCopy) {
+    writeFile(dir / "vessamire.json", "first damage");
+    FileStore one(dir.path(), "vessamire", logger());
+    writeFile(dir / "vessamire.json", "second damage");
+    FileStore two(dir.path(), "vessamire", logger());
+
+    auto copies = damagedCopies("vessamire");
+    ASSERT_EQ(copies.size(), 2u);
+    std::vector<std::string> contents{readFile(dir / copies[0]), readFile(dir / copies[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first damage", "second damage"}));
+}
+
+TEST_F(StoreFixture, FailedFlushLeavesTheOldFileAndKeepsTheDataInMemory) {
+    FileStore store(dir.path(), "vessamire", logger());
+    store.data["levels"] = {{"abc", 3}};
+    ASSERT_TRUE(store.flush());
+    const std::string before = readFile(dir / "vessamire.json");
+
+    // The temporary file's name is taken by a directory, so the write cannot start.
+    fs::create_directory(dir / "vessamire.json.tmp");
+    fs::create_directory(dir / "vessamire.json.tmp/inside");
+    store.data["levels"]["def"] = 4;
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(readFile(dir / "vessamire.json"), before);
+    EXPECT_EQ(store.data["levels"]["def"], 4);
+    ASSERT_FALSE(logs.empty());
+    EXPECT_NE(logs.back().find("flush failed"), std::string::npos) << logs.back();
+
+    // Once the way is clear the same data reaches the disk.
+    fs::remove_all(dir / "vessamire.json.tmp");
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(FileStore(dir.path(), "vessamire").data["levels"]["def"], 4);
+}
+
+TEST_F(StoreFixture, DirectoryThatCannotExistFailsTheFlushWithoutThrowing) {
+    // A regular file where a parent directory should be: refused even for root.
+    writeFile(dir / "plain-file", "x");
+    FileStore store(dir / "plain-file/data", "vessamire", logger());
+    EXPECT_TRUE(store.data.empty());
+    store.data["totalScore"] = 9;
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(store.data["totalScore"], 9);
+    EXPECT_EQ(readFile(dir / "plain-file"), "x");
+    EXPECT_FALSE(logs.empty());
+}
+
+TEST_F(StoreFixture, DirectoryRemovedWhileRunningIsMadeAgain) {
+    std::string sub = dir / "data";
+    ASSERT_TRUE(ensureDirectory(sub));
+    FileStore store(sub, "audio", logger());
+    fs::remove_all(sub);
+    store.data["mute"] = false;
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(FileStore(sub, "audio").data["mute"], false);
+}
+
+TEST_F(StoreFixture, StoreNamesStayInsideTheDirectory) {
+    struct Case {
+        std::string name, file;
+    };
+    for (const Case& c : std::vector<Case>{{"vessamire", "vessamire"},
+                                           {"audio", "audio"},
+                                           {"with.dot", "with.dot"},
+                                           {"../escape", "%2E.%2Fescape"},
+                                           {"..", "%2E."},
+                                           {"a/b", "a%2Fb"},
+                                           {".hidden", "%2Ehidden"},
+                                           {"sp ace", "sp%20ace"},
+                                           {"", "%00"}}) {
+        EXPECT_EQ(FileStore::fileNameFor(c.name), c.file) << c.name;
+        FileStore store(dir.path(), c.name, logger());
+        store.data["k"] = c.name;
+        ASSERT_TRUE(store.flush()) << c.name;
+        EXPECT_TRUE(fs::exists(dir / (c.file + ".json"))) << c.name;
+        EXPECT_EQ(FileStore(dir.path(), c.name).data["k"], c.name);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path() / "escape.json"));
+}
+
+TEST_F(StoreFixture, EnsureDirectoryMakesParentsAndRefusesAFile) {
+    EXPECT_TRUE(ensureDirectory(dir / "a/b/c"));
+    EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+    EXPECT_TRUE(ensureDirectory(dir / "a/b/c"));  // already there
+    writeFile(dir / "file", "");
+    std::string error;
+    EXPECT_FALSE(ensureDirectory(dir / "file", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(ensureDirectory(dir / "file/below", &error));
+}
+
+TEST_F(StoreFixture, AtomicWriteReplacesWholeOrNotAtAll) {
+    std::string target = dir / "level.lvl";
+    writeFile(target, "old");
+    std::string bytes("new\0bytes\xff", 10);
+    ASSERT_TRUE(writeFileAtomically(target, bytes));
+    EXPECT_EQ(readFile(target), bytes);
+    EXPECT_EQ(entries(), std::vector<std::string>{"level.lvl"});
+
+    writeFile(dir / "file", "x");
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(dir / "file/level.lvl", bytes, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readFile(target), bytes);
+}
+
+}  // namespace
+}  // namespace vessamire

@@ -1,0 +1,338 @@
+// The desktop host with SDL's dummy video driver (set by ctest): real SDL
+// events pushed into SDL's queue reach the engine through pumpEvents().
+#include "platform/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/embedded.h"
+#include "engine/engine.h"
+#include "platform/sdl/sdl_keys.h"
+#include "temp_dir.h"
+
+namespace vessamire {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+struct HostFixture : ::testing::Test {
+    TempDir dir;
+    std::vector<std::string> logs;
+    std::unique_ptr<SdlHost> host;
+    std::unique_ptr<Engine> engine;
+
+    std::vector<MouseEvent> downs, rights;
+    std::vector<KeyEvent> keys;
+    std::vector<bool> focus;
+
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override {
+        engine.reset();
+        host.reset();
+    }
+
+    void start(HostOptions o = {}) {
+        if (o.dataDir.empty()) o.dataDir = dir / "data";
+        host = std::make_unique<SdlHost>(o, [this](const std::string& l) { logs.push_back(l); });
+        engine = std::make_unique<Engine>(*host, 120, 100, 6);
+        engine->switchNow(std::make_shared<World>());
+        engine->mouseDownListeners.add([this](MouseEvent& e) { downs.push_back(e); });
+        engine->rightClickListeners.add([this](MouseEvent& e) { rights.push_back(e); });
+        engine->keyDownListeners.add([this](KeyEvent& e) { keys.push_back(e); });
+        engine->focusListeners.add([this](FocusEvent& e) { focus.push_back(e.gained); });
+    }
+
+    void push(SDL_Event ev) {
+        ev.common.timestamp = SDL_GetTicks();
+        ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError();
+    }
+    void mouseButton(Uint32 type, Uint8 button, int x, int y, Uint32 which = 0) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.button.button = button;
+        ev.button.x = x;
+        ev.button.y = y;
+        ev.button.which = which;
+        ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        push(ev);
+    }
+    void motion(int x, int y, Uint32 which = 0) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEMOTION;
+        ev.motion.x = x;
+        ev.motion.y = y;
+        ev.motion.which = which;
+        push(ev);
+    }
+    void finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.tfinger.touchId = 1;
+        ev.tfinger.fingerId = id;
+        ev.tfinger.x = x;
+        ev.tfinger.y = y;
+        push(ev);
+    }
+    void key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.key.keysym.sym = sym;
+        ev.key.keysym.mod = mod;
+        ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        push(ev);
+    }
+    void windowEvent(Uint8 what) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = what;
+        push(ev);
+    }
+    void pump() { host->pumpEvents(*engine); }
+};
+
+TEST_F(HostFixture, WindowAndPlatformDescriptions) {
+    HostOptions o;
+    o.windowWidth = 480;
+    o.windowHeight = 320;
+    o.loadAddress = "file:///home/me/vessamire";
+    start(o);
+    EXPECT_EQ(host->stageWidth(), 480);
+    EXPECT_EQ(host->stageHeight(), 320);
+    EXPECT_EQ(host->manufacturer(), std::string("SDL ") + SDL_GetPlatform());
+    EXPECT_FALSE(host->osDescription().empty());
+    EXPECT_EQ(host->loadAddress(), "file:///home/me/vessamire");
+    EXPECT_EQ(host->keyCode("BACK"), DeviceKey::Back);
+    EXPECT_EQ(host->keyCode("MENU"), DeviceKey::Menu);
+    EXPECT_EQ(host->keyCode("SEARCH"), DeviceKey::Search);
+    EXPECT_EQ(host->keyCode("HOME"), 0);
+    EXPECT_GT(host->nowMs(), 1.6e12);
+    for (int i = 0; i < 1000; ++i) {
+        double r = host->random();
+        ASSERT_GE(r, 0.0);
+        ASSERT_LT(r, 1.0);
+    }
+}
+
+TEST_F(HostFixture, OverriddenDescriptions) {
+    HostOptions o;
+    o.manufacturer = "Android Linux";
+    o.os = "QNX 8";
+    start(o);
+    EXPECT_EQ(host->manufacturer(), "Android Linux");
+    EXPECT_EQ(host->osDescription(), "QNX 8");
+}
+
+TEST_F(HostFixture, MouseEventsArriveInLogicalPixels) {
+    start();  // 720x600 window, 120x100 picture at scale 6
+    engine->frame();
+    motion(366, 306);
+    pump();
+    EXPECT_EQ(engine->input.mouseX, 61);
+    EXPECT_EQ(engine->input.mouseY, 51);
+
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 12, 599);
+    pump();
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].x, 2);
+    EXPECT_EQ(downs[0].y, 99);
+    EXPECT_EQ(downs[0].button, 1);
+    EXPECT_TRUE(engine->input.mousePressed);
+    EXPECT_TRUE(engine->input.mouseDown);
+
+    mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 700, 10);
+    pump();
+    EXPECT_TRUE(engine->input.mouseReleased);
+    EXPECT_FALSE(engine->input.mouseDown);
+    EXPECT_EQ(engine->input.mouseX, 116);
+    EXPECT_EQ(engine->input.mouseY, 1);
+
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 60, 60);
+    mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 60, 60);
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 60, 60);
+    pump();
+    ASSERT_EQ(rights.size(), 1u);
+    EXPECT_EQ(rights[0].x, 10);
+    EXPECT_EQ(rights[0].button, 3);
+    EXPECT_EQ(downs.size(), 1u);  // neither right nor middle is a press
+}
+
+TEST_F(HostFixture, ResizedWindowMovesThePointerMapping) {
+    start();
+    engine->frame();
+    SDL_SetWindowSize(host->window(), 800, 600);
+    engine->frame();  // presents at the new size
+    if (host->stageWidth() != 800) GTEST_SKIP() << "this video driver does not resize";
+    EXPECT_EQ(host->placement().scale, 6);
+    EXPECT_EQ(host->placement().x, 40);
+    motion(40, 0);
+    pump();
+    EXPECT_EQ(engine->input.mouseX, 0);
+    EXPECT_EQ(engine->input.mouseY, 0);
+    EXPECT_EQ(engine->scale(), 6);  // the game's own scale never changes
+}
+
+TEST_F(HostFixture, SdlCopiesOfTouchesAsMouseEventsAreIgnored) {
+    start();
+    engine->frame();
+    motion(600, 300, SDL_TOUCH_MOUSEID);
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 600, 300, SDL_TOUCH_MOUSEID);
+    pump();
+    EXPECT_TRUE(downs.empty());
+    EXPECT_FALSE(engine->input.mouseDown);
+    EXPECT_EQ(engine->input.mouseX, 0);
+}
+
+TEST_F(HostFixture, OneFingerDrivesThePointerAndATapCountsOnce) {
+    start();
+    engine->frame();
+    finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);
+    // SDL's own mouse copy of the same touch.
+    mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 360, 300, SDL_TOUCH_MOUSEID);
+    pump();
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].x, 60);
+    EXPECT_EQ(downs[0].y, 50);
+    EXPECT_TRUE(engine->input.mouseDown);
+
+    finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f);    // a second finger is ignored
+    finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f);
+    finger(SDL_FINGERMOTION, 7, 0.25f, 0.75f);
+    pump();
+    EXPECT_EQ(downs.size(), 1u);
+    EXPECT_EQ(engine->input.mouseX, 30);
+    EXPECT_EQ(engine->input.mouseY, 75);
+
+    finger(SDL_FINGERUP, 8, 0.2f, 0.2f);
+    pump();
+    EXPECT_TRUE(engine->input.mouseDown);
+    finger(SDL_FINGERUP, 7, 0.9f, 0.1f);
+    pump();
+    EXPECT_FALSE(engine->input.mouseDown);
+    EXPECT_TRUE(engine->input.mouseReleased);
+    EXPECT_EQ(engine->input.mouseX, 108);
+    EXPECT_EQ(engine->input.mouseY, 10);
+
+    // After the lift any finger may take over.
+    finger(SDL_FINGERDOWN, 8, 0.0f, 0.0f);
+    pump();
+    EXPECT_EQ(downs.size(), 2u);
+}
+
+TEST_F(HostFixture, KeysReachTheListenersWithTheGameCodes) {
+    start();
+    key(SDL_KEYDOWN, SDLK_z, KMOD_LCTRL);
+    key(SDL_KEYDOWN, SDLK_ESCAPE);
+    key(SDL_KEYDOWN, SDLK_AC_BACK);
+    key(SDL_KEYDOWN, SDLK_UNKNOWN);
+    pump();
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].code, 'Z');
+    EXPECT_TRUE(keys[0].ctrl);
+    EXPECT_FALSE(keys[0].shift);
+    EXPECT_EQ(keys[1].code, Key::Escape);
+    EXPECT_EQ(keys[2].code, host->keyCode("BACK"));
+    EXPECT_TRUE(engine->input.pressed('Z'));
+    EXPECT_TRUE(engine->input.check(Key::Escape));
+    key(SDL_KEYUP, SDLK_ESCAPE);
+    pump();
+    EXPECT_FALSE(engine->input.check(Key::Escape));
+    EXPECT_TRUE(engine->input.released(Key::Escape));
+}
+
+TEST_F(HostFixture, FocusChangesAndQuit) {
+    start();
+    bool initially = host->hasFocus();
+    windowEvent(initially ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED);
+    windowEvent(initially ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED);  // no change
+    windowEvent(initially ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+    pump();
+    EXPECT_EQ(focus, (std::vector<bool>{!initially, initially}));
+    EXPECT_EQ(host->hasFocus(), initially);
+    EXPECT_FALSE(host->quitRequested());
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    push(q);
+    pump();
+    EXPECT_TRUE(host->quitRequested());
+}
+
+TEST_F(HostFixture, RunStopsWhenTheWindowCloses) {
+    start();
+    long framesAtQuit = -1;
+    engine->keyDownListeners.add([&](KeyEvent&) {
+        SDL_Event q{};
+        q.type = SDL_QUIT;
+        SDL_PushEvent(&q);
+        framesAtQuit = engine->frameCount();
+    });
+    key(SDL_KEYDOWN, SDLK_q);
+    host->run(*engine);  // returns once the quit arrives
+    EXPECT_TRUE(host->quitRequested());
+    EXPECT_GE(framesAtQuit, 0);
+}
+
+TEST_F(HostFixture, StoresLiveInTheDataDirectory) {
+    start();
+    Store& a = host->store("vessamire");
+    EXPECT_EQ(&a, &host->store("vessamire"));
+    EXPECT_NE(&a, &host->store("audio"));
+    a.data["totalScore"] = 3;
+    ASSERT_TRUE(a.flush());
+    EXPECT_TRUE(fs::exists(dir / "data/vessamire.json"));
+    host.reset();
+    engine.reset();
+    start();
+    EXPECT_EQ(host->store("vessamire").data["totalScore"], 3);
+}
+
+TEST_F(HostFixture, HttpAndDialogResultsArriveInPumpEvents) {
+    start();
+    std::optional<HttpResult> got;
+    host->httpGet("file:///etc/hostname", [&](const HttpResult& r) { got = r; });
+    EXPECT_FALSE(got);
+    pump();
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->ok);
+}
+
+TEST_F(HostFixture, WithoutAnAudioDeviceTheGameRunsSilently) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    start();
+    EXPECT_FALSE(host->soundAvailable());
+    EXPECT_EQ(host->playSound("rotate", 500, 2147483647, 0), -1);
+    EXPECT_FALSE(host->channelPlaying(-1));
+    host->setChannelVolume(-1, 1);
+    host->stopChannel(-1);
+    host->playMusic("music", 1);
+    host->setMusicVolume(0.5);
+    host->stopMusic();
+    int audioLines = 0;
+    for (auto& l : logs) audioLines += l.rfind("audio device: ", 0) == 0;
+    EXPECT_EQ(audioLines, 1);
+}
+
+TEST_F(HostFixture, SoundPlaysOnTheDummyDevice) {
+    start();
+    ASSERT_TRUE(host->soundAvailable());
+    EXPECT_EQ(host->playSound("no such sound", 0, 1, 1), -1);
+    if (!assets::find("SOUND_ROTATE")) GTEST_SKIP() << "sounds are not embedded in this build";
+    int ch = host->playSound("rotate", 500, 2147483647, 0);
+    ASSERT_GE(ch, 0);
+    EXPECT_TRUE(host->channelPlaying(ch));
+    host->setChannelVolume(ch, 0.5);
+    host->stopChannel(ch);
+    EXPECT_FALSE(host->channelPlaying(ch));
+}
+
+}  // namespace
+}  // namespace vessamire

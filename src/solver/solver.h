@@ -1,0 +1,81 @@
+#pragma once
+// The optimal solver: the least number of clicks that makes every heart upright.
+//
+// The level is split into independent regions (hearts that no common click can reach),
+// each region is searched on its own and the optima add up. A region is searched by
+// iterative deepening (IDA*) with admissible lower bounds (each heart's own distance to
+// upright, and exact tables over pairs of hearts), and a transposition table that drops
+// boards already seen and remembers the bounds learnt about them. Small regions are
+// settled by breadth-first search instead. Every search is exhaustive below the answer,
+// so the answer is a proof.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "solver/board.h"
+
+namespace vessamire {
+
+enum class SolveStatus {
+    Solved,        // clicks is the minimum
+    Unsolvable,    // no sequence of clicks makes every heart upright
+    LimitReached,  // the time or depth limit came first; lowerBound is what was proven
+};
+
+struct SolveProgress {
+    int region = 0, regions = 0;  // region being searched, from 1
+    int depth = 0;                // the bound being searched in that region
+    int lowerBound = 0;           // proven for the whole level so far
+    uint64_t expanded = 0;        // boards expanded so far
+    double seconds = 0;
+};
+
+struct SolveOptions {
+    double timeLimit = 0;  // seconds; 0 for none
+    int depthLimit = 0;    // the most clicks to look for; 0 for none
+    std::function<void(const SolveProgress&)> progress;  // called about once a second
+    // Regions with at most this many boards are settled by breadth-first search;
+    // 0 sends every region to the deepening search.
+    int breadthFirstCap = 20000;
+};
+
+struct RegionResult {
+    std::vector<int> cogs;    // cogs whose clicks matter here (one per position)
+    std::vector<int> hearts;  // hearts of the region
+    SolveStatus status = SolveStatus::LimitReached;
+    int clicks = 0, lowerBound = 0;
+    std::vector<int> solution;  // cog indices
+    uint64_t expanded = 0;
+    bool reused = false;  // the same shape as an earlier region, moved over
+};
+
+struct SolveResult {
+    SolveStatus status = SolveStatus::LimitReached;
+    int clicks = 0;      // the minimum, when solved
+    int lowerBound = 0;  // no solution has fewer clicks
+    std::vector<int> solution;  // cog indices in click order
+    uint64_t expanded = 0;
+    double seconds = 0;
+    std::string reason;  // why it is unsolvable, or which limit was reached
+    std::vector<RegionResult> regions;
+};
+
+// Throws std::invalid_argument for orientations above 3, which have no meaning.
+SolveResult solve(const Board& board, const SolveOptions& options = {});
+
+// Replaying clicks given as cog positions: the check of a reported solution.
+struct ClickAt {
+    int64_t x = 0, y = 0;
+};
+struct ReplayResult {
+    bool ok = true;     // false when a click names no cog
+    std::string error;  // which click, when not ok
+    int clicks = 0;     // clicks applied
+    std::vector<LevelHeart> hearts;
+    bool solved = false;
+};
+ReplayResult replay(const Board& board, std::span<const ClickAt> clicks);
+
+}  // namespace vessamire

@@ -66,6 +66,8 @@ private:
     mutable std::shared_ptr<Bitmap> cache_;
     mutable std::vector<std::string> lines_;
     mutable int tw_ = 0, th_ = 0;
+    mutable int bw_ = 0;          // box width: opts_.width, or tw_ when that is 0
+    mutable unsigned fontGen_ = 0;  // fonts and styles this layout was made with
 };
 
 }  // namespace vessamire

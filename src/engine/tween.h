@@ -17,8 +17,10 @@ public:
 
     // Advances one frame. Returns true while it still runs.
     bool step();
-    void cancel() { active_ = false; cancelled_ = true; }
+    // Stops it for good: it never completes and its callbacks are dropped.
+    void cancel();
     bool active() const { return active_; }
+    bool cancelled() const { return cancelled_; }
     bool finished() const { return finished_; }
     double elapsed() const { return t_; }
     double duration() const { return duration_; }
@@ -29,12 +31,16 @@ public:
 
 protected:
     virtual void apply(double /*eased*/) {}
+    // Drops what the callbacks hold once the tween is over, so captured
+    // pointers cannot keep a finished scene alive.
+    virtual void release() {}
 
 private:
     double duration_;
     double t_ = 0;
     Ease ease_;
     bool active_ = true, finished_ = false, cancelled_ = false;
+    bool stepping_ = false;  // inside step(): release later, not under a running callback
 };
 
 // Moves a number from `from` to `to`, writing it through `set` every frame.
@@ -46,6 +52,7 @@ public:
 
 protected:
     void apply(double eased) override;
+    void release() override { set_ = nullptr; }
 
 private:
     std::function<void(double)> set_;

@@ -12,7 +12,8 @@ namespace vessamire {
 
 class World : public std::enable_shared_from_this<World> {
 public:
-    virtual ~World() = default;
+    // Entities that outlive the world forget it.
+    virtual ~World();
 
     virtual void begin() {}
     // Drops tweens and entities so no ownership cycle outlives the scene.
@@ -61,6 +62,8 @@ private:
     std::vector<Entity*> toRemove_;
     bool removeAllPending_ = false;
     long nextOrder_ = 0;
+    mutable std::vector<Entity*> drawCache_;  // drawOrder(), redone after list or layer changes
+    mutable bool drawDirty_ = true;
 };
 
 }  // namespace vessamire

@@ -188,8 +188,9 @@ void Main::init() {
     if (buttonTweak) mouseListenerId_ = mouseDownListeners.add([this](MouseEvent& e) { extraMouseListener(e); });
 
     // 15. The intro (or, for a developer, a level straight away).
-    if (settings.startLevel >= 0) setWorld(std::make_shared<Level>(settings.startLevel, "normal"));
-    else setWorld(std::make_shared<Intro>(false));
+    // The first scene is current from the first frame on.
+    if (settings.startLevel >= 0) switchNow(std::make_shared<Level>(settings.startLevel, "normal"));
+    else switchNow(std::make_shared<Intro>(false));
 }
 
 void Main::update() {

@@ -45,7 +45,7 @@ public:
     }
 };
 
-inline std::string level(std::vector<LevelCog> cogs, std::vector<LevelHeart> hearts) {
+inline std::string levelBytes(std::vector<LevelCog> cogs, std::vector<LevelHeart> hearts) {
     return writeLevelData(cogs, hearts);
 }
 
@@ -86,7 +86,7 @@ protected:
 
     static std::string defaultPack() {
         Pack p;
-        addLevel(p, level({{48, 48}}, {{36, 36, 1}}), 0, 3);
+        addLevel(p, levelBytes({{48, 48}}, {{36, 36, 1}}), 0, 3);
         return writePack(p);
     }
 

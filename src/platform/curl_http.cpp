@@ -13,6 +13,8 @@ struct CurlHttp::Transfer {
     Callback done;
     CURL* easy = nullptr;
     std::string body;
+    size_t maxBody = 0;
+    bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     // Set when the transfer failed before reaching curl, or when it finished.
     bool finished = false;
@@ -20,11 +22,6 @@ struct CurlHttp::Transfer {
 };
 
 namespace {
-
-size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
 
 void globalInit() {
     static std::once_flag once;
@@ -38,6 +35,17 @@ bool httpScheme(const std::string& url) {
 }
 
 }  // namespace
+
+size_t CurlHttp::collect(char* data, size_t size, size_t count, void* transfer) {
+    auto* t = static_cast<Transfer*>(transfer);
+    size_t n = size * count;
+    if (t->body.size() + n > t->maxBody) {
+        t->tooLarge = true;
+        return 0;  // ends the transfer with a write error
+    }
+    t->body.append(data, n);
+    return n;
+}
 
 CurlHttp::CurlHttp() : CurlHttp(Settings{}) {}
 
@@ -86,7 +94,8 @@ void CurlHttp::get(const std::string& url, Callback done) {
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_USERAGENT, settings_.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t->body);
+    t->maxBody = settings_.maxBodyBytes;
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
 
@@ -119,6 +128,8 @@ void CurlHttp::poll() {
                 } else {
                     t->result.error = "HTTP " + std::to_string(status);
                 }
+            } else if (t->tooLarge) {
+                t->result.error = "reply too large";
             } else {
                 t->result.error = t->errorBuffer[0] ? std::string(t->errorBuffer) : curl_easy_strerror(code);
             }

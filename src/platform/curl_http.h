@@ -19,6 +19,7 @@ public:
         long timeoutMs = 15000;         // whole transfer
         long connectTimeoutMs = 10000;
         long maxRedirects = 5;          // http and https only
+        size_t maxBodyBytes = 32u << 20;  // a longer reply is an error, not a memory hog
         std::string userAgent = "Vessamire";
     };
 
@@ -45,6 +46,7 @@ public:
 
 private:
     struct Transfer;
+    static size_t collect(char* data, size_t size, size_t count, void* transfer);
     Settings settings_;
     void* multi_ = nullptr;  // CURLM*
     std::vector<std::unique_ptr<Transfer>> transfers_;

@@ -116,6 +116,7 @@ std::map<std::string, LocalServer::Reply> pages() {
         {"/to-hello", {"HTTP/1.0 302 Found\r\nLocation: /hello", ""}},
         {"/to-file", {"HTTP/1.0 302 Found\r\nLocation: file:///etc/hostname", ""}},
         {"/stall", {"", "", true}},
+        {"/big", {"HTTP/1.0 200 OK", std::string(5000, 'b')}},
     };
 }
 
@@ -224,6 +225,22 @@ TEST(CurlHttp, StalledServerTimesOut) {
     ASSERT_TRUE(got);
     EXPECT_FALSE(got->ok);
     EXPECT_FALSE(got->error.empty());
+}
+
+TEST(CurlHttp, ReplyLongerThanTheLimitIsAnError) {
+    LocalServer server(pages());
+    CurlHttp::Settings small;
+    small.maxBodyBytes = 4096;
+    CurlHttp http(small);
+    std::map<std::string, HttpResult> got;
+    for (const char* path : {"/big", "/hello"})
+        http.get(server.url(path), [&got, p = std::string(path)](const HttpResult& r) { got[p] = r; });
+    pollUntil(http, [&] { return got.size() == 2; });
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_FALSE(got["/big"].ok);
+    EXPECT_EQ(got["/big"].error, "reply too large");
+    EXPECT_TRUE(got["/big"].body.empty());
+    EXPECT_TRUE(got["/hello"].ok);
 }
 
 TEST(CurlHttp, CallbackMayStartTheNextRequest) {

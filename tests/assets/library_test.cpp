@@ -223,11 +223,19 @@ TEST(Fonts, NativeSizesAndMetrics) {
         EXPECT_GT(f.spaceAdvance, 0);
         EXPECT_TRUE(f.glyphs.count('?'));
         for (const auto& [c, g] : f.glyphs) {
-            // Ink stays inside the line box, and the advance covers the glyph.
+            // Ink stays inside the line box; every drawn glyph moves the pen on.
             EXPECT_LE(g.yOffset + g.h, f.lineHeight) << "U+" << std::hex << c;
-            EXPECT_GE(g.advance, g.w) << "U+" << std::hex << c;
+            EXPECT_TRUE(g.h == 0 || g.advance > 0) << "U+" << std::hex << c;
             EXPECT_EQ(g.on.size(), static_cast<size_t>(g.w) * g.h);
         }
+    }
+}
+
+TEST(Fonts, TextFontsSpaceEveryGlyphEvenly) {
+    // Text code steps by the advance alone, so it must hold the letter spacing.
+    for (auto [name, spacing] : {std::pair<const char*, int>{"7x5", 1}, {"default", 2}}) {
+        for (const auto& [c, g] : a::font(name).glyphs)
+            EXPECT_EQ(g.advance, g.w + spacing) << name << " U+" << std::hex << c;
     }
 }
 

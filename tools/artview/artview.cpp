@@ -1,6 +1,6 @@
 // Renders every embedded picture and a specimen of every font into PNGs, scaled up,
 // so the art can be looked at while it is drawn.
-// usage: vessamire-artview OUTDIR [SCALE]
+// usage: vessamire-artview OUTDIR [SCALE [TITLE]]
 // Writes pictures.png, fonts.png, scene.png (a level and the menu), scene1x.png and NAME.png for each picture.
 #include <algorithm>
 #include <cstdlib>
@@ -207,7 +207,7 @@ Canvas scene() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vessamire-artview OUTDIR [SCALE]\n");
+        std::fprintf(stderr, "usage: vessamire-artview OUTDIR [SCALE [TITLE]]\n");
         return 2;
     }
     std::string dir = argv[1];
@@ -217,6 +217,21 @@ int main(int argc, char** argv) {
         bool ok = pictures(label).save(dir + "/pictures.png", scale) && fonts(vessamire::assets::fontNames(), 600, 330).save(dir + "/fonts.png", 2) &&
                   fonts({"7x5"}, 300, 70).save(dir + "/font-7x5.png", scale) &&
                   scene().save(dir + "/scene.png", scale) && scene().save(dir + "/scene1x.png", 1);
+        // The title, and every romance glyph, large.
+        {
+            const FontArt& romance = vessamire::assets::font("romance");
+            std::string title = argc > 3 && *argv[3] ? argv[3] : "Vessamire";
+            int tw = Canvas::measure(romance, title);
+            Canvas t(tw + 8, romance.lineHeight + 4, BLACK);
+            t.text(romance, title, 4, 2, PINK);
+            ok = ok && t.save(dir + "/title.png", 8);
+            Canvas all(260, 6 * (romance.lineHeight + 2) + 4, BLACK);
+            std::string chars;
+            for (int ch = 33; ch < 127; ++ch) chars += static_cast<char>(ch);
+            for (int row = 0; row * 16 < static_cast<int>(chars.size()); ++row)
+                all.text(romance, chars.substr(row * 16, 16), 4, 2 + row * (romance.lineHeight + 2), WHITE);
+            ok = ok && all.save(dir + "/romance.png", 4);
+        }
         // One file a picture, untinted and pink, for a close look.
         for (const std::string& name : vessamire::assets::pictureNames()) {
             const Picture& p = vessamire::assets::picture(name);

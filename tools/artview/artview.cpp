@@ -232,6 +232,22 @@ int main(int argc, char** argv) {
                 all.text(romance, chars.substr(row * 16, 16), 4, 2 + row * (romance.lineHeight + 2), WHITE);
             ok = ok && all.save(dir + "/romance.png", 4);
         }
+        // The toolbar close up: at rest, muted, and with each button hovered in turn.
+        {
+            const char* bar[] = {"MENU", "AUDIO", "RESET", "UNDO", "REDO", "SKIP"};
+            Canvas t(6 * 11 + 2, 4 * 10, BLACK);
+            for (int row = 0; row < 4; ++row) {
+                int x = 1;
+                for (int i = 0; i < 6; ++i) {
+                    const Picture& p = vessamire::assets::picture(bar[i]);
+                    bool hovered = row == 3 && i % 2 == 0;
+                    t.draw(p, x + 1, row * 10, hovered ? PINK : row == 2 && i >= 3 ? GREY : WHITE);
+                    if (i == 1 && row >= 1) t.draw(vessamire::assets::picture("AUDIO_MUTE"), x + 1, row * 10, PINK);
+                    x += p.w + 2;
+                }
+            }
+            ok = ok && t.save(dir + "/toolbar.png", 8);
+        }
         // One file a picture, untinted and pink, for a close look.
         for (const std::string& name : vessamire::assets::pictureNames()) {
             const Picture& p = vessamire::assets::picture(name);

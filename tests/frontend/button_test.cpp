@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <ostream>
 #include <string>
 
 #include "assets/library.h"
@@ -113,6 +114,7 @@ struct DisabledCase {
     bool disabled;
     const char* type;
 };
+void PrintTo(const DisabledCase& c, std::ostream* os) { *os << c.name; }
 
 class ButtonDisabled : public ButtonTest, public ::testing::WithParamInterface<DisabledCase> {};
 
@@ -381,6 +383,7 @@ struct EdgeCase {
     int dx, dy;  // pointer = (W - tw + dx, H - th + dy - 2), or centre-left when dx is large
     bool flip, lift, centre;
 };
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 class TooltipEdges : public GameTest, public ::testing::WithParamInterface<EdgeCase> {};
 

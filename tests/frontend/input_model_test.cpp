@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <ostream>
 #include <string>
 
 #include "frontend/menu.h"
@@ -20,6 +21,7 @@ struct Sequence {
     const char* hover;  // expected inputHover per frame, '-' for either
     const char* click;  // expected inputClick per frame
 };
+void PrintTo(const Sequence& c, std::ostream* os) { *os << c.name; }
 
 class InputQuestions : public GameTest, public ::testing::WithParamInterface<Sequence> {};
 
@@ -209,6 +211,7 @@ struct ButtonState {
     double alpha;
     bool fires;
 };
+void PrintTo(const ButtonState& c, std::ostream* os) { *os << c.name; }
 
 class DispatchState : public Dispatch, public ::testing::WithParamInterface<ButtonState> {};
 
@@ -253,6 +256,7 @@ struct HitCase {
     double px, py;
     bool hit;
 };
+void PrintTo(const HitCase& c, std::ostream* os) { *os << "(" << c.px << ", " << c.py << ")"; }
 
 // A 10 by 10 picture with a side margin of 3 at (20, 20): the box is 16 by 10.
 class DispatchHit : public Dispatch, public ::testing::WithParamInterface<HitCase> {};

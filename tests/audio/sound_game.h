@@ -12,6 +12,7 @@
 
 #include "audio/audio.h"
 #include "engine/world.h"
+#include "leveldata/pack.h"
 #include "platform/file_store.h"
 #include "platform/headless/headless_host.h"
 #include "platform/options.h"
@@ -31,6 +32,8 @@ protected:
     // `soundStore`, when given, is put on disk as the sound store first.
     void start(const std::string& maker = "", std::optional<std::string> soundStore = std::nullopt) {
         Main::resetStatics();
+        // Sound needs no levels: an empty pack keeps these tests to themselves.
+        Main::settings.packData = writePack(Pack{});
         if (soundStore) writeFile(storePath("audio"), *soundStore);
         HostOptions o;
         o.headless = true;
@@ -49,6 +52,7 @@ protected:
         game.reset();
         host.reset();
         Main::resetStatics();
+        Main::settings.packData.reset();
     }
 
     void frames(int n) {

@@ -10,21 +10,42 @@
 
 #include <nlohmann/json.hpp>
 
+#include "leveldata/level_data.h"
+#include "leveldata/pack.h"
 #include "support/run_game.h"
 
 namespace vessamire::testing {
 
+// The game runs on a pack of our own, so that what is saved does not hang on
+// the shipped levels: one level, solved by one click on its cog.
+inline Pack oneClickPack() {
+    Pack p;
+    const LevelCog cogs[] = {{48, 48}};
+    const LevelHeart hearts[] = {{44, 44, 3}};  // a quarter turn short of upright
+    addLevel(p, writeLevelData(cogs, hearts), 0, 1);
+    return p;
+}
+
 class Restarts {
 public:
+    explicit Restarts(Pack pack = oneClickPack()) : pack_(std::move(pack)) {
+        writeText(packDir_.file("pack.bin"), writePack(pack_));
+        // No story line, so nothing stands between the first click and the cog.
+        writeText(packDir_.file("story.txt"), "\n");
+    }
+
     // One run of the game on the shared data directory; a failed script fails the test.
+    // HTTP is scripted: the statistics client never reaches out.
     RunResult run(const std::string& script, std::vector<std::string> args = {}) {
-        args.insert(args.begin(), {"--data-dir", dir_.path()});
+        args.insert(args.begin(), {"--data-dir", dir_.path(), "--pack", packDir_.file("pack.bin"), "--story",
+                                   packDir_.file("story.txt"), "--scripted-http"});
         RunResult r = runGame(args, script);
         EXPECT_EQ(r.exitCode, 0) << r.stderrText;
         return r;
     }
 
     const std::string& dir() const { return dir_.path(); }
+    const Pack& pack() const { return pack_; }
     std::string path(const std::string& store) const { return dir_.file(store + ".json"); }
     bool exists(const std::string& store) const { return std::filesystem::exists(path(store)); }
     std::string raw(const std::string& store) const { return readAll(path(store)); }
@@ -52,7 +73,8 @@ public:
     }
 
 private:
-    TempDir dir_;
+    Pack pack_;
+    TempDir dir_, packDir_;
 };
 
 }  // namespace vessamire::testing

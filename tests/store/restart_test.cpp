@@ -11,10 +11,17 @@ namespace {
 
 using nlohmann::json;
 
+// JSON's own kinds: a whole number is one kind however the parser holds it,
+// but 2.0 stays a fraction.
+std::string kindOf(const json& v) {
+    if (v.is_number_integer()) return "integer";
+    return v.type_name();
+}
+
 TEST(Restart, FirstRunHasDefaultsInMemoryAndWritesNothing) {
     Restarts game;
     auto r = game.run("frames 10\ndump\n");
-    ASSERT_EQ(r.dumps.size(), 1u);
+    ASSERT_EQ(r.dumps.size(), 1u) << r.stderrText;
     const json& so = r.last()["stores"]["vessamire"];
     EXPECT_EQ(so["levels"], json::object());
     EXPECT_EQ(so["totalScore"], 0);
@@ -28,18 +35,21 @@ TEST(Restart, FirstRunHasDefaultsInMemoryAndWritesNothing) {
 TEST(Restart, MuteIsWrittenAtOnceAndRememberedNextTime) {
     Restarts game;
     auto first = game.run("frames 5\nkey M\ndump\n");
+    ASSERT_EQ(first.dumps.size(), 1u);
     EXPECT_EQ(first.last()["sound"]["mute"], true);
     EXPECT_EQ(game.disk("audio"), (json{{"mute", true}}));
     // The sound store's flush does not take the game store with it.
     EXPECT_FALSE(game.exists("vessamire"));
 
     auto second = game.run("frames 5\nfocus off\nfocus on\nframes 40\ndump\n");
+    ASSERT_EQ(second.dumps.size(), 1u);
     const json& s = second.last()["sound"];
     EXPECT_EQ(s["mute"], true);
     EXPECT_EQ(s["musicPlaying"], false);
     EXPECT_TRUE(s["rotateChannel"].is_null());
 
     auto third = game.run("frames 5\nkey M\nframes 30\ndump\n");
+    ASSERT_EQ(third.dumps.size(), 1u);
     EXPECT_EQ(third.last()["sound"]["mute"], false);
     EXPECT_EQ(third.last()["sound"]["musicPlaying"], true);
     EXPECT_DOUBLE_EQ(third.last()["sound"]["musicVolume"].get<double>(), 1);
@@ -53,7 +63,9 @@ TEST(Restart, RightClickItemMutesAndIsRemembered) {
     EXPECT_EQ(r.dumps[0]["sound"]["contextMenu"], "Mute");
     EXPECT_EQ(r.dumps[1]["sound"]["contextMenu"], nullptr);
     EXPECT_EQ(r.dumps[1]["sound"]["mute"], true);
-    EXPECT_EQ(game.run("dump\n").last()["sound"]["menuItem"], "Unmute");
+    auto next = game.run("dump\n");
+    ASSERT_EQ(next.dumps.size(), 1u);
+    EXPECT_EQ(next.last()["sound"]["menuItem"], "Unmute");
 }
 
 TEST(Restart, EveryTypeComesBackWithItsType) {
@@ -79,7 +91,7 @@ TEST(Restart, EveryTypeComesBackWithItsType) {
     // Equality treats 2 and 2.0 alike; the kinds must match too.
     std::function<void(const json&, const json&, const std::string&)> sameKinds =
         [&](const json& a, const json& b, const std::string& where) {
-            ASSERT_EQ(a.type(), b.type()) << where;
+            ASSERT_EQ(kindOf(a), kindOf(b)) << where;
             if (a.is_object())
                 for (auto& [k, v] : a.items()) sameKinds(v, b.at(k), where + "." + k);
             if (a.is_array())
@@ -90,6 +102,7 @@ TEST(Restart, EveryTypeComesBackWithItsType) {
 
     // And the next run reads them back as they are.
     auto r = game.run("dump\n");
+    ASSERT_EQ(r.dumps.size(), 1u);
     sameKinds(expected, r.last()["stores"]["audio"], "dump");
 }
 
@@ -109,6 +122,7 @@ TEST(Restart, DamagedSoundStoreIsKeptAsideAndTheGameRunsOn) {
 
     // Another run neither touches the copy nor forgets the new switch.
     auto again = game.run("dump\n");
+    ASSERT_EQ(again.dumps.size(), 1u);
     EXPECT_EQ(again.last()["sound"]["mute"], true);
     EXPECT_EQ(game.filesStartingWith("audio.json.damaged"), aside);
     EXPECT_EQ(game.files()[aside[0]], damaged);
@@ -148,18 +162,47 @@ TEST(Restart, UnwritableSoundStoreRunsOnMemoryAndKeepsTheDisk) {
 
     // What was on disk is what the next run gets.
     auto next = game.run("dump\n");
+    ASSERT_EQ(next.dumps.size(), 1u);
     EXPECT_EQ(next.last()["sound"]["mute"], false);
 }
 
 TEST(Restart, DataDirectoryThatIsAFileLeavesTheGameOnMemory) {
-    TempDir dir;
-    const std::string notADir = dir.file("plain-file");
+    Restarts game;
+    const std::string notADir = game.dir() + "/plain-file";
     Restarts::writeText(notADir, "mine");
-    auto r = runGame({"--data-dir", notADir}, "frames 5\nkey M\ndump\n");
+    auto r = game.run("frames 5\nkey M\ndump\n", {"--data-dir", notADir});
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     ASSERT_EQ(r.dumps.size(), 1u);
     EXPECT_EQ(r.last()["sound"]["mute"], true);
     EXPECT_EQ(readAll(notADir), "mine");
+}
+
+TEST(Restart, SolveWritesTheRecordAndTheNextRunFindsIt) {
+    Restarts game;
+    const std::string hash = game.pack().md5.at(0);
+    // The board is centred: on the 120 by 100 screen its cog at (48, 48) is at (60, 50).
+    auto r = game.run("frames 5\nclick 60 50\nframes 60\ndump\n", {"--level", "0"});
+    ASSERT_EQ(r.dumps.size(), 1u) << r.stderrText;
+    const json record = {{"completed", true}, {"leastClicks", 1}};
+    EXPECT_EQ(r.last()["stores"]["vessamire"]["levels"][hash], record);
+    ASSERT_TRUE(game.exists("vessamire"));
+    json disk = game.disk("vessamire");
+    EXPECT_EQ(disk["levels"], (json{{hash, record}}));
+    // Set when the level opened, it went to disk with the record.
+    EXPECT_EQ(disk["lastPlayed"], hash);
+    EXPECT_EQ(disk["httpQueue"], json::array());
+    // The sound store had no reason to be written.
+    EXPECT_FALSE(game.exists("audio"));
+
+    auto next = game.run("frames 5\ndump\n");
+    ASSERT_EQ(next.dumps.size(), 1u);
+    EXPECT_EQ(next.last()["stores"]["vessamire"]["levels"], (json{{hash, record}}));
+
+    // A mute toggle afterwards leaves the game store's file as it was.
+    const std::string before = game.raw("vessamire");
+    game.run("frames 5\nkey M\n");
+    EXPECT_EQ(game.raw("vessamire"), before);
+    EXPECT_EQ(game.disk("audio"), (json{{"mute", true}}));
 }
 
 }  // namespace

@@ -1,0 +1,249 @@
+// The level tool end to end: its output on hand-made files and its exit status on bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "leveldata/level_data.h"
+#include "leveldata/level_source.h"
+#include "leveldata/pack.h"
+
+namespace vessamire {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+class Tool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("vessamire-levels-test-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        return path(name);
+    }
+
+    static std::string read(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    ToolRun run(const std::string& args) const {
+        std::string cmd = std::string("'") + VESSAMIRE_LEVELS_TOOL + "' " + args + " >'" + path("stdout") + "' 2>'" +
+                          path("stderr") + "'";
+        int raw = std::system(cmd.c_str());
+        ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(path("stdout")), read(path("stderr"))};
+        return r;
+    }
+
+    std::string q(const std::string& p) const { return "'" + p + "'"; }
+
+    fs::path m_dir;
+};
+
+std::string be32(int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((u >> shift) & 255));
+    return s;
+}
+
+const char* kLevel =
+    "# one cog\n"
+    "best: 3\n"
+    "flags: none\n"
+    "cog 48 48\n"
+    "heart 44 44 1\n";
+
+TEST_F(Tool, UsageAndUnknownCommands) {
+    EXPECT_EQ(run("").status, 1);
+    EXPECT_EQ(run("--help").status, 0);
+    ToolRun r = run("frobnicate");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unknown command"), std::string::npos);
+    EXPECT_EQ(run("dump --bogus x").status, 1);
+}
+
+TEST_F(Tool, DumpHandMadeLevelFiles) {
+    struct Case {
+        std::string name, bytes;
+        int version;
+        std::vector<std::pair<int, int>> cogs;
+        bool truncated;
+    };
+    std::vector<Case> cases{
+        {"empty", std::string("\0\1\0\0\0\0\0\0\0\0", 10), 1, {}, false},
+        {"version0", be32(1) + be32(2) + be32(3) + be32(0), 0, {{24, 32}}, false},
+        {"snapped", std::string("\0\1", 2) + be32(1) + be32(6) + be32(5) + be32(0), 1, {{8, 4}}, false},
+        {"version2", std::string("\0\2", 2) + be32(1) + be32(16) + be32(16) + be32(0), 1, {{16, 16}}, false},
+        {"short", std::string("\0\1", 2) + be32(3) + be32(8) + be32(8), 1, {{8, 8}}, true},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = run("dump " + q(write(c.name, c.bytes)));
+        ASSERT_EQ(r.status, 0) << c.name << r.err;
+        Json j = Json::parse(r.out);
+        EXPECT_EQ(j["version"], c.version) << c.name;
+        EXPECT_EQ(j["md5"].get<std::string>().size(), 32u);
+        ASSERT_EQ(j["cogs"].size(), c.cogs.size()) << c.name;
+        for (size_t i = 0; i < c.cogs.size(); ++i) {
+            EXPECT_EQ(j["cogs"][i]["x"], c.cogs[i].first) << c.name;
+            EXPECT_EQ(j["cogs"][i]["y"], c.cogs[i].second) << c.name;
+        }
+        EXPECT_EQ(j.value("truncated", false), c.truncated) << c.name;
+    }
+}
+
+TEST_F(Tool, BadInputIsAClearErrorWithStatusOne) {
+    std::string damaged = write("damaged.pack", be32(2) + be32(1) + be32(0) + be32(50) + "short");
+    std::string badSource = write("bad.level", "best: 1\nflags: sideways\n");
+    std::string noBest = write("nobest.level", "flags: none\n");
+    struct Case {
+        std::string args, words;
+    };
+    std::vector<Case> cases{
+        {"dump " + q(path("missing")), "cannot read"},
+        {"dump " + q(m_dir.string()), "folder"},
+        {"dump --pack " + q(damaged), "level record 0 at byte offset 4"},
+        {"solve --pack " + q(damaged), "damaged level pack"},
+        {"verify --pack " + q(damaged), "damaged level pack"},
+        {"sheet --pack " + q(damaged) + " -o " + q(path("x.png")), "damaged level pack"},
+        {"build " + q(badSource) + " -o " + q(path("p.pack")), "bad.level:2: unknown flag"},
+        {"build " + q(noBest) + " -o " + q(path("p.pack")), "no \"best:\""},
+        {"build " + q(badSource), "-o PACK"},
+        {"solve", "one FILE"},
+        {"solve " + q(badSource), "bad.level:2"},
+        {"solve x --level 1", "--level goes with --pack"},
+        {"solve --pack x --level two", "whole number"},
+        {"solve --pack x --time soon", "seconds"},
+        {"import", "one FILE"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("p.pack")));
+}
+
+TEST_F(Tool, BuildDumpAndSolveAPack) {
+    std::string a = write("a.level", kLevel);
+    std::string b = write("b.level", "best: unsolvable\nflags: endGameHack\nstory: The end. / Or not.\nheart 4 4 1\n");
+    std::string pack = path("p.pack");
+    ToolRun built = run("build " + q(a) + " " + q(b) + " -o " + q(pack) + " --story " + q(path("story.txt")));
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(read(path("story.txt")), "\nThe end. / Or not.\n");
+
+    Pack p = readPack(read(pack));
+    ASSERT_EQ(p.levels.size(), 2u);
+    EXPECT_EQ(p.minClicksArray, (std::vector<int32_t>{3, 0}));
+    EXPECT_EQ(p.special, (std::vector<int32_t>{0, kEndGameHack}));
+
+    ToolRun dump = run("dump --pack " + q(pack));
+    ASSERT_EQ(dump.status, 0);
+    Json j = Json::parse(dump.out);
+    ASSERT_EQ(j["levels"].size(), 2u);
+    EXPECT_EQ(j["levels"][1]["flagNames"], Json::array({"endGameHack"}));
+    EXPECT_EQ(j["levels"][0]["md5"], p.md5[0]);
+
+    ToolRun solved = run("solve --pack " + q(pack) + " --level 0");
+    EXPECT_EQ(solved.status, 0) << solved.err;
+    EXPECT_NE(solved.out.find("level 0: 3 clicks, proven minimum"), std::string::npos) << solved.out;
+    EXPECT_NE(solved.out.find("(48, 48) (48, 48) (48, 48)"), std::string::npos) << solved.out;
+    EXPECT_EQ(run("solve --pack " + q(pack) + " --level 2").status, 1);
+
+    ToolRun end = run("solve --pack " + q(pack) + " --level 1");
+    EXPECT_EQ(end.status, 0);
+    EXPECT_NE(end.out.find("unsolvable"), std::string::npos);
+
+    ToolRun limited = run("solve " + q(a) + " --depth 2");
+    EXPECT_EQ(limited.status, 2);
+    EXPECT_NE(limited.out.find("at least 3 clicks"), std::string::npos) << limited.out;
+
+    EXPECT_EQ(run("verify --pack " + q(pack)).status, 0);
+}
+
+TEST_F(Tool, VerifyCatchesWrongCounts) {
+    struct Case {
+        std::string name, source, words;
+    };
+    std::vector<Case> cases{
+        {"too high", "best: 4\ncog 48 48\nheart 44 44 1\n", "best-possible count 4, but the minimum is 3"},
+        {"too low", "best: 1\ncog 48 48\nheart 44 44 1\n", "the minimum is 3"},
+        {"solvable end", "best: unsolvable\nflags: endGameHack\ncog 48 48\nheart 44 44 3\n", "end game can be solved"},
+        {"unsolvable", "best: 2\ncog 48 48\nheart 4 92 1\n", "unsolvable"},
+        {"random", "best: 2\ncog 48 48\nheart 44 44 ?\n", "random orientation"},
+    };
+    for (const Case& c : cases) {
+        std::string src = write("l.level", c.source);
+        ASSERT_EQ(run("build " + q(src) + " -o " + q(path("v.pack"))).status, 0) << c.name;
+        ToolRun r = run("verify --pack " + q(path("v.pack")));
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.out.find("FAILED: "), std::string::npos) << c.name << r.out;
+        EXPECT_NE(r.out.find(c.words), std::string::npos) << c.name << ": " << r.out;
+    }
+}
+
+TEST_F(Tool, ImportKeepsTheLevel) {
+    std::vector<LevelCog> cogs{{64, 40}, {48, 40}, {200, 8}};
+    std::vector<LevelHeart> hearts{{52, 36, 1}, {44, 44, 3}, {44, 44, 3}, {-4, 4, 0}};
+    std::string data = writeLevelData(cogs, hearts);
+    std::string file = write("saved.dat", data);
+
+    ToolRun exact = run("import " + q(file) + " --exact");
+    ASSERT_EQ(exact.status, 0) << exact.err;
+    LevelSource s = parseLevelSource(exact.out, "import");
+    EXPECT_EQ(writeLevelData(s.cogs, s.hearts), data);
+    ASSERT_TRUE(s.best.has_value()) << exact.out;
+    EXPECT_EQ(exact.err.find("hash will change"), std::string::npos);
+
+    ToolRun tidy = run("import " + q(file) + " -o " + q(path("tidy.level")));
+    ASSERT_EQ(tidy.status, 0);
+    EXPECT_NE(tidy.err.find("hash will change"), std::string::npos);
+    LevelSource t = parseLevelSource(read(path("tidy.level")), "tidy");
+    EXPECT_EQ(t.cogs.size(), cogs.size());
+    EXPECT_EQ(t.hearts.size(), hearts.size());
+    EXPECT_EQ(t.best, s.best);
+}
+
+TEST_F(Tool, SheetIsAPng) {
+    std::string a = write("a.level", kLevel);
+    ASSERT_EQ(run("build " + q(a) + " " + q(a) + " " + q(a) + " -o " + q(path("p.pack"))).status, 0);
+    ASSERT_EQ(run("sheet --pack " + q(path("p.pack")) + " -o " + q(path("s.png")) + " --columns 2").status, 0);
+    ASSERT_EQ(run("sheet --pack " + q(path("p.pack")) + " -o " + q(path("one.png")) + " --columns 1").status, 0);
+    std::string two = read(path("s.png")), one = read(path("one.png"));
+    ASSERT_GT(two.size(), 24u);
+    ASSERT_GT(one.size(), 24u);
+    EXPECT_EQ(two.substr(1, 3), "PNG");
+    auto be = [](const std::string& png, size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+    };
+    // Three boards: two columns of two rows, or one column of three.
+    EXPECT_EQ(be(two, 16), 2 * be(one, 16));
+    EXPECT_EQ(3 * be(two, 20), 2 * be(one, 20));
+}
+
+}  // namespace
+}  // namespace vessamire

@@ -43,6 +43,18 @@ bool whiteOnClear(const a::Picture& p) {
     return true;
 }
 
+// One opaque neutral grey on a clear ground: tints then colour it evenly.
+bool greyOnClear(const a::Picture& p) {
+    uint32_t ink = 0;
+    for (uint32_t c : p.argb) {
+        if (c == 0) continue;
+        uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if ((c >> 24) != 0xFF || r != g || g != b || (ink && c != ink)) return false;
+        ink = c;
+    }
+    return ink != 0;
+}
+
 const std::vector<std::string> icons = {"MENU", "AUDIO", "AUDIO_MUTE", "RESET", "UNDO", "REDO", "SKIP"};
 
 }  // namespace
@@ -107,7 +119,8 @@ TEST(Cog, FrameInUseLooksTheSameAfterEveryQuarterTurn) {
     ASSERT_EQ(p.h, 16);
     ASSERT_EQ(p.w % 16, 0);
     ASSERT_GE(p.w / 16, 5);
-    EXPECT_TRUE(whiteOnClear(p));
+    // Grey, not white, so white hearts read in front of it.
+    EXPECT_TRUE(greyOnClear(p));
     for (int i = 0; i < p.w / 16; ++i) {
         Frame f = frame(p, i, 16, 16);
         EXPECT_EQ(turned(f, 16), f) << "frame " << i;

@@ -1,0 +1,83 @@
+// Sound in the real game binary: the level's mute icons, turns of real cogs,
+// and the switch from the toolbar, the M key and the right-click item.
+#include <gtest/gtest.h>
+
+#include "store/restart_harness.h"
+
+namespace vessamire::testing {
+namespace {
+
+using nlohmann::json;
+
+const json* buttonWithIcon(const json& dump, const std::string& icon) {
+    for (const auto& b : dump["buttons"])
+        if (b["icon"] == icon) return &b;
+    return nullptr;
+}
+
+std::string clickOn(const json& button) {
+    return "click " + std::to_string(button["x"].get<double>() + 1) + " " + std::to_string(button["y"].get<double>() + 1) + "\n";
+}
+
+TEST(SoundScenario, StartingMutedShowsTheOverlayAndTurnsAreSilent) {
+    Restarts game;
+    game.put("audio", R"({"mute": true})");
+    auto r = game.run("frames 5\ndump\nclick 60 50\nframes 5\ndump\nkey M\nframes 2\ndump\n", {"--level", "0"});
+    ASSERT_EQ(r.dumps.size(), 3u) << r.stderrText;
+    const json* overlay = buttonWithIcon(r.dumps[0], "AUDIO_MUTE");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ((*overlay)["visible"], true);
+    EXPECT_EQ(r.dumps[0]["sound"]["mute"], true);
+    EXPECT_EQ(r.dumps[0]["sound"]["musicPlaying"], false);
+
+    // The cog turned, but no sound started.
+    EXPECT_TRUE(r.dumps[1]["sound"]["rotateChannel"].is_null());
+    EXPECT_EQ(r.dumps[1]["sound"]["v"], 0);
+
+    // M unmutes: the overlay goes, and the music starts from its beginning.
+    EXPECT_EQ((*buttonWithIcon(r.dumps[2], "AUDIO_MUTE"))["visible"], false);
+    EXPECT_EQ(r.dumps[2]["sound"]["mute"], false);
+    EXPECT_EQ(r.dumps[2]["sound"]["musicPlaying"], true);
+    // A few frames into its 30-frame fade-in.
+    EXPECT_GT(r.dumps[2]["sound"]["musicVolume"].get<double>(), 0);
+    EXPECT_LT(r.dumps[2]["sound"]["musicVolume"].get<double>(), 0.2);
+    EXPECT_EQ(game.disk("audio"), (json{{"mute", false}}));
+}
+
+TEST(SoundScenario, ACogTurnSwellsTheTurningSoundAndTheToolbarMutes) {
+    Restarts game;
+    auto first = game.run("frames 5\ndump\n", {"--level", "0"});
+    ASSERT_EQ(first.dumps.size(), 1u) << first.stderrText;
+    const json* mute = buttonWithIcon(first.last(), "AUDIO");
+    ASSERT_NE(mute, nullptr);
+    EXPECT_EQ((*buttonWithIcon(first.last(), "AUDIO_MUTE"))["visible"], false);
+
+    auto r = game.run("frames 5\nclick 60 50\nframes 10\ndump\n" + clickOn(*mute) + "frames 2\ndump\n",
+                      {"--level", "0"});
+    ASSERT_EQ(r.dumps.size(), 2u) << r.stderrText;
+    const json& turning = r.dumps[0]["sound"];
+    ASSERT_FALSE(turning["rotateChannel"].is_null());
+    EXPECT_GT(turning["rotateChannel"].get<double>(), 0.5);
+    EXPECT_GT(turning["v"].get<double>(), 1);
+
+    const json& muted = r.dumps[1]["sound"];
+    EXPECT_EQ(muted["mute"], true);
+    EXPECT_EQ((*buttonWithIcon(r.dumps[1], "AUDIO_MUTE"))["visible"], true);
+    EXPECT_EQ(muted["menuItem"], "Unmute");
+    // The envelope that was running is left to run out.
+    EXPECT_GT(muted["rotateChannel"].get<double>(), 0);
+    EXPECT_EQ(game.disk("audio"), (json{{"mute", true}}));
+}
+
+TEST(SoundScenario, TouchLevelsHaveNoMuteIconsButTheMKeyStillWorks) {
+    Restarts game;
+    auto r = game.run("frames 5\nkey M\ndump\n", {"--level", "0", "--manufacturer", "Android"});
+    ASSERT_EQ(r.dumps.size(), 1u) << r.stderrText;
+    EXPECT_EQ(buttonWithIcon(r.last(), "AUDIO"), nullptr);
+    EXPECT_EQ(buttonWithIcon(r.last(), "AUDIO_MUTE"), nullptr);
+    EXPECT_EQ(r.last()["sound"]["mute"], true);
+    EXPECT_TRUE(r.last()["sound"]["menuItem"].is_null());
+}
+
+}  // namespace
+}  // namespace vessamire::testing

@@ -7,6 +7,7 @@
 #include "assets/library.h"
 #include "audio/audio.h"
 #include "engine/text.h"
+#include "frontend/button.h"
 #include "frontend/intro.h"
 #include "progress/logger.h"
 #include "progress/saved_data.h"
@@ -180,6 +181,9 @@ void Main::init() {
     } catch (...) {
         log("logger");
     }
+
+    // The test dump lists buttons even before the first one is made.
+    Button::registerDump();
 
     // 13. Device keys, everywhere.
     keyListenerId_ = keyDownListeners.add([this](KeyEvent& e) { extraKeyListener(e); });

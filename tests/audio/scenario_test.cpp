@@ -79,5 +79,30 @@ TEST(SoundScenario, TouchLevelsHaveNoMuteIconsButTheMKeyStillWorks) {
     EXPECT_TRUE(r.last()["sound"]["menuItem"].is_null());
 }
 
+TEST(SoundScenario, RightClickItemExistsOnlyOutsideTouchMode) {
+    struct Case {
+        std::vector<std::string> args;
+        bool hasItem;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"--load-address", "file:///home/player/vessamire.swf"}, true},
+        {{"--manufacturer", "Apple iOS"}, false},
+        {{"--manufacturer", "Android Linux"}, false},
+        {{"--os", "QNX 8"}, false},
+        // Touch mode from the load address comes before sound starts.
+        {{"--load-address", "app:/vessamire.swf"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Restarts game;
+        auto r = game.run("frames 3\nrightclick 10 10\ndump\n", c.args);
+        ASSERT_EQ(r.dumps.size(), 1u) << r.stderrText;
+        const json& s = r.last()["sound"];
+        EXPECT_EQ(s["menuItem"], c.hasItem ? json("Mute") : json(nullptr));
+        EXPECT_EQ(s["contextMenu"], c.hasItem ? json("Mute") : json(nullptr));
+    }
+}
+
 }  // namespace
 }  // namespace vessamire::testing

@@ -1,14 +1,93 @@
 #include "frontend/intro.h"
 
+#include <algorithm>
+#include <string>
+
+#include "engine/text.h"
 #include "frontend/menu.h"
 #include "startup/main.h"
+#include "startup/sponsor.h"
 
 namespace vessamire {
 
-// Placeholder: any press goes on to the menu; the verse screens replace this.
+namespace {
+
+// A line may carry a break where it reads best in a book; on screen only the
+// wrapping decides.
+const char* const INTRO_VERSE[] = {
+    "No heart is broken\nbeyond repair:",
+    "each scattered piece",
+    "turns upright again",
+    "in hands that care.",
+};
+const char* const OUTRO_VERSE[] = {
+    "Here lies a heart\nthat broke, then mended,",
+    "piece by piece,",
+    "turn by turn;",
+    "its turning ended.",
+};
+
+}  // namespace
+
+Intro::Intro(bool outro_) : outro(outro_) {
+    Main& game = *Main::instance();
+    const int W = game.width(), H = game.height();
+
+    // 1.
+    if (outro) Sponsor::testMedals(true);
+
+    // 2. The verse, each line with a hanging indent for its wrapped part.
+    TextOptions o;
+    o.width = W - 1;
+    o.wordWrap = true;
+    o.leading = 0;
+    o.leftMargin = 16;
+    o.indent = -16;
+    double y = 1;
+    for (const char* line : outro ? OUTRO_VERSE : INTRO_VERSE) {
+        std::string s = line;
+        std::replace(s.begin(), s.end(), '\n', ' ');
+        auto text = std::make_shared<Text>(s, o);
+        add(std::make_shared<Entity>(1, y, text));
+        y = static_cast<int>(y + text->height() + 4);
+    }
+
+    // 3.
+    TextOptions r;
+    r.align = Align::Right;
+    auto credit = std::make_shared<Text>(outro ? "- Anonymous epitaph" : "- Anonymous", r);
+    add(std::make_shared<Entity>(W - credit->width(), H - credit->height(), credit));
+
+    // 4. Added last on the same layer, so it covers the texts.
+    overlay = std::make_shared<RectGraphic>(W, H, Main::BLACK, 1);
+    add(std::make_shared<Entity>(0, 0, overlay));
+
+    // 5. Cube-in: dark for most of the fade, clearing at its end.
+    leaving = true;
+    auto ov = overlay;
+    tweens.tween([ov](double a) { ov->alpha = a; }, 1, 0, outro ? 150 : 30, Ease::CubeIn,
+                 [this] { leaving = false; });
+}
+
 void Intro::update() {
-    World::update();
-    if (Main::anyInput()) Main::instance()->setWorld(std::make_shared<Menu>());
+    Main::instance()->input.cursor = "auto";
+    if (leaving) return;
+    if (!Main::anyInput()) return;
+    leaving = true;
+    auto ov = overlay;
+    tweens.tween([ov](double a) { ov->alpha = a; }, ov->alpha, 1, 90, Ease::Linear, [this] { next(); });
+}
+
+void Intro::next() {
+    Main& game = *Main::instance();
+    // The menu starts from a copy of the screen, so paint it black first: it rises from black.
+    overlay->alpha = 1;
+    game.screen.fillRect(0, 0, game.screen.width(), game.screen.height(), 0xFF000000u | Main::BLACK);
+    game.setWorld(std::make_shared<Menu>());
+}
+
+void Intro::dump(nlohmann::json& out) const {
+    out["intro"] = {{"outro", outro}, {"leaving", leaving}, {"overlayAlpha", overlay ? overlay->alpha : 0.0}};
 }
 
 }  // namespace vessamire

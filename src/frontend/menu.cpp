@@ -1,22 +1,302 @@
 #include "frontend/menu.h"
 
-#include "engine/text.h"
+#include <cmath>
+
+#include "audio/audio.h"
 #include "frontend/intro.h"
+#include "progress/logger.h"
+#include "progress/saved_data.h"
+#include "puzzle/cog.h"
+#include "puzzle/level.h"
+#include "puzzle/pictures.h"
 #include "startup/main.h"
 
 namespace vessamire {
 
-// Placeholder: a title and a Play entry; the real menu replaces this file.
-Menu::Menu() {
-    auto title = std::make_shared<Entity>(0, 10, std::make_shared<Text>("Vessamire"));
-    title->graphic->setScroll(0);
-    add(title);
-    backButton = std::make_shared<Button>(1, 1, Button::MENU, [this] { back(); }, "Back", true, true);
-    add(backButton);
+namespace {
+
+Main& game() { return *Main::instance(); }
+
+// The maker's web site and a path on it, without doubling the slash between them.
+std::string siteLink(const std::string& path) {
+    std::string base = Main::settings.siteUrl;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + path;
 }
 
-void Menu::update() { World::update(); }
+}  // namespace
 
-void Menu::back() {}
+double MenuElement::width() const {
+    if (entity) return entity->width;
+    return graphic ? graphic->width() : 0;
+}
+
+double MenuElement::height() const {
+    if (entity) return entity->height;
+    return graphic ? graphic->height() : 0;
+}
+
+double MenuElement::alpha() const {
+    if (auto* b = dynamic_cast<Button*>(entity.get())) return b->alpha();
+    return graphic ? graphic->alpha : 1;
+}
+
+void MenuElement::setAlpha(double a) const {
+    if (auto* b = dynamic_cast<Button*>(entity.get())) b->setAlpha(a);
+    else if (graphic) graphic->alpha = a;
+}
+
+std::shared_ptr<Entity> Menu::addFixed(std::shared_ptr<Graphic> g, double x, double y, int layer) {
+    g->setScroll(0);
+    auto e = std::make_shared<Entity>(x, y, std::move(g));
+    e->setLayer(layer);
+    add(e);
+    return e;
+}
+
+Menu::Menu() {
+    const int W = game().width(), H = game().height();
+
+    // 1.
+    Audio::startMusic();
+
+    // 2. Title.
+    TextOptions t;
+    t.font = "romance";
+    t.size = 16;
+    t.color = static_cast<int>(Main::PINK);
+    t.align = Align::Center;
+    title = std::make_shared<Text>("Vessamire", t);
+    title->x = (W - title->width()) / 2.0;
+    title->y = 0;
+    addFixed(title, 0, 0, -12);
+
+    // 3 and 4.
+    addFader(-10);
+    cog = std::make_shared<Spritemap>(puzzle::pictureBitmap("COG"), 16, 16);
+    cog->setFrame(Cog::cogChoice);
+    cog->centerOrigin();
+    cog->alpha = 0.5;
+    addFixed(cog, W / 2.0, title->height() / 2.0 + 3, -11);
+
+    // 5. Level buttons, and the level to resume.
+    const nlohmann::json& data = Main::so ? Main::so->data : nlohmann::json::object();
+    const nlohmann::json* lastPlayed = nullptr;
+    if (data.is_object() && data.contains(saved::LAST_PLAYED)) lastPlayed = &data[saved::LAST_PLAYED];
+    auto packIt = Level::levelPacks.find("normal");
+    if (packIt != Level::levelPacks.end()) {
+        const Pack& pack = packIt->second;
+        for (size_t i = 0; i < pack.levels.size(); ++i) {
+            auto b = addLevelButton(static_cast<int>(i));
+            if (!b) continue;
+            normalLevels.push_back(b);
+            if (lastPlayed && lastPlayed->is_string() && i < pack.md5.size() && *lastPlayed == pack.md5[i])
+                resumeLevel = static_cast<int>(i);
+        }
+    }
+
+    // 6. Play entry.
+    std::string playText = "Play";
+    if (resumeLevel >= 0) playText = "Resume";
+    else if (lastPlayed && lastPlayed->is_string() && *lastPlayed == "gameover") playText = "Play again";
+    const int start = resumeLevel >= 0 ? resumeLevel : 0;
+    playButton = std::make_shared<Button>(0, 0, playText,
+                                          [start] { game().setWorld(std::make_shared<Level>(start, "normal")); });
+
+    // 7.
+    backButton2 = std::make_shared<Button>(0, 0, std::string("Back to menu"), [this] { back(); });
+    backButton2->x = (W - backButton2->width) / 2.0;
+    backButton2->y = 2 * H - 14;
+    add(backButton2);
+
+    // 8 and 9. Entries.
+    auto levelSelect = std::make_shared<Button>(0, 0, std::string("Level Select"), [this] { gotoLevelSelect(); });
+    auto credits = std::make_shared<Button>(0, 0, std::string("Credits"), [this] { gotoCredits(); });
+    std::shared_ptr<Button> link =
+        Main::touchscreen ? makeURLButton("More games", siteLink("/games/" + Main::platform + "/?from=vessamire"))
+                          : makeURLButton("Get mobile version", siteLink("/games/vessamire/mobile.php"));
+    addElements({playButton, levelSelect, credits, link});
+
+    // 10. The last picture of the previous scene, faded out; it pans with the page.
+    {
+        auto copy = std::make_shared<Bitmap>(game().screen);
+        snapshot_ = std::make_shared<Image>(copy);
+        auto e = std::make_shared<Entity>(0, 0, snapshot_);
+        e->setLayer(-20);
+        add(e);
+        auto snap = snapshot_;
+        tweens.tween([snap](double a) { snap->alpha = a; }, 1, 0, 30, Ease::SineOut);
+    }
+
+    // 11. Icon side margin, shared with the level's toolbar.
+    buttonPadding = Main::touchscreen ? 3 : 1;
+    if (W < 149 && buttonPadding > 2) buttonPadding = 2;
+    if (W > 170) buttonPadding = 4;
+    if (W > 180) buttonPadding = 5;
+
+    // 12 to 14. Mute icons and the back icon, fixed to the screen.
+    muteButton = std::make_shared<Button>(0, 0, Button::AUDIO, [] { Audio::toggleMute(); }, "Mute", false, true,
+                                          buttonPadding);
+    muteOverlay = std::make_shared<Button>(0, 0, Button::AUDIO_MUTE, nullptr, "Unmute", false, true, buttonPadding);
+    backButton = std::make_shared<Button>(0, 0, Button::MENU, [this] { back(); }, "Back", false, true, buttonPadding);
+    add(backButton);
+    backButton->setDisabled(true);
+    backButton->visible = false;
+    backButton->normalLayer = -17;
+    backButton->hoverLayer = -18;
+    backButton->setLayer(-17);
+
+    muteButton->x = backButton->x + backButton->width;
+    muteOverlay->x = muteButton->x;
+    muteButton->normalLayer = muteButton->hoverLayer = -15;
+    muteButton->setLayer(-15);
+    muteOverlay->normalLayer = muteOverlay->hoverLayer = -16;
+    muteOverlay->setLayer(-16);
+    muteOverlay->normalColor = Main::PINK;
+    muteOverlay->hoverColor = Main::WHITE;
+    muteOverlay->image->color = Main::PINK;
+    muteOverlay->visible = Audio::mute();
+    if (!Main::touchscreen) {
+        add(muteButton);
+        add(muteOverlay);
+        Audio::muteOverlay = muteOverlay;
+    }
+
+    // 15.
+    addCredits();
+}
+
+std::function<void()> Menu::makeURLFunction(const std::string& url) {
+    return [url] { Main::host().openUrl(url); };
+}
+
+std::shared_ptr<Button> Menu::makeURLButton(const std::string& text, const std::string& url) {
+    auto b = std::make_shared<Button>(0, 0, text, makeURLFunction(url));
+    b->disabledColor = Main::WHITE;
+    return b;
+}
+
+void Menu::addElements(const std::vector<MenuElement>& list, double xOffset, double yOffset, int reserve) {
+    const int W = game().width(), H = game().height();
+    int total = 0, count = 0;
+    for (const auto& e : list) {
+        if (e.skipped()) continue;
+        total += e.isSpace() ? e.space : static_cast<int>(e.height());
+        ++count;
+    }
+    const int top = static_cast<int>(title->y + title->height());
+    const int gap = (H - top - total - reserve) / (count + 1);
+    int y = top + gap;
+    for (const auto& e : list) {
+        if (e.skipped()) continue;
+        if (e.isSpace()) {
+            y += gap + e.space;
+            continue;
+        }
+        const double x = (W - e.width()) / 2.0 + xOffset;
+        if (e.entity) {
+            e.entity->x = x;
+            e.entity->y = y + yOffset;
+            add(e.entity);
+        } else {
+            e.graphic->x = x;
+            e.graphic->y = y + yOffset;
+            add(std::make_shared<Entity>(0, 0, e.graphic));
+        }
+        y += gap + static_cast<int>(e.height());
+    }
+}
+
+void Menu::addFader(int layer) {
+    const int W = game().width();
+    const int h = title->height();
+    auto band = std::make_shared<Canvas>(W, h);
+    const double half = h / 2.0;
+    for (int r = 0; r < h; ++r) {
+        const double t = r <= half ? 0 : (r - half) / half;
+        const auto alpha = static_cast<uint32_t>(std::floor(255 * (1 - t)));
+        band->bitmap().fillRect(0, r, W, 1, (alpha << 24) | Main::BLACK);
+    }
+    addFixed(band, 0, 0, layer);
+}
+
+void Menu::switchScreen(int dir) {
+    Audio::play(Audio::ROTATE);
+    // Game-wide and untracked: a later page change starts its own turn beside it.
+    auto c = cog;
+    game().tweens.tween([c](double a) { c->angle = a; }, c->angle, c->angle - 180.0 * dir, 32, Ease::Linear,
+                        [c] { c->angle = 0; });
+}
+
+void Menu::pan(std::function<void(double)> set, std::string target, std::function<void()> done) {
+    if (tween) tween->cancel();
+    target_ = std::move(target);
+    tween = tweens.tween(std::move(set), 0, 1, 30, Ease::SineIn, std::move(done));
+}
+
+void Menu::gotoLevelSelect() {
+    for (auto& b : normalLevels) add(b);
+    const double x0 = cameraX, x1 = game().width();
+    pan([this, x0, x1](double t) { cameraX = x0 + (x1 - x0) * t; }, "levelSelect", {});
+    backButton->setDisabled(false);
+    backButton->visible = true;
+    switchScreen();
+}
+
+void Menu::gotoCredits() {
+    const int W = game().width(), H = game().height();
+    backButton2->x = (W - backButton2->width) / 2.0;
+    backButton2->y = 2 * H - 14;
+    const double y0 = cameraY, y1 = H;
+    pan([this, y0, y1](double t) { cameraY = y0 + (y1 - y0) * t; }, "credits", [this] { creditMode = true; });
+    backButton->setDisabled(false);
+    backButton->visible = true;
+    switchScreen();
+}
+
+void Menu::back() {
+    creditMode = false;
+    if (backButton->disabled()) {
+        if (!Logger::isLocal) return;
+        // Developers may watch the intro again; the pan below still runs until the switch.
+        game().setWorld(std::make_shared<Intro>(false));
+    }
+    backButton->setDisabled(true);
+    backButton->visible = false;
+    const double x0 = cameraX, y0 = cameraY;
+    pan([this, x0, y0](double t) {
+            cameraX = x0 * (1 - t);
+            cameraY = y0 * (1 - t);
+        },
+        "main",
+        [this] {
+            for (auto& b : normalLevels) remove(b.get());
+        });
+    switchScreen(-1);
+}
+
+void Menu::update() {
+    game().input.cursor = "auto";
+    if (creditMode) advanceCredits();
+    if (game().input.pressed(Key::Escape)) {
+        back();
+        return;
+    }
+    World::update();
+}
+
+void Menu::dump(nlohmann::json& out) const {
+    const bool moving = tween && tween->active();
+    out["menu"] = {
+        {"page", moving ? std::string("moving") : target_},
+        {"creditMode", creditMode},
+        {"creditTimer", creditTimer},
+        {"tweenRunning", moving},
+        {"resumeLevel", resumeLevel},
+        {"cogAngle", cog ? cog->angle : 0.0},
+        {"snapshotAlpha", snapshot_ ? snapshot_->alpha : 0.0},
+        {"buttonPadding", buttonPadding},
+    };
+}
 
 }  // namespace vessamire

@@ -14,20 +14,11 @@ inline uint32_t div255(uint32_t x) {
     return (x + (x >> 8)) >> 8;
 }
 
-// Composites a straight-alpha source colour over a straight-alpha pixel.
-inline Pixel over(Pixel d, uint32_t sa, uint32_t sr, uint32_t sg, uint32_t sb) {
-    if (sa == 0) return d;
-    if (sa == 255) return 0xFF000000u | (sr << 16) | (sg << 8) | sb;
+// Both pixels translucent: general "over" with straight alpha. Rare, so kept
+// out of line to leave the pixel loops small.
+[[gnu::noinline]] Pixel overTranslucent(Pixel d, uint32_t sa, uint32_t sr, uint32_t sg, uint32_t sb) {
     uint32_t da = d >> 24;
     uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
-    if (da == 255) {
-        // The screen is opaque, so this is the path almost every pixel takes.
-        uint32_t ia = 255 - sa;
-        return 0xFF000000u | (div255(sr * sa + dr * ia) << 16) | (div255(sg * sa + dg * ia) << 8) |
-               div255(sb * sa + db * ia);
-    }
-    if (da == 0) return (sa << 24) | (sr << 16) | (sg << 8) | sb;
-    // Both translucent: general "over" with straight alpha.
     double a = sa / 255.0, b = da / 255.0 * (1 - a);
     double oa = a + b;
     auto ch = [&](uint32_t s, uint32_t dc) {
@@ -37,33 +28,112 @@ inline Pixel over(Pixel d, uint32_t sa, uint32_t sr, uint32_t sg, uint32_t sb) {
     return (outA << 24) | (ch(sr, dr) << 16) | (ch(sg, dg) << 8) | ch(sb, db);
 }
 
+// Composites a straight-alpha source colour over a straight-alpha pixel.
+inline Pixel over(Pixel d, uint32_t sa, uint32_t sr, uint32_t sg, uint32_t sb) {
+    if (sa == 0) return d;
+    if (sa == 255) return 0xFF000000u | (sr << 16) | (sg << 8) | sb;
+    uint32_t da = d >> 24;
+    if (da == 255) {
+        // The screen is opaque, so this is the path almost every pixel takes.
+        uint32_t ia = 255 - sa;
+        return 0xFF000000u | (div255(sr * sa + ((d >> 16) & 0xFF) * ia) << 16) |
+               (div255(sg * sa + ((d >> 8) & 0xFF) * ia) << 8) | div255(sb * sa + (d & 0xFF) * ia);
+    }
+    if (da == 0) return (sa << 24) | (sr << 16) | (sg << 8) | sb;
+    return overTranslucent(d, sa, sr, sg, sb);
+}
+
 inline Pixel overPixel(Pixel d, Pixel s) {
     return over(d, s >> 24, (s >> 16) & 0xFF, (s >> 8) & 0xFF, s & 0xFF);
 }
 
-// Tint and alpha applied to a source pixel before compositing.
-struct Modulate {
-    uint32_t tr, tg, tb;  // 0..255
-    uint32_t a;           // 0..256, 256 meaning "unchanged"
-    bool identity;
+// The pixel loops call these for the rare cases, keeping their own code small.
+[[gnu::noinline]] Pixel overColour(Pixel d, uint32_t sa, Pixel c) {
+    return over(d, sa, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
 
+// Tint and alpha applied to a source pixel before compositing. Pixel art has
+// few colours, so the modulated form of the last opaque source colour is kept
+// and reused; transparent pixels fall out of the arithmetic or a mask instead
+// of a branch, as ink and gaps alternate too often for a guess to pay off.
+class Modulate {
+public:
     Modulate(uint32_t tint, double alpha) {
-        tr = (tint >> 16) & 0xFF;
-        tg = (tint >> 8) & 0xFF;
-        tb = tint & 0xFF;
+        tr_ = (tint >> 16) & 0xFF;
+        tg_ = (tint >> 8) & 0xFF;
+        tb_ = tint & 0xFF;
         double al = std::clamp(alpha, 0.0, 1.0);
-        a = al >= 1 ? 256 : static_cast<uint32_t>(std::lround(al * 255));
-        identity = (tint & 0xFFFFFF) == 0xFFFFFF && a == 256;
+        a_ = al >= 1 ? 256 : static_cast<uint32_t>(std::lround(al * 255));
+        identity_ = (tint & 0xFFFFFF) == 0xFFFFFF && a_ == 256;
+        fade_[0] = Fade{};  // a clear source: leaves any opaque pixel as it was
+        fade_[1] = Fade{};
+        fade_[1].s = 1;  // matches no pixel with alpha, so the first one fills it
     }
 
-    inline Pixel blend(Pixel d, Pixel s) const {
-        if (identity) return overPixel(d, s);
-        uint32_t sa = s >> 24;
-        if (sa == 0) return d;
-        if (a != 256) sa = div255(sa * a);
-        return over(d, sa, div255(((s >> 16) & 0xFF) * tr), div255(((s >> 8) & 0xFF) * tg),
-                    div255((s & 0xFF) * tb));
+    // How a draw modulates: untouched, tinted only, or faded (and maybe tinted).
+    enum Mode { Plain, Tinted, Faded };
+    Mode mode() const { return identity_ ? Plain : a_ == 256 ? Tinted : Faded; }
+
+    template <Mode M>
+    [[gnu::always_inline]] inline void put(Pixel& d, Pixel s) {
+        const uint32_t sa = s >> 24;
+        if constexpr (M == Faded) {
+            // A clear pixel keeps the memo as it is, so one test covers both.
+            const Pixel key = sa != 0 ? s : fade_[1].s;
+            if (__builtin_expect(key != fade_[1].s, 0)) refreshFade(key);
+            const Fade& e = fade_[sa != 0];
+            if (__builtin_expect((d >> 24) == 255, 1)) {
+                d = 0xFF000000u | (div255(e.pr + ((d >> 16) & 0xFF) * e.ia) << 16) |
+                    (div255(e.pg + ((d >> 8) & 0xFF) * e.ia) << 8) | div255(e.pb + (d & 0xFF) * e.ia);
+            } else {
+                d = overColour(d, e.sa, (e.cr << 16) | (e.cg << 8) | e.cb);
+            }
+        } else {
+            Pixel c = s;
+            if constexpr (M == Tinted) {
+                const Pixel key = sa != 0 ? s : tintS_;
+                if (__builtin_expect(key != tintS_, 0)) {
+                    tintS_ = key;
+                    tintC_ = (key & 0xFF000000u) | (div255(((key >> 16) & 0xFF) * tr_) << 16) |
+                             (div255(((key >> 8) & 0xFF) * tg_) << 8) | div255((key & 0xFF) * tb_);
+                }
+                c = tintC_;
+            }
+            if (__builtin_expect(sa - 1 < 254u, 0)) {  // partly transparent: rare in pixel art
+                d = overColour(d, sa, c);
+                return;
+            }
+            uint32_t m = 0u - (sa >> 7);  // all ones when opaque, none when clear
+            d = (c & m) | (d & ~m);
+        }
     }
+
+private:
+    struct Fade {
+        Pixel s = 0;
+        uint32_t sa = 0, cr = 0, cg = 0, cb = 0;  // faded alpha, tinted colour
+        uint32_t pr = 0, pg = 0, pb = 0;          // colour times alpha
+        uint32_t ia = 255;                        // what is left of the pixel below
+    };
+
+    void refreshFade(Pixel s) {
+        Fade& e = fade_[1];
+        e.s = s;
+        e.sa = div255((s >> 24) * a_);
+        e.cr = div255(((s >> 16) & 0xFF) * tr_);
+        e.cg = div255(((s >> 8) & 0xFF) * tg_);
+        e.cb = div255((s & 0xFF) * tb_);
+        e.pr = e.cr * e.sa;
+        e.pg = e.cg * e.sa;
+        e.pb = e.cb * e.sa;
+        e.ia = 255 - e.sa;
+    }
+
+    uint32_t tr_, tg_, tb_;
+    uint32_t a_;  // 0..256, 256 meaning "unchanged"
+    bool identity_;
+    Pixel tintS_ = 0, tintC_ = 0;
+    Fade fade_[2];
 };
 
 IRect intersect(IRect r, int w, int h) {
@@ -76,7 +146,7 @@ IRect intersect(IRect r, int w, int h) {
 // Sine and cosine of an angle in degrees, exact at quarter turns so that
 // right-angle turns of pixel art never lose or gain a row.
 void sinCosDeg(double deg, double& s, double& c) {
-    double a = std::fmod(deg, 360.0);
+    double a = deg >= 0 && deg < 360 ? deg : std::fmod(deg, 360.0);
     if (a < 0) a += 360.0;
     if (a == 0) { s = 0; c = 1; return; }
     if (a == 90) { s = 1; c = 0; return; }
@@ -87,11 +157,120 @@ void sinCosDeg(double deg, double& s, double& c) {
     c = std::cos(r);
 }
 
-// First integer n with n >= v, and first with n > v, guarding huge values.
+// ceil(v) as an integer, held to a range no bitmap reaches.
 inline long ceilClamp(double v) {
     if (v < -1e9) return -1000000000L;
     if (v > 1e9) return 1000000000L;
     return static_cast<long>(std::ceil(v));
+}
+
+// floor() for values well inside the 64-bit range, without a library call.
+inline int64_t floorFixed(double v) {
+    if (!(v > -9e18 && v < 9e18)) return -1;  // out of any source: the pixel test skips it
+    int64_t i = static_cast<int64_t>(v);
+    return i - (static_cast<double>(i) > v);
+}
+
+// The pixel loops of Bitmap::draw, made once for each way of modulating.
+template <Modulate::Mode M>
+void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, double ox, double oy, double sn,
+              double cs, const DrawParams& p, const Modulate& mod) {
+    const int fw = f.w, fh = f.h;
+    Modulate m = mod;  // a local copy stays in registers across the pixel stores
+    if (sn == 0 && cs == 1 && p.scaleX == 1 && p.scaleY == 1) {
+        // Unrotated, unscaled: a straight (possibly mirrored) copy with blending.
+        // Destination pixel d covers source column floor(d + 0.5 - tx).
+        double tx = p.x - ox, ty = p.y - oy;
+        long d0x = ceilClamp(tx - 0.5), d0y = ceilClamp(ty - 0.5);
+        long x0 = std::max<long>(d0x, 0), y0 = std::max<long>(d0y, 0);
+        long x1 = std::min<long>(d0x + fw, dw), y1 = std::min<long>(d0y + fh, dh);
+        for (long y = y0; y < y1; ++y) {
+            const Pixel* srow = &spx[static_cast<size_t>(f.y + (y - d0y)) * sw + f.x];
+            Pixel* drow = &dpx[static_cast<size_t>(y) * dw];
+            if (!p.flipX) {
+                const Pixel* s0 = srow - d0x;
+                for (long x = x0; x < x1; ++x) m.put<M>(drow[x], s0[x]);
+            } else {
+                for (long x = x0; x < x1; ++x) m.put<M>(drow[x], srow[fw - 1 - (x - d0x)]);
+            }
+        }
+        return;
+    }
+
+    // General case: map each destination pixel centre back into the source.
+    // Forward: target = (x, y) + R * S * (s - origin), R turning anticlockwise on a y-down screen.
+    // Inverse: s = S^-1 * R^-1 * (target - (x, y)) + origin.
+    const double isx = 1.0 / p.scaleX, isy = 1.0 / p.scaleY;
+    // s_u = a*px + b*py + ox ; s_v = c*px + d*py + oy
+    const double a = cs * isx, b = -sn * isx, c = sn * isy, d = cs * isy;
+
+    // Bounding box of the transformed source rectangle.
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    const double cu[4] = {0, double(fw), 0, double(fw)}, cv[4] = {0, 0, double(fh), double(fh)};
+    for (int k = 0; k < 4; ++k) {
+        double u = (cu[k] - ox) * p.scaleX, v = (cv[k] - oy) * p.scaleY;
+        double X = p.x + cs * u + sn * v, Y = p.y - sn * u + cs * v;
+        minX = std::min(minX, X); maxX = std::max(maxX, X);
+        minY = std::min(minY, Y); maxY = std::max(maxY, Y);
+    }
+    long bx0 = std::max<long>(ceilClamp(minX - 0.5) - 1, 0), bx1 = std::min<long>(ceilClamp(maxX - 0.5) + 1, dw);
+    long by0 = std::max<long>(ceilClamp(minY - 0.5) - 1, 0), by1 = std::min<long>(ceilClamp(maxY - 0.5) + 1, dh);
+    if (bx1 <= bx0 || by1 <= by0) return;
+
+    // Samples step in 16.16 fixed point along a row: exact for quarter turns
+    // (steps of 0 or one pixel from half-pixel starts), and far finer than a
+    // pixel over any row for other angles.
+    constexpr double kOne = 65536.0;
+    const int64_t limU = static_cast<int64_t>(fw) << 16, limV = static_cast<int64_t>(fh) << 16;
+    const int64_t du = std::llround(a * kOne), dv = std::llround(c * kOne);
+    const Pixel* sbase = &spx[static_cast<size_t>(f.y) * sw + f.x];
+    const bool flip = p.flipX;
+    // Per row, narrow the columns to those whose samples can fall inside the
+    // source, solving 0 <= s < size along the row in floating point with a
+    // column of slack each side (multiplying by reciprocals: no division per
+    // row); the fixed-point test in the pixel loop then decides exactly.
+    const double ia = a != 0 ? 1 / a : 0, ic = c != 0 ? 1 / c : 0;
+    const double cx = 0.5 - p.x;  // px = x + cx
+
+    for (long y = by0; y < by1; ++y) {
+        const double py = y + 0.5 - p.y;
+        const double u0 = b * py + ox, v0 = d * py + oy;  // samples at px = 0
+        double lo = static_cast<double>(bx0), hi = static_cast<double>(bx1);
+        auto narrow = [&](double s0, double ds, double inv, double lim) {
+            if (ds == 0) {
+                if (s0 < 0 || s0 >= lim) hi = lo;  // the whole row misses
+                return;
+            }
+            // s0 + ds * (x + cx) crosses 0 and lim at these x
+            double t0 = -s0 * inv - cx, t1 = (lim - s0) * inv - cx;
+            if (t0 > t1) std::swap(t0, t1);
+            lo = std::max(lo, t0 - 1);
+            hi = std::min(hi, t1 + 2);
+        };
+        narrow(u0, a, ia, fw);
+        narrow(v0, c, ic, fh);
+        if (!(hi > lo)) continue;
+        // Both within the clipped box now: truncation floors lo and, with the
+        // slack, errs wide for hi.
+        long xs = static_cast<long>(lo), xe = static_cast<long>(hi);
+        const double px = xs + cx;
+        int64_t fu = floorFixed((a * px + u0) * kOne);
+        int64_t fv = floorFixed((c * px + v0) * kOne);
+        int64_t stepU = du;
+        if (flip) {
+            // Mirrored column fw-1-floor(u) is floor of this, and it is in
+            // range exactly when u is.
+            fu = limU - 1 - fu;
+            stepU = -du;
+        }
+        Pixel* drow = &dpx[static_cast<size_t>(y) * dw];
+        for (long x = xs; x < xe; ++x, fu += stepU, fv += dv) {
+            if (static_cast<uint64_t>(fu) >= static_cast<uint64_t>(limU) ||
+                static_cast<uint64_t>(fv) >= static_cast<uint64_t>(limV))
+                continue;
+            m.put<M>(drow[x], sbase[static_cast<size_t>(fv >> 16) * sw + static_cast<size_t>(fu >> 16)]);
+        }
+    }
 }
 
 }  // namespace
@@ -171,7 +350,10 @@ void Bitmap::copyPixels(const Bitmap& srcIn, IRect from, int dx, int dy, bool bl
 void Bitmap::draw(const Bitmap& srcIn, IRect from, const DrawParams& p) {
     if (w_ == 0 || h_ == 0) return;
     if (!(p.alpha > 0)) return;
-    if (p.scaleX == 0 || p.scaleY == 0 || !std::isfinite(p.scaleX) || !std::isfinite(p.scaleY)) return;
+    // Vanishingly small scales cover no pixel centre worth drawing, and would
+    // overflow the sampling steps.
+    if (!(std::abs(p.scaleX) >= 1e-6) || !(std::abs(p.scaleY) >= 1e-6)) return;
+    if (!std::isfinite(p.scaleX) || !std::isfinite(p.scaleY)) return;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.angle)) return;
     // Drawing a bitmap into itself reads pixels it has already changed; work from a copy.
     Bitmap copy;
@@ -185,84 +367,17 @@ void Bitmap::draw(const Bitmap& srcIn, IRect from, const DrawParams& p) {
     IRect f = intersect(from, src.w_, src.h_);
     if (f.w == 0) return;
     double ox = p.originX - (f.x - from.x), oy = p.originY - (f.y - from.y);
-    const int fw = f.w, fh = f.h;
     Modulate mod(p.tint, p.alpha);
 
     double sn, cs;
     sinCosDeg(p.angle, sn, cs);
 
-    if (sn == 0 && cs == 1 && p.scaleX == 1 && p.scaleY == 1) {
-        // Unrotated, unscaled: a straight (possibly mirrored) copy with blending.
-        // Destination pixel d covers source column floor(d + 0.5 - tx).
-        double tx = p.x - ox, ty = p.y - oy;
-        long d0x = ceilClamp(tx - 0.5), d0y = ceilClamp(ty - 0.5);
-        long x0 = std::max<long>(d0x, 0), y0 = std::max<long>(d0y, 0);
-        long x1 = std::min<long>(d0x + fw, w_), y1 = std::min<long>(d0y + fh, h_);
-        for (long y = y0; y < y1; ++y) {
-            const Pixel* srow = &src.px_[static_cast<size_t>(f.y + (y - d0y)) * src.w_ + f.x];
-            Pixel* drow = &px_[static_cast<size_t>(y) * w_];
-            if (!p.flipX) {
-                for (long x = x0; x < x1; ++x) drow[x] = mod.blend(drow[x], srow[x - d0x]);
-            } else {
-                for (long x = x0; x < x1; ++x) drow[x] = mod.blend(drow[x], srow[fw - 1 - (x - d0x)]);
-            }
-        }
-        return;
-    }
-
-    // General case: map each destination pixel centre back into the source.
-    // Forward: target = (x, y) + R * S * (s - origin), R turning anticlockwise on a y-down screen.
-    // Inverse: s = S^-1 * R^-1 * (target - (x, y)) + origin.
-    const double isx = 1.0 / p.scaleX, isy = 1.0 / p.scaleY;
-    // s_u = a*px + b*py + ox ; s_v = c*px + d*py + oy
-    const double a = cs * isx, b = -sn * isx, c = sn * isy, d = cs * isy;
-
-    // Bounding box of the transformed source rectangle.
-    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-    const double cu[4] = {0, double(fw), 0, double(fw)}, cv[4] = {0, 0, double(fh), double(fh)};
-    for (int k = 0; k < 4; ++k) {
-        double u = (cu[k] - ox) * p.scaleX, v = (cv[k] - oy) * p.scaleY;
-        double X = p.x + cs * u + sn * v, Y = p.y - sn * u + cs * v;
-        minX = std::min(minX, X); maxX = std::max(maxX, X);
-        minY = std::min(minY, Y); maxY = std::max(maxY, Y);
-    }
-    long bx0 = std::max<long>(ceilClamp(minX - 0.5) - 1, 0), bx1 = std::min<long>(ceilClamp(maxX - 0.5) + 1, w_);
-    long by0 = std::max<long>(ceilClamp(minY - 0.5) - 1, 0), by1 = std::min<long>(ceilClamp(maxY - 0.5) + 1, h_);
-    if (bx1 <= bx0 || by1 <= by0) return;
-
-    for (long y = by0; y < by1; ++y) {
-        const double py = y + 0.5 - p.y;
-        const double u0 = b * py + ox, v0 = d * py + oy;  // at px = 0
-        // Narrow the row to the columns whose samples can fall inside the source
-        // (one column of slack each side; the exact test below decides).
-        double lo = bx0, hi = bx1;
-        auto narrow = [&](double s0, double ds, double lim) {
-            // s0 + ds * (x + 0.5 - p.x) in [0, lim)
-            double base = s0 + ds * (0.5 - p.x);
-            if (ds == 0) {
-                if (base < 0 || base >= lim) hi = lo;  // empty
-                return;
-            }
-            double t0 = (0 - base) / ds, t1 = (lim - base) / ds;
-            if (t0 > t1) std::swap(t0, t1);
-            lo = std::max(lo, std::floor(t0) - 1);
-            hi = std::min(hi, std::ceil(t1) + 1);
-        };
-        narrow(u0, a, fw);
-        narrow(v0, c, fh);
-        if (hi <= lo) continue;
-        long xs = static_cast<long>(lo), xe = static_cast<long>(hi);
-        Pixel* drow = &px_[static_cast<size_t>(y) * w_];
-        for (long x = xs; x < xe; ++x) {
-            const double px = x + 0.5 - p.x;
-            double su = a * px + u0, sv = c * px + v0;
-            if (!(su >= 0 && su < fw && sv >= 0 && sv < fh)) continue;
-            int iu = static_cast<int>(su), iv = static_cast<int>(sv);
-            if (iu >= fw) iu = fw - 1;
-            if (iv >= fh) iv = fh - 1;
-            if (p.flipX) iu = fw - 1 - iu;
-            drow[x] = mod.blend(drow[x], src.px_[static_cast<size_t>(f.y + iv) * src.w_ + f.x + iu]);
-        }
+    Pixel* d = px_.data();
+    const Pixel* sp = src.px_.data();
+    switch (mod.mode()) {
+        case Modulate::Plain: drawRows<Modulate::Plain>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod); break;
+        case Modulate::Tinted: drawRows<Modulate::Tinted>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod); break;
+        case Modulate::Faded: drawRows<Modulate::Faded>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod); break;
     }
 }
 

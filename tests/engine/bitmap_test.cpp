@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -33,6 +34,8 @@ struct TurnCase {
     // origin (4, 4) being drawn at (10, 10): anticlockwise on screen.
     std::function<std::pair<int, int>(int, int)> place;
 };
+
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << "angle " << c.angle; }
 
 class BitmapTurn : public ::testing::TestWithParam<TurnCase> {};
 
@@ -200,6 +203,8 @@ struct ColourCase {
     Pixel under;
     Pixel expect;
 };
+
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.what; }
 
 class BitmapColour : public ::testing::TestWithParam<ColourCase> {};
 

@@ -21,9 +21,9 @@ const char* const INTRO_VERSE[] = {
     "in hands that care.",
 };
 const char* const OUTRO_VERSE[] = {
-    "Here lies a heart\nthat broke, then mended,",
-    "piece by piece,",
-    "turn by turn;",
+    "Here lies a heart,\nonce broken;",
+    "by patient turns",
+    "its breaking mended,",
     "its turning ended.",
 };
 

@@ -70,13 +70,12 @@ std::shared_ptr<Button> Menu::addLevelButton(int i, const std::string& mode) {
 
     // Progress, by the level's hash.
     const nlohmann::json* record = nullptr;
-    if (Main::so && idx < pack.md5.size()) {
-        const nlohmann::json& levels = Main::so->data.is_object() && Main::so->data.contains(saved::LEVELS)
-                                           ? Main::so->data[saved::LEVELS]
-                                           : nlohmann::json();
-        if (levels.is_object()) {
-            auto it = levels.find(pack.md5[idx]);
-            if (it != levels.end()) record = &*it;
+    if (Main::so && idx < pack.md5.size() && Main::so->data.is_object()) {
+        const nlohmann::json& data = Main::so->data;
+        auto levels = data.find(saved::LEVELS);
+        if (levels != data.end() && levels->is_object()) {
+            auto it = levels->find(pack.md5[idx]);
+            if (it != levels->end()) record = &*it;
         }
     }
     if (record && saved::readBool(*record, saved::COMPLETED)) {

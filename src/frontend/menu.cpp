@@ -80,9 +80,11 @@ Menu::Menu() {
     addFixed(cog, W / 2.0, title->height() / 2.0 + 3, -11);
 
     // 5. Level buttons, and the level to resume.
-    const nlohmann::json& data = Main::so ? Main::so->data : nlohmann::json::object();
     const nlohmann::json* lastPlayed = nullptr;
-    if (data.is_object() && data.contains(saved::LAST_PLAYED)) lastPlayed = &data[saved::LAST_PLAYED];
+    if (Main::so && Main::so->data.is_object()) {
+        auto it = Main::so->data.find(saved::LAST_PLAYED);
+        if (it != Main::so->data.end()) lastPlayed = &*it;
+    }
     auto packIt = Level::levelPacks.find("normal");
     if (packIt != Level::levelPacks.end()) {
         const Pack& pack = packIt->second;

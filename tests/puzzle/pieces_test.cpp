@@ -422,3 +422,21 @@ TEST_F(Pieces, HitboxesAreCentred) {
 
 }  // namespace
 }  // namespace vessamire::testing
+
+namespace vessamire::testing {
+namespace {
+
+TEST_F(Pieces, HeartsAreDrawnInFrontOfCogs) {
+    auto c = board->cog(72, 48);
+    auto h = board->heart(76, 52, 0);
+    frames();
+    // Frame 0 of the heart fills its row 2 from column 1 to 6: scene (73..78, 50).
+    uint32_t p = game->screen.get(75, 50) & 0xFFFFFF;
+    EXPECT_EQ(p, Main::PINK) << std::hex << p;
+    auto order = board->drawOrder();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order.back(), h.get());
+}
+
+}  // namespace
+}  // namespace vessamire::testing

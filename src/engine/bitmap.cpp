@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace vessamire {
@@ -108,7 +109,66 @@ public:
         }
     }
 
+    // A straight run of n pixels, four at a time where every pixel of the
+    // four is simple (opaque or clear; below them, opaque when fading).
+    template <Mode M>
+    void putRow(Pixel* d, const Pixel* s, long n) {
+        long i = 0;
+        for (; i + 4 <= n; i += 4) {
+            V4 sv, dv;
+            std::memcpy(&sv, s + i, sizeof sv);
+            std::memcpy(&dv, d + i, sizeof dv);
+            const V4 sa = sv >> 24;
+            if constexpr (M == Faded) {
+                V4 opaqueBelow = (dv >> 24) == 255u;
+                if (!all(opaqueBelow)) break;
+                const V4 fa = div255v(sa * a_);
+                const V4 ia = 255u - fa;
+                const V4 r = div255v(div255v(((sv >> 16) & 0xFFu) * tr_) * fa + ((dv >> 16) & 0xFFu) * ia);
+                const V4 g = div255v(div255v(((sv >> 8) & 0xFFu) * tg_) * fa + ((dv >> 8) & 0xFFu) * ia);
+                const V4 b = div255v(div255v((sv & 0xFFu) * tb_) * fa + (dv & 0xFFu) * ia);
+                dv = 0xFF000000u | (r << 16) | (g << 8) | b;
+            } else {
+                V4 partial = (sa - 1u) < 254u;
+                if (any(partial)) {
+                    for (int k = 0; k < 4; ++k) put<M>(d[i + k], s[i + k]);
+                    continue;
+                }
+                V4 c = sv;
+                if constexpr (M == Tinted) {
+                    // Four pixels of the remembered colour (or clear) take its tinted form.
+                    V4 known = (sv == tintS_) | (sa == 0u);
+                    if (!all(known)) {
+                        for (int k = 0; k < 4; ++k) put<M>(d[i + k], s[i + k]);
+                        continue;
+                    }
+                    c = V4{} + tintC_;
+                }
+                const V4 m = (V4)((V4i)sv >> 31);  // all ones when opaque, none when clear
+                dv = (c & m) | (dv & ~m);
+            }
+            std::memcpy(d + i, &dv, sizeof dv);
+        }
+        for (; i < n; ++i) put<M>(d[i], s[i]);
+    }
+
 private:
+    typedef uint32_t V4 __attribute__((vector_size(16)));
+    typedef int32_t V4i __attribute__((vector_size(16)));
+    typedef uint64_t V2 __attribute__((vector_size(16)));
+    static V4 div255v(V4 x) {
+        x += 128u;
+        return (x + (x >> 8)) >> 8;
+    }
+    static bool any(V4 mask) {
+        V2 w = (V2)mask;
+        return (w[0] | w[1]) != 0;
+    }
+    static bool all(V4 mask) {
+        V2 w = (V2)mask;
+        return (w[0] & w[1]) == ~uint64_t{0};
+    }
+
     struct Fade {
         Pixel s = 0;
         uint32_t sa = 0, cr = 0, cg = 0, cb = 0;  // faded alpha, tinted colour
@@ -188,8 +248,7 @@ void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, dou
             const Pixel* srow = &spx[static_cast<size_t>(f.y + (y - d0y)) * sw + f.x];
             Pixel* drow = &dpx[static_cast<size_t>(y) * dw];
             if (!p.flipX) {
-                const Pixel* s0 = srow - d0x;
-                for (long x = x0; x < x1; ++x) m.put<M>(drow[x], s0[x]);
+                m.putRow<M>(drow + x0, srow + (x0 - d0x), x1 - x0);
             } else {
                 for (long x = x0; x < x1; ++x) m.put<M>(drow[x], srow[fw - 1 - (x - d0x)]);
             }
@@ -216,6 +275,48 @@ void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, dou
     long bx0 = std::max<long>(ceilClamp(minX - 0.5) - 1, 0), bx1 = std::min<long>(ceilClamp(maxX - 0.5) + 1, dw);
     long by0 = std::max<long>(ceilClamp(minY - 0.5) - 1, 0), by1 = std::min<long>(ceilClamp(maxY - 0.5) + 1, dh);
     if (bx1 <= bx0 || by1 <= by0) return;
+
+    // Quarter turns at unit scale (the resting and halfway poses of pieces):
+    // each destination column steps the source by a whole pixel or not at
+    // all, so rows are walked with a pointer over exactly their covered run.
+    auto unit = [](double v) { return v == 0 || v == 1 || v == -1; };
+    if (unit(a) && unit(b) && unit(c) && unit(d)) {
+        int stU = static_cast<int>(a), stV = static_cast<int>(c);
+        const double px0 = bx0 + 0.5 - p.x;
+        const long n = bx1 - bx0;
+        const Pixel* sbase = &spx[static_cast<size_t>(f.y) * sw + f.x];
+        for (long y = by0; y < by1; ++y) {
+            const double py = y + 0.5 - p.y;
+            long iu = static_cast<long>(std::floor(a * px0 + b * py + ox));
+            long iv = static_cast<long>(std::floor(c * px0 + d * py + oy));
+            int su = stU;
+            if (p.flipX) {
+                iu = fw - 1 - iu;
+                su = -stU;
+            }
+            // Columns k of [0, n) with 0 <= i + k * step < size, for each axis.
+            long k0 = 0, k1 = n;
+            auto keep = [&](long i, int step, long size) {
+                if (step == 0) {
+                    if (i < 0 || i >= size) k1 = k0;
+                } else if (step > 0) {
+                    k0 = std::max(k0, -i);
+                    k1 = std::min(k1, size - i);
+                } else {
+                    k0 = std::max(k0, i - size + 1);
+                    k1 = std::min(k1, i + 1);
+                }
+            };
+            keep(iu, su, fw);
+            keep(iv, stV, fh);
+            if (k1 <= k0) continue;
+            const Pixel* sp = sbase + (iv + k0 * stV) * sw + (iu + k0 * su);
+            const long step = su + static_cast<long>(stV) * sw;
+            Pixel* drow = &dpx[static_cast<size_t>(y) * dw + bx0];
+            for (long k = k0; k < k1; ++k, sp += step) m.put<M>(drow[k], *sp);
+        }
+        return;
+    }
 
     // Samples step in 16.16 fixed point along a row: exact for quarter turns
     // (steps of 0 or one pixel from half-pixel starts), and far finer than a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -73,6 +74,45 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{-90, [](int u, int v) { return std::pair{13 - v, 6 + u}; }},
                       TurnCase{450, [](int u, int v) { return std::pair{6 + v, 13 - u}; }},
                       TurnCase{-360, [](int u, int v) { return std::pair{6 + u, 6 + v}; }}));
+
+// Every combination of quarter turn, mirror and scale lands each source pixel
+// on its own block: the unit-scale pointer walk and the scaled sampling agree
+// with the transform written out.
+TEST(BitmapDraw, QuarterTurnsWithMirrorAndScale) {
+    Bitmap src = numbered();
+    for (int scale : {1, 2, 3})
+        for (bool flip : {false, true})
+            for (int angle : {0, 90, 180, 270}) {
+                Bitmap dst(40, 40, kBlack);
+                DrawParams p;
+                p.x = p.y = 20;
+                p.originX = p.originY = 4;
+                p.angle = angle;
+                p.scaleX = p.scaleY = scale;
+                p.flipX = flip;
+                dst.draw(src, p);
+                std::set<std::pair<int, int>> expect;
+                const double c = std::round(std::cos(angle * 3.14159265358979 / 180));
+                const double sn = std::round(std::sin(angle * 3.14159265358979 / 180));
+                for (int v = 0; v < 8; ++v)
+                    for (int u = 0; u < 8; ++u) {
+                        // the picture as mirrored, then scaled and turned about the origin
+                        Pixel want = src.get(flip ? 7 - u : u, v);
+                        double rx = (u + 0.5 - 4) * scale, ry = (v + 0.5 - 4) * scale;
+                        double X = 20 + rx * c + ry * sn, Y = 20 - rx * sn + ry * c;
+                        int x0 = static_cast<int>(std::lround(X - scale / 2.0));
+                        int y0 = static_cast<int>(std::lround(Y - scale / 2.0));
+                        for (int j = 0; j < scale; ++j)
+                            for (int i = 0; i < scale; ++i) {
+                                expect.insert({x0 + i, y0 + j});
+                                ASSERT_EQ(dst.get(x0 + i, y0 + j), want)
+                                    << "scale " << scale << " flip " << flip << " angle " << angle << " source " << u
+                                    << "," << v;
+                            }
+                    }
+                EXPECT_EQ(covered(dst, kBlack), expect) << "scale " << scale << " flip " << flip << " angle " << angle;
+            }
+}
 
 TEST(BitmapDraw, SmallTurnKeepsTheSpriteAroundItsOrigin) {
     Bitmap src(8, 8, 0xFFFFFFFF);

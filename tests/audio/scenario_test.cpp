@@ -79,6 +79,32 @@ TEST(SoundScenario, TouchLevelsHaveNoMuteIconsButTheMKeyStillWorks) {
     EXPECT_TRUE(r.last()["sound"]["menuItem"].is_null());
 }
 
+TEST(SoundScenario, TheMenuStartsTheMusicUnlessMuted) {
+    for (bool muted : {false, true}) {
+        SCOPED_TRACE(muted ? "muted" : "not muted");
+        Restarts game;
+        game.put("audio", muted ? R"({"mute": true})" : R"({"mute": false})");
+        // Escape leaves the level for a new menu.
+        auto r = game.run("frames 3\ndump\nkey Escape\nuntil scene Menu 120\ndump\nframes 40\ndump\n", {"--level", "0"});
+        ASSERT_EQ(r.dumps.size(), 3u) << r.stderrText;
+        EXPECT_EQ(r.dumps[0]["sound"]["musicPlaying"], false);
+        const json& entered = r.dumps[1]["sound"];
+        const json& later = r.dumps[2]["sound"];
+        EXPECT_EQ(entered["musicPlaying"], !muted);
+        EXPECT_EQ(later["musicPlaying"], !muted);
+        if (muted) {
+            EXPECT_EQ(later["musicVolume"], 0);
+            const json* overlay = buttonWithIcon(r.dumps[2], "AUDIO_MUTE");
+            ASSERT_NE(overlay, nullptr);
+            EXPECT_EQ((*overlay)["visible"], true);
+        } else {
+            // Fading in from silence, full after 30 frames.
+            EXPECT_LT(entered["musicVolume"].get<double>(), 0.5);
+            EXPECT_DOUBLE_EQ(later["musicVolume"].get<double>(), 1);
+        }
+    }
+}
+
 TEST(SoundScenario, RightClickItemExistsOnlyOutsideTouchMode) {
     struct Case {
         std::vector<std::string> args;

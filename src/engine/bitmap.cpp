@@ -396,12 +396,24 @@ void Bitmap::blendPixel(int x, int y, Pixel p) {
     d = overPixel(d, p);
 }
 
+namespace {
+// Fills n pixels four at a time (the screen is cleared every frame).
+void fillRun(Pixel* d, long n, Pixel p) {
+    typedef uint32_t V4 __attribute__((vector_size(16)));
+    const V4 v = V4{} + p;
+    long i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(d + i, &v, sizeof v);
+    for (; i < n; ++i) d[i] = p;
+}
+}  // namespace
+
 void Bitmap::fillRect(int x, int y, int w, int h, Pixel p) {
     IRect r = intersect({x, y, w, h}, w_, h_);
-    for (int j = 0; j < r.h; ++j) {
-        Pixel* row = &px_[static_cast<size_t>(r.y + j) * w_ + r.x];
-        std::fill(row, row + r.w, p);
+    if (r.w == w_ && r.h > 0) {  // whole rows: one run
+        fillRun(&px_[static_cast<size_t>(r.y) * w_], static_cast<long>(r.w) * r.h, p);
+        return;
     }
+    for (int j = 0; j < r.h; ++j) fillRun(&px_[static_cast<size_t>(r.y + j) * w_ + r.x], r.w, p);
 }
 
 void Bitmap::blendRect(int x, int y, int w, int h, uint32_t rgb, double alpha) {

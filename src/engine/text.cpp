@@ -25,6 +25,8 @@ constexpr int kGutter = 2;
 struct Item {
     uint32_t cp;
     uint32_t rgb;
+    const assets::Glyph* glyph = nullptr;  // looked up once per layout
+    int advance = 0;
 };
 
 struct Line {
@@ -149,8 +151,7 @@ private:
 
 // Greedy word wrap at spaces. A word that does not fit on a line of its own
 // still gets one (and overflows); spaces at a break are dropped.
-void wrapParagraph(const std::vector<Item>& para, const Metrics& m, const TextOptions& o, bool wrap,
-                   std::vector<Line>& out) {
+void wrapParagraph(const std::vector<Item>& para, const TextOptions& o, bool wrap, std::vector<Line>& out) {
     const int limit = wrap ? o.width - kGutter : std::numeric_limits<int>::max();
     Line cur;
     cur.start = o.leftMargin + o.indent;
@@ -161,13 +162,13 @@ void wrapParagraph(const std::vector<Item>& para, const Metrics& m, const TextOp
     while (i < para.size()) {
         if (para[i].cp == ' ') {
             spaces.push_back(para[i]);
-            spacesW += m.advance(' ');
+            spacesW += para[i].advance;
             ++i;
             continue;
         }
         size_t j = i;
         int wordW = 0;
-        while (j < para.size() && para[j].cp != ' ') wordW += m.advance(para[j++].cp);
+        while (j < para.size() && para[j].cp != ' ') wordW += para[j++].advance;
         long right = static_cast<long>(kGutter) + cur.start + cur.width + spacesW + wordW;
         if (hasWord && right > limit) {
             out.push_back(std::move(cur));
@@ -296,8 +297,13 @@ void Text::layout() const {
 
     bool wrap = opts_.wordWrap && opts_.width > 0;
     std::vector<Line> lines;
-    for (auto& para : parse(text_, static_cast<uint32_t>(opts_.color), opts_.markup, reg.styles))
-        wrapParagraph(para, m, opts_, wrap, lines);
+    for (auto& para : parse(text_, static_cast<uint32_t>(opts_.color), opts_.markup, reg.styles)) {
+        for (auto& item : para) {
+            item.glyph = m.glyph(item.cp);
+            item.advance = m.advance(item.cp);
+        }
+        wrapParagraph(para, opts_, wrap, lines);
+    }
 
     long widest = 0;
     for (auto& l : lines) widest = std::max<long>(widest, static_cast<long>(l.start) + l.width);
@@ -310,7 +316,9 @@ void Text::layout() const {
     lines_.clear();
     // Guard the cache against absurd sizes (a huge box width from bad data).
     int cw = std::min(bw_, 4096), ch = std::min(th_, 4096);
+    // A new bitmap each time: one already handed out may still be drawn from.
     cache_ = std::make_shared<Bitmap>(cw, ch, 0);
+    Pixel* px = cache_->data();
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& l = lines[li];
         std::string s;
@@ -325,17 +333,28 @@ void Text::layout() const {
             x = left + floorDiv2(right - left - l.width);
         int top = kGutter + static_cast<int>(li) * (lineH + opts_.leading);
         for (auto& item : l.items) {
-            const assets::Glyph* g = m.glyph(item.cp);
+            const assets::Glyph* g = item.glyph;
             // A glyph whose bitmap is shorter than its size claims is skipped, not read past.
             if (g && x < cw && top < ch && g->w > 0 && g->h > 0 &&
                 g->on.size() >= static_cast<size_t>(g->w) * g->h) {
-                Pixel p = 0xFF000000u | item.rgb;
-                for (int gy = 0; gy < g->h; ++gy)
-                    for (int gx = 0; gx < g->w; ++gx)
-                        if (g->ink(gx, gy))
-                            cache_->fillRect(x + gx * scale, top + (g->yOffset + gy) * scale, scale, scale, p);
+                const Pixel p = 0xFF000000u | item.rgb;
+                for (int gy = 0; gy < g->h; ++gy) {
+                    const uint8_t* ink = &g->on[static_cast<size_t>(gy) * g->w];
+                    for (int sy = 0; sy < scale; ++sy) {
+                        int py = top + (g->yOffset + gy) * scale + sy;
+                        if (py < 0 || py >= ch) continue;
+                        Pixel* row = px + static_cast<size_t>(py) * cw;
+                        for (int gx = 0; gx < g->w; ++gx) {
+                            if (!ink[gx]) continue;
+                            for (int sx = 0; sx < scale; ++sx) {
+                                int pxl = x + gx * scale + sx;
+                                if (pxl >= 0 && pxl < cw) row[pxl] = p;
+                            }
+                        }
+                    }
+                }
             }
-            x += m.advance(item.cp);
+            x += item.advance;
         }
     }
 }

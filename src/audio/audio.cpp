@@ -67,7 +67,7 @@ void Audio::init(Engine& game) {
     }
 
     keyListener_ = game.keyDownListeners.add([](KeyEvent& e) {
-        if (e.code == 'M') toggleMute();
+        if (e.code == 'M' && !e.repeat) toggleMute();  // holding M flips it once
     });
     focusListener_ = game.focusListeners.add([](FocusEvent& e) { focusChanged(e.gained); });
     // The music fade lives on the game-wide tweens (see fadeMusic), so it

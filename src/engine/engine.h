@@ -18,6 +18,7 @@ class Host;
 struct KeyEvent {
     int code = 0;
     bool ctrl = false, shift = false, alt = false;
+    bool repeat = false;    // a key-down sent again while the key is held
     bool consumed = false;  // stops later listeners and the host's default action
 };
 

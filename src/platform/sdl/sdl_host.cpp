@@ -337,6 +337,7 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
         case SDL_KEYDOWN: {
             KeyEvent e = gameKeyEvent(ev.key.keysym, apple_);
             if (e.code == 0) break;
+            e.repeat = ev.key.repeat != 0;
             engine.deliverKeyDown(e);
             // Android's own action for an unclaimed back key: step away from the app.
             if (!e.consumed && android_ && e.code == DeviceKey::Back) SDL_MinimizeWindow(window_);

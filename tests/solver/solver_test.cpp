@@ -1,8 +1,12 @@
 #include "solver/solver.h"
 
+#include "leveldata/level_source.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <queue>
 #include <random>
 #include <set>
@@ -228,6 +232,30 @@ TEST(Solver, AgreesWithBreadthFirstOnRandomLevels) {
         ++compared;
     }
     EXPECT_GT(compared, 100);
+}
+
+TEST(Solver, ThreeRegionsAddUpToTwentyNine) {
+    std::ifstream in(VESSAMIRE_THREE_REGIONS);
+    std::stringstream text;
+    text << in.rdbuf();
+    LevelSource src = parseLevelSource(text.str(), VESSAMIRE_THREE_REGIONS);
+    Board board(src.cogs, src.hearts, src.flags);
+    SolveResult r = solve(board);
+    expectValidSolution(board, r);
+    EXPECT_EQ(r.clicks, 29);
+    ASSERT_EQ(r.regions.size(), 3u);
+    // The regions by the cogs they hold: x < 32, then y < 60, then the rest.
+    std::map<std::string, int> byRegion;
+    for (const RegionResult& rr : r.regions) {
+        const LevelCog& c = board.cogs()[rr.cogs[0]];
+        std::string name = c.x < 32 ? "10" : c.y < 60 ? "11" : "8";
+        for (int cog : rr.cogs) {
+            const LevelCog& o = board.cogs()[cog];
+            EXPECT_EQ(name, o.x < 32 ? "10" : o.y < 60 ? "11" : "8");
+        }
+        byRegion[name] = rr.clicks;
+    }
+    EXPECT_EQ(byRegion, (std::map<std::string, int>{{"10", 10}, {"11", 11}, {"8", 8}}));
 }
 
 TEST(Replay, ClicksByPosition) {

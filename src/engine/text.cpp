@@ -31,8 +31,8 @@ struct Item {
 
 struct Line {
     std::vector<Item> items;
-    int start = 0;  // left margin plus indent, before alignment
-    int width = 0;  // sum of advances
+    long start = 0;  // left margin plus indent, before alignment
+    long width = 0;  // sum of advances (long: no overflow on absurd input)
 };
 
 // Decodes one UTF-8 sequence at s[i]; malformed bytes become U+FFFD, one byte each.
@@ -154,10 +154,10 @@ private:
 void wrapParagraph(const std::vector<Item>& para, const TextOptions& o, bool wrap, std::vector<Line>& out) {
     const int limit = wrap ? o.width - kGutter : std::numeric_limits<int>::max();
     Line cur;
-    cur.start = o.leftMargin + o.indent;
+    cur.start = static_cast<long>(o.leftMargin) + o.indent;
     bool hasWord = false;
     std::vector<Item> spaces;
-    int spacesW = 0;
+    long spacesW = 0;
     size_t i = 0;
     while (i < para.size()) {
         if (para[i].cp == ' ') {
@@ -167,7 +167,7 @@ void wrapParagraph(const std::vector<Item>& para, const TextOptions& o, bool wra
             continue;
         }
         size_t j = i;
-        int wordW = 0;
+        long wordW = 0;
         while (j < para.size() && para[j].cp != ' ') wordW += para[j++].advance;
         long right = static_cast<long>(kGutter) + cur.start + cur.width + spacesW + wordW;
         if (hasWord && right > limit) {
@@ -192,7 +192,7 @@ void wrapParagraph(const std::vector<Item>& para, const TextOptions& o, bool wra
     out.push_back(std::move(cur));
 }
 
-int floorDiv2(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+long floorDiv2(long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 }  // namespace
 
@@ -291,7 +291,8 @@ void Text::layout() const {
     if (it != reg.fonts.end()) font = it->second.get();
 
     int native = font && font->nativeSize > 0 ? font->nativeSize : 8;
-    int scale = std::max(1, opts_.size / native);
+    // Capped so that bad sizes cannot overflow the layout arithmetic.
+    int scale = std::clamp(opts_.size / native, 1, 64);
     int lineH = (font && font->lineHeight > 0 ? font->lineHeight : native) * scale;
     Metrics m(font, scale);
 
@@ -325,13 +326,13 @@ void Text::layout() const {
         for (auto& item : l.items) encodeUtf8(item.cp, s);
         lines_.push_back(std::move(s));
 
-        int left = kGutter + l.start, right = bw_ - kGutter;
-        int x = left;
+        long left = kGutter + l.start, right = static_cast<long>(bw_) - kGutter;
+        long x = left;
         if (opts_.align == Align::Right)
             x = right - l.width;
         else if (opts_.align == Align::Center)
             x = left + floorDiv2(right - left - l.width);
-        int top = kGutter + static_cast<int>(li) * (lineH + opts_.leading);
+        long top = kGutter + static_cast<long>(li) * (static_cast<long>(lineH) + opts_.leading);
         for (auto& item : l.items) {
             const assets::Glyph* g = item.glyph;
             // A glyph whose bitmap is shorter than its size claims is skipped, not read past.
@@ -341,13 +342,13 @@ void Text::layout() const {
                 for (int gy = 0; gy < g->h; ++gy) {
                     const uint8_t* ink = &g->on[static_cast<size_t>(gy) * g->w];
                     for (int sy = 0; sy < scale; ++sy) {
-                        int py = top + (g->yOffset + gy) * scale + sy;
+                        long py = top + (static_cast<long>(g->yOffset) + gy) * scale + sy;
                         if (py < 0 || py >= ch) continue;
                         Pixel* row = px + static_cast<size_t>(py) * cw;
                         for (int gx = 0; gx < g->w; ++gx) {
                             if (!ink[gx]) continue;
                             for (int sx = 0; sx < scale; ++sx) {
-                                int pxl = x + gx * scale + sx;
+                                long pxl = x + static_cast<long>(gx) * scale + sx;
                                 if (pxl >= 0 && pxl < cw) row[pxl] = p;
                             }
                         }

@@ -358,6 +358,34 @@ TEST_F(TextTest, UnknownFontFallsBackToTheDefault) {
     EXPECT_EQ(b.height(), 2 * kLine + 4);
 }
 
+TEST_F(TextTest, AbsurdOptionsStayBounded) {
+    struct Case {
+        const char* what;
+        TextOptions opts;
+    };
+    TextOptions huge;
+    huge.size = 1 << 30;
+    TextOptions leadings;
+    leadings.leading = -1000000;
+    TextOptions margins;
+    margins.leftMargin = 2000000000;
+    margins.indent = 2000000000;
+    margins.width = 50;
+    margins.wordWrap = true;
+    TextOptions negative;
+    negative.leftMargin = -2000000000;
+    negative.indent = -2000000000;
+    negative.align = Align::Center;
+    for (const auto& c : {Case{"huge size", huge}, Case{"negative leading", leadings}, Case{"huge margins", margins},
+                          Case{"negative margins", negative}}) {
+        Text t("AB CD\nEF", c.opts);
+        EXPECT_GE(t.height(), 4) << c.what;
+        EXPECT_GE(t.width(), 0) << c.what;
+        Bitmap b(20, 20, 0);
+        t.render(b, {0, 0}, {0, 0});
+    }
+}
+
 TEST_F(TextTest, DamagedGlyphIsSkippedNotRead) {
     auto f = test::makeTestFont("damaged");
     f->glyphs['A'].on.resize(3);  // fewer pixels than 5x7

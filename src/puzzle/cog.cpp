@@ -1,5 +1,6 @@
 #include "puzzle/cog.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/audio.h"
@@ -13,6 +14,7 @@ namespace vessamire {
 
 int Cog::cogChoice = 4;
 std::shared_ptr<Cog> Cog::rotating;
+std::vector<Cog*> Cog::clickGroup_;
 
 namespace {
 constexpr double BOARD = 96;
@@ -34,21 +36,44 @@ void Cog::added() {
     rotating.reset();
 }
 
+bool Cog::inSquare(double hx, double hy) const {
+    // A heart's 6 by 6 box against the capture square, by a positive area.
+    return hx - 3 < x + HALF_SQUARE && hx + 3 > x - HALF_SQUARE && hy - 3 < y + HALF_SQUARE &&
+           hy + 3 > y - HALF_SQUARE;
+}
+
 std::vector<std::shared_ptr<Heart>> Cog::capturedHearts() const {
     std::vector<std::shared_ptr<Heart>> out;
     World* w = world();
     if (!w) return out;
-    const double sx = x - HALF_SQUARE, sy = y - HALF_SQUARE, size = 2 * HALF_SQUARE;
     for (const auto& e : w->entities()) {
         if (e->type != "heart") continue;
         auto h = std::dynamic_pointer_cast<Heart>(e);
-        if (!h) continue;
-        // Overlap by a positive area.
-        if (h->left() < sx + size && h->left() + h->width > sx && h->top() < sy + size &&
-            h->top() + h->height > sy)
-            out.push_back(h);
+        if (h && inSquare(h->x, h->y)) out.push_back(h);
     }
     return out;
+}
+
+void Cog::settleTurnsInTheWay() {
+    if (turning_) finishTurn();
+    World* w = world();
+    if (!w) return;
+    for (const auto& e : w->entities()) {
+        auto* k = dynamic_cast<Cog*>(e.get());
+        if (!k || k == this || !k->turning_) continue;
+        // Turns of the same click stay apart by the partner distance rules.
+        if (std::find(clickGroup_.begin(), clickGroup_.end(), k) != clickGroup_.end()) continue;
+        for (const Carried& c : k->turnHearts_) {
+            const double fx = k->x - k->change_ * c.dy, fy = k->y + k->change_ * c.dx;
+            if (inSquare(c.heart->x, c.heart->y) || inSquare(fx, fy)) {
+                k->finishTurn();
+                break;
+            }
+        }
+    }
+    // A carrier no longer in the scene still holds its hearts.
+    for (auto& h : capturedHearts())
+        if (h->mover && h->mover != this) h->mover->finishTurn();
 }
 
 Cog* Cog::partnerAt(double mx, double my, bool needX, bool needY) const {
@@ -136,34 +161,27 @@ bool Cog::go(int change, double speed, bool canDelegate) {
     if (s && s->halfSlowHack && x < 48) speed *= 0.25;
 
     if (canDelegate) {
+        clickGroup_ = {this};
         if (Cog* linked = getLinkedCogs()) {
             linked->go(change, speed, false);
+            clickGroup_.push_back(linked);
             rotating.reset();
         }
         for (Cog* m : getMirroredCogs()) {
             m->go(-change, speed, false);
+            clickGroup_.push_back(m);
             rotating.reset();
         }
         Audio::play("rotate");
     }
 
-    // A slow partner may still be carrying hearts when the next turn starts.
-    // Two turns on the same hearts would leave them stranded on a corner, so
-    // any such turn (this cog's own included) is finished first.
-    if (turning_) finishTurn();
+    // A slower turn may still be carrying hearts this one would take, or about
+    // to set one down in this square. Running both at once would strand hearts
+    // on a corner, so such a turn (this cog's own included) is finished first.
+    settleTurnsInTheWay();
     std::vector<std::shared_ptr<Heart>> hearts = capturedHearts();
-    for (bool settled = false; !settled;) {
-        settled = true;
-        for (auto& h : hearts) {
-            if (h->mover && h->mover != this) {
-                h->mover->finishTurn();
-                settled = false;
-                break;
-            }
-        }
-        if (!settled) hearts = capturedHearts();
-    }
 
+    if (canDelegate) clickGroup_.clear();
     rotating = std::static_pointer_cast<Cog>(shared_from_this());
 
     turning_ = true;

@@ -58,7 +58,12 @@ private:
     std::vector<Cog*> getMirroredCogs() const;
     Cog* partnerAt(double mx, double my, bool needX, bool needY) const;
     bool hoverTest() const;
+    bool inSquare(double hx, double hy) const;
+    void settleTurnsInTheWay();
     void endTurn();
+
+    // The cogs of the click being started, while its partners start.
+    static std::vector<Cog*> clickGroup_;
 
     bool turning_ = false;
     bool delegated_ = false;  // the running turn's canDelegate

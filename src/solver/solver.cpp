@@ -645,6 +645,32 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
     return result;
 }
 
+std::string undoMismatch(const Board& board) {
+    const Model md = buildModel(board);
+    for (const Move& m : md.moves) {
+        std::vector<Turn> back = board.turnsOf(m.cog, -1);
+        for (const Pos& p : md.positions) {
+            // A heart at p, clicked and then undone, one square at a time as the game takes them.
+            LevelHeart h{p.x, p.y, 0};
+            for (auto& [cog, ch] : m.turns)
+                if (Board::captures(cog, h.x, h.y)) {
+                    h = Board::turned(cog, h, ch);
+                    break;
+                }
+            for (const Turn& t : back)
+                if (Board::captures(board.cogs()[t.cog], h.x, h.y)) {
+                    h = Board::turned(board.cogs()[t.cog], h, t.change);
+                    break;
+                }
+            if (h.x != p.x || h.y != p.y || h.rot != 0) {
+                const LevelCog& c = board.cogs()[m.cog];
+                return "undoing a click on " + at(c.x, c.y) + " does not bring a heart at " + at(p.x, p.y) + " back";
+            }
+        }
+    }
+    return {};
+}
+
 ReplayResult replay(const Board& board, std::span<const ClickAt> clicks) {
     Board b = board;
     ReplayResult out;

@@ -65,6 +65,11 @@ struct SolveResult {
 // Throws std::invalid_argument for orientations above 3, which have no meaning.
 SolveResult solve(const Board& board, const SolveOptions& options = {});
 
+// Undo turns a cog back (the game's go(-1)); where the squares of a cog and its partners overlap
+// that is not always the exact reverse of the click, and a player could undo their way to boards
+// that clicks alone never reach, below the proven count. Says where, or is empty when undo is exact.
+std::string undoMismatch(const Board& board);
+
 // Replaying clicks given as cog positions: the check of a reported solution.
 struct ClickAt {
     int64_t x = 0, y = 0;

@@ -258,6 +258,25 @@ TEST(Solver, ThreeRegionsAddUpToTwentyNine) {
     EXPECT_EQ(byRegion, (std::map<std::string, int>{{"10", 10}, {"11", 11}, {"8", 8}}));
 }
 
+TEST(Solver, UndoMismatchWhereSquaresOverlap) {
+    // Partners 32 apart share the column x = 48: a heart there goes with whichever turns first.
+    Board overlap({{32, 40}, {64, 40}}, {}, kMirrorX);
+    Board apart({{16, 40}, {80, 40}}, {}, kMirrorX);
+    Board plain({{32, 40}, {48, 40}, {40, 56}}, {{36, 36, 1}, {44, 52, 2}}, 0);
+    EXPECT_TRUE(undoMismatch(apart).empty());
+    EXPECT_TRUE(undoMismatch(plain).empty());
+    // A heart that only the left cog takes, turned into the shared column: its undo goes
+    // with the right cog, which turns first.
+    Board withHeart({{32, 40}, {64, 40}}, {{44, 24, 1}}, kMirrorX);
+    Board b = withHeart;
+    b.click(0);
+    b.undo(0);
+    EXPECT_NE(b.hearts(), withHeart.hearts());
+    std::string why = undoMismatch(withHeart);
+    EXPECT_NE(why.find("undoing a click on"), std::string::npos) << why;
+    EXPECT_TRUE(undoMismatch(overlap).empty());  // no hearts, nothing to tell apart
+}
+
 TEST(Replay, ClicksByPosition) {
     Board board({{16, 40}, {80, 40}}, {{12, 36, 3}, {76, 36, 1}}, kMirrorX);
     std::vector<ClickAt> ok{{16, 40}};

@@ -194,6 +194,7 @@ TEST_F(Tool, VerifyCatchesWrongCounts) {
         {"solvable end", "best: unsolvable\nflags: endGameHack\ncog 48 48\nheart 44 44 3\n", "end game can be solved"},
         {"unsolvable", "best: 2\ncog 48 48\nheart 4 92 1\n", "unsolvable"},
         {"random", "best: 2\ncog 48 48\nheart 44 44 ?\n", "random orientation"},
+        {"undo beats clicks", "best: 1\nflags: mirrorX\ncog 32 40\ncog 64 40\nheart 44 24 1\n", "undo could beat"},
     };
     for (const Case& c : cases) {
         std::string src = write("l.level", c.source);

@@ -374,6 +374,8 @@ int cmdVerify(const Args& a) {
             problem = v.error;
         } else if (readLevelData(p.levels[i]).truncated) {
             problem = "its level data is cut short";
+        } else if (std::string undo = undoMismatch(Board::fromLevelData(p.levels[i], p.special[i])); !undo.empty()) {
+            problem = undo + ", so undo could beat the count";
         } else if (r.status == SolveStatus::LimitReached) {
             problem = "not proven: at least " + std::to_string(r.lowerBound) + " clicks (" + r.reason + ")";
         } else if (endGame) {

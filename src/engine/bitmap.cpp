@@ -219,7 +219,7 @@ void sinCosDeg(double deg, double& s, double& c) {
 
 // ceil(v) as an integer, held to a range no bitmap reaches.
 inline long ceilClamp(double v) {
-    if (v < -1e9) return -1000000000L;
+    if (!(v >= -1e9)) return -1000000000L;  // NaN too
     if (v > 1e9) return 1000000000L;
     return static_cast<long>(std::ceil(v));
 }
@@ -468,6 +468,7 @@ void Bitmap::draw(const Bitmap& srcIn, IRect from, const DrawParams& p) {
     if (!(std::abs(p.scaleX) >= 1e-6) || !(std::abs(p.scaleY) >= 1e-6)) return;
     if (!std::isfinite(p.scaleX) || !std::isfinite(p.scaleY)) return;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.angle)) return;
+    if (!std::isfinite(p.originX) || !std::isfinite(p.originY)) return;
     // Drawing a bitmap into itself reads pixels it has already changed; work from a copy.
     Bitmap copy;
     const Bitmap* srcp = &srcIn;

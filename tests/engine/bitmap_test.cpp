@@ -235,6 +235,51 @@ TEST(BitmapDraw, OffTargetIsClippedAndHarmless) {
     EXPECT_EQ(covered(dst, kBlack).size(), 12u);
 }
 
+TEST(BitmapDraw, NonsenseParametersDrawNothing) {
+    Bitmap src = numbered();
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        const char* what;
+        DrawParams p;
+    };
+    auto with = [](auto set) {
+        DrawParams p;
+        p.x = p.y = 5;
+        set(p);
+        return p;
+    };
+    const Case cases[] = {
+        {"nan x", with([&](DrawParams& p) { p.x = nan; })},
+        {"infinite y", with([&](DrawParams& p) { p.y = inf; })},
+        {"nan origin", with([&](DrawParams& p) { p.originX = nan; })},
+        {"nan angle", with([&](DrawParams& p) { p.angle = nan; })},
+        {"zero scale", with([&](DrawParams& p) { p.scaleX = 0; })},
+        {"nan scale", with([&](DrawParams& p) { p.scaleY = nan; })},
+        {"infinite scale", with([&](DrawParams& p) { p.scaleX = inf; })},
+        {"tiny scale", with([&](DrawParams& p) { p.scaleX = 1e-300; })},
+        {"nan alpha", with([&](DrawParams& p) { p.alpha = nan; })},
+    };
+    for (const auto& c : cases) {
+        Bitmap dst(12, 12, kBlack);
+        dst.draw(src, c.p);
+        EXPECT_TRUE(covered(dst, kBlack).empty()) << c.what;
+    }
+    // Huge but finite values are clipped, not overflowed.
+    Bitmap dst(12, 12, kBlack);
+    DrawParams far;
+    far.x = 1e300;
+    far.angle = 33;
+    dst.draw(src, far);
+    DrawParams big;
+    big.x = 6;
+    big.y = 6;
+    big.originX = big.originY = 4;
+    big.scaleX = big.scaleY = 1e12;
+    big.angle = 10;
+    dst.draw(src, big);  // covers the whole target with some pixel of the sprite
+    EXPECT_EQ(covered(dst, kBlack).size(), 144u);
+}
+
 struct ColourCase {
     const char* what;
     Pixel source;

@@ -298,6 +298,7 @@ void Menu::dump(nlohmann::json& out) const {
         {"cogAngle", cog ? cog->angle : 0.0},
         {"snapshotAlpha", snapshot_ ? snapshot_->alpha : 0.0},
         {"buttonPadding", buttonPadding},
+        {"titleHeight", title ? title->height() : 0},
     };
 }
 

@@ -110,14 +110,16 @@ TEST_F(Navigation, EntriesAreSpreadEvenlyUnderTheTitle) {
             ASSERT_NE(col.back(), nullptr) << e;
             EXPECT_DOUBLE_EQ((*col.back())["x"].get<double>(), (c.w - (*col.back())["w"].get<double>()) / 2) << e;
         }
-        // Equal gaps above, between and below the four entries.
+        // Equal gaps above and between the four entries; below, the same up to what truncation left.
         const int h = (*col[0])["h"];
-        const int top = (*col[0])["y"].get<int>() - (c.h - (*col[3])["y"].get<int>() - h);
+        const int gap = (*col[1])["y"].get<int>() - (*col[0])["y"].get<int>() - h;
+        EXPECT_GE(gap, 0);
+        EXPECT_EQ((*col[0])["y"].get<int>(), d["menu"]["titleHeight"].get<int>() + gap);
         for (size_t i = 1; i < col.size(); ++i)
-            EXPECT_EQ((*col[i])["y"].get<int>() - (*col[i - 1])["y"].get<int>(),
-                      (*col[1])["y"].get<int>() - (*col[0])["y"].get<int>());
-        EXPECT_GE(top, 0);
-        EXPECT_LE((*col[3])["y"].get<int>() + h, c.h);
+            EXPECT_EQ((*col[i])["y"].get<int>() - (*col[i - 1])["y"].get<int>(), gap + h) << i;
+        const int below = c.h - ((*col[3])["y"].get<int>() + h);
+        EXPECT_GE(below, gap);
+        EXPECT_LT(below - gap, 5);
     }
 }
 

@@ -92,6 +92,17 @@ TEST_F(Credits, SectionsShareThePlaceAboveBackToMenu) {
         EXPECT_EQ((*line)["layer"], 0) << s;
     }
     EXPECT_EQ((*text(d, "Created by"))["y"], (*text(d, "Music"))["y"]) << "sections overlap exactly";
+    // Spread evenly: one pixel more before a later heading and after the last row.
+    struct Row {
+        const char* line;
+        int y;
+    };
+    for (const Row& row : {Row{"Created by", 21}, Row{"The Vessamire team", 35}, Row{"Developed with", 51},
+                           Row{"SDL", 65}, Row{"Libraries", 20}, Row{"libcurl", 33}, Row{"stb", 72}}) {
+        const auto* line = text(d, row.line);
+        ASSERT_NE(line, nullptr) << row.line;
+        EXPECT_EQ((*line)["y"], row.y) << row.line;
+    }
     for (const char* link : {"The Vessamire team", "SDL", "libcurl", "nlohmann/json", "OpenSSL", "stb", "GoogleTest"})
         EXPECT_NE(button(d, link), nullptr) << link;
 }

@@ -281,6 +281,8 @@ TEST_F(Navigation, LinksAndIconsByPlatform) {
         EXPECT_EQ((*back)["layer"], -17);
         if (c.muteIcons) {
             EXPECT_EQ((*icon(main, "AUDIO"))["x"], (*back)["w"]);
+            EXPECT_EQ((*icon(main, "AUDIO_MUTE"))["x"], (*back)["w"]);
+            EXPECT_FALSE((*icon(main, "AUDIO_MUTE"))["visible"].get<bool>()) << "not muted";
         }
 
         // A tap in touch mode acts on the lift; the press alone does nothing there.

@@ -1,0 +1,152 @@
+// Every level of the shipped pack played through the real game: the solver's optimal clicks,
+// made on the cogs where the game draws them, must win with the best-possible count; the end
+// game must darken with its left-hand cogs and end in the outro.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "assets/embedded.h"
+#include "leveldata/level_data.h"
+#include "leveldata/pack.h"
+#include "solver/board.h"
+#include "solver/solver.h"
+#include "support/run_game.h"
+
+namespace {
+
+using namespace vessamire;
+using vessamire::testing::runGame;
+using Json = nlohmann::json;
+
+const Pack& pack() {
+    static const Pack p = readPack(assets::find("LEVELS").value_or(""));
+    return p;
+}
+
+// Frames a click on `cog` keeps the board busy: the longest of its own and its partners' turns.
+int turnFrames(const Board& b, int cog) {
+    int frames = 16;
+    for (const Turn& t : b.turnsOf(cog)) {
+        double speed = 1;
+        if (b.flags() & kStopSpinHack) speed *= 0.25;
+        if ((b.flags() & kHalfSlowHack) && b.cogs()[t.cog].x < 48) speed *= 0.25;
+        frames = std::max(frames, static_cast<int>(std::lround(16 / speed)));
+    }
+    return frames;
+}
+
+// The level as the game builds it, past its story overlay.
+struct Opened {
+    double cameraX = 0, cameraY = 0;
+    Json cogs;
+};
+
+// Starts the level and reads where the game put the board (centred in its first frame) and the cogs.
+Opened open(int level) {
+    auto r = runGame({"--level", std::to_string(level)}, "until scene Level 600\nframes 1\ndump\n");
+    Opened o;
+    if (r.exitCode != 0 || r.dumps.empty()) {
+        ADD_FAILURE() << "the game did not start level " << level << ": " << r.stderrText;
+        return o;
+    }
+    const Json& d = r.last();
+    o.cameraX = d["camera"][0].get<double>();
+    o.cameraY = d["camera"][1].get<double>();
+    o.cogs = d["cogs"];
+    return o;
+}
+
+// The script's opening: the pointer away from the toolbar (a key over a button leaves the story
+// up), then any key dismisses the story.
+std::string dismissStory() { return "until scene Level 600\nmove 60 50\nframes 2\nkey Space\nframes 4\n"; }
+
+std::string clickOn(const Opened& o, const LevelCog& c) {
+    std::ostringstream s;
+    s << "click " << c.x - o.cameraX << " " << c.y - o.cameraY << "\n";
+    return s.str();
+}
+
+class Playthrough : public ::testing::TestWithParam<int> {};
+
+TEST_P(Playthrough, OptimalClicksWin) {
+    const int level = GetParam();
+    const Pack& p = pack();
+    if (p.special[level] & kEndGameHack) GTEST_SKIP() << "the end game has its own test";
+    Board board = Board::fromLevelData(p.levels[level], p.special[level]);
+    SolveResult best = solve(board);
+    ASSERT_EQ(best.status, SolveStatus::Solved) << best.reason;
+    ASSERT_EQ(best.clicks, p.minClicksArray[level]);
+
+    Opened o = open(level);
+    ASSERT_EQ(o.cogs.size(), board.cogs().size());
+    for (size_t i = 0; i < board.cogs().size(); ++i) {
+        EXPECT_EQ(o.cogs[i]["x"].get<double>(), board.cogs()[i].x);
+        EXPECT_EQ(o.cogs[i]["y"].get<double>(), board.cogs()[i].y);
+    }
+
+    std::string script = dismissStory();
+    for (int c : best.solution) {
+        script += clickOn(o, board.cogs()[c]);
+        // Two frames of margin: the queue hands the click over on the frame after it.
+        script += "frames " + std::to_string(turnFrames(board, c) + 2) + "\n";
+    }
+    script += "frames 2\ndump\n";
+    auto r = runGame({"--level", std::to_string(level)}, script);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_FALSE(r.dumps.empty());
+    const Json& l = r.last()["level"];
+    EXPECT_EQ(r.last()["scene"], "Level");
+    EXPECT_FALSE(l["storyUp"].get<bool>());
+    EXPECT_TRUE(l["gameOver"].get<bool>()) << "not solved after " << best.clicks << " clicks";
+    EXPECT_EQ(l["clicks"].get<int>(), best.clicks);
+    EXPECT_EQ(l["minClicks"].get<int>(), best.clicks);
+}
+
+TEST(EndGame, FiveDarkeningClicksLeadToTheOutro) {
+    const Pack& p = pack();
+    ASSERT_FALSE(p.levels.empty());
+    const int level = static_cast<int>(p.levels.size()) - 1;
+    ASSERT_TRUE(p.special[level] & kEndGameHack);
+    Board board = Board::fromLevelData(p.levels[level], p.special[level]);
+    int left = -1, right = -1;
+    for (size_t i = 0; i < board.cogs().size(); ++i) {
+        if (board.cogs()[i].x < 50 && left < 0) left = static_cast<int>(i);
+        if (board.cogs()[i].x >= 50 && right < 0) right = static_cast<int>(i);
+    }
+    ASSERT_GE(left, 0);
+
+    Opened o = open(level);
+    std::string script = dismissStory();
+    if (right >= 0) script += clickOn(o, board.cogs()[right]) + "frames 24\ndump\n";
+    for (int i = 0; i < 5; ++i) script += clickOn(o, board.cogs()[left]) + "frames 24\ndump\n";
+    script += "until scene Intro 400\ndump\n";
+    auto r = runGame({"--level", std::to_string(level)}, script);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_EQ(r.dumps.size(), right >= 0 ? 7u : 6u);
+    size_t at = 0;
+    if (right >= 0) {
+        const Json& l = r.dumps[at++]["level"];
+        EXPECT_DOUBLE_EQ(l["blackAlpha"].get<double>(), 0) << "a right-hand cog darkened the screen";
+        EXPECT_EQ(l["clicks"].get<int>(), 1);
+    }
+    for (int i = 1; i <= 5; ++i) {
+        const Json& d = r.dumps[at++];
+        ASSERT_EQ(d["scene"], "Level") << "after darkening click " << i;
+        EXPECT_NEAR(d["level"]["blackAlpha"].get<double>(), std::min(1.0, 0.21 * i), 1e-9);
+        EXPECT_EQ(d["level"]["gameOver"].get<bool>(), i == 5) << "after darkening click " << i;
+    }
+    const Json& end = r.dumps[at];
+    EXPECT_EQ(end["scene"], "Intro");
+    EXPECT_TRUE(end["intro"]["outro"].get<bool>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pack, Playthrough, ::testing::Range(0, static_cast<int>(pack().levels.size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string n = std::to_string(info.param);
+                             return "Level" + std::string(n.size() < 2 ? "0" : "") + n;
+                         });
+
+}  // namespace

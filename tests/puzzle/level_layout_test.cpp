@@ -78,7 +78,9 @@ TEST_F(Scenario, HintsOfTheFirstLevels) {
     // The board is centred: a hint at board y 82 stands at screen y 84 on a 120 by 100 screen.
     auto r = play(4, "frames 1\ndump\n");
     for (auto& t : r.last()["texts"])
-        if (t["text"] == "(or <pink>Ctrl+Z</pink>)") EXPECT_EQ(t["y"], 84.0);
+        if (t["text"] == "(or <pink>Ctrl+Z</pink>)") {
+            EXPECT_EQ(t["y"], 84.0);
+        }
 }
 
 TEST_F(Scenario, MenuAndMuteHoverDarkOverTheStoryAndPinkInPlay) {
@@ -126,8 +128,12 @@ TEST_F(Scenario, HeartBeatDuringPlayAndAfterTheWin) {
     for (auto& d : won.dumps) {
         const int t = d["level"]["time"].get<int>() - 1;
         EXPECT_EQ(d["level"]["beating"].get<std::vector<bool>>(), expectedBeat(t, 25)) << t;
-        if (t == 12) EXPECT_TRUE(d["level"]["beating"][0]);
-        if (t == 11) EXPECT_FALSE(d["level"]["beating"][0]);
+        if (t == 12) {
+            EXPECT_TRUE(d["level"]["beating"][0]);
+        }
+        if (t == 11) {
+            EXPECT_FALSE(d["level"]["beating"][0]);
+        }
     }
 }
 

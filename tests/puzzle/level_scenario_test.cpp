@@ -40,8 +40,7 @@ TEST_F(Scenario, QuickClicksAreCarriedOutOneAfterAnother) {
     EXPECT_EQ(undoList(end), (std::vector<Json>{{24.0, 48.0}, {72.0, 48.0}, {24.0, 48.0}}));
     // Two turns of A bring its heart upright; B's is a quarter short.
     for (auto& h : end["hearts"]) {
-        if (h["x"].get<double>() < 48) EXPECT_EQ(h["rot"], 0);
-        else EXPECT_EQ(h["rot"], 3);
+        EXPECT_EQ(h["rot"], h["x"].get<double>() < 48 ? 0 : 3);
     }
     EXPECT_FALSE(end["level"]["gameOver"]);
 }
@@ -132,7 +131,9 @@ TEST_F(Scenario, ClicksDuringTheResetWaitForTheFlourish) {
         if (started < 0 && d["level"]["clicks"] == 1 && d["level"]["undo"].size() == 1 &&
             d["level"]["undo"][0] == Json::array({72.0, 48.0}))
             started = d["frame"];
-        if (started < 0) EXPECT_LE(d["level"]["queue"].get<int>(), 1);
+        if (started < 0) {
+            EXPECT_LE(d["level"]["queue"].get<int>(), 1);
+        }
     }
     ASSERT_GT(resetEnd, 0);
     ASSERT_GT(started, 0);

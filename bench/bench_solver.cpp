@@ -2,7 +2,7 @@
 // three-region level (10 + 11 + 8 = 29) that must be proven in under a second.
 //
 //   bench_solver [--pack=PATH] [benchmark options]
-// PATH defaults to $VESSAMIRE_PACK, then to the pack built in this build tree.
+// PATH defaults to $VESSAMIRE_PACK, then to the pack built in this build tree (../assets/levels/).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -108,6 +108,12 @@ std::string packPath(int& argc, char** argv) {
 #ifdef VESSAMIRE_LEVELS_PACK_PATH
     if (path.empty()) path = VESSAMIRE_LEVELS_PACK_PATH;
 #endif
+    if (path.empty()) {
+        // build/bench/bench_solver next to build/assets/levels/normal.pack
+        std::string self = argv[0];
+        size_t slash = self.rfind('/');
+        path = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/../assets/levels/normal.pack";
+    }
     return path;
 }
 

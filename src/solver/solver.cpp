@@ -570,6 +570,12 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
                 size_t used = 0;
                 for (int a = 0; a < rg.n; ++a)
                     for (int c = a + 1; c < rg.n; ++c) {
+                        if (timed && Clock::now() > deadline) {
+                            rr.status = SolveStatus::LimitReached;
+                            rr.lowerBound = firstBound[r];
+                            result.regions.push_back(rr);
+                            return finishLimited(r, firstBound[r], "time limit reached");
+                        }
                         size_t cells = static_cast<size_t>(rg.R(a)) * rg.R(c);
                         if (cells > kPairCells || used + cells > kPairBudget) continue;
                         PairTable t = pairDistances(rg, a, c);

@@ -140,6 +140,10 @@ Menu::Menu() {
     muteButton = std::make_shared<Button>(0, 0, Button::AUDIO, [] { Audio::toggleMute(); }, "Mute", false, true,
                                           buttonPadding);
     muteOverlay = std::make_shared<Button>(0, 0, Button::AUDIO_MUTE, nullptr, "Unmute", false, true, buttonPadding);
+    if (!Main::touchscreen) {
+        add(muteButton);
+        add(muteOverlay);
+    }
     backButton = std::make_shared<Button>(0, 0, Button::MENU, [this] { back(); }, "Back", false, true, buttonPadding);
     add(backButton);
     backButton->setDisabled(true);
@@ -148,6 +152,7 @@ Menu::Menu() {
     backButton->hoverLayer = -18;
     backButton->setLayer(-17);
 
+    // Beside the back icon even while it is hidden, so the mute icon never moves.
     muteButton->x = backButton->x + backButton->width;
     muteOverlay->x = muteButton->x;
     muteButton->normalLayer = muteButton->hoverLayer = -15;
@@ -158,11 +163,7 @@ Menu::Menu() {
     muteOverlay->hoverColor = Main::WHITE;
     muteOverlay->image->color = Main::PINK;
     muteOverlay->visible = Audio::mute();
-    if (!Main::touchscreen) {
-        add(muteButton);
-        add(muteOverlay);
-        Audio::muteOverlay = muteOverlay;
-    }
+    if (!Main::touchscreen) Audio::muteOverlay = muteOverlay;
 
     // 15.
     addCredits();

@@ -142,22 +142,32 @@ std::vector<uint8_t> heartDistances(const Region& rg, int k) {
     return d;
 }
 
-PairTable pairDistances(const Region& rg, int a, int b) {
+// Predecessors of each state of one heart under each move: start[m * (R + 1) + s] .. start[m * (R + 1) + s + 1]
+// index into list[m * R + ...].
+struct Preds {
+    std::vector<uint32_t> start;
+    std::vector<uint16_t> list;
+};
+
+Preds predecessors(const Region& rg, int k) {
+    const int R = rg.R(k), M = rg.M;
+    Preds p{std::vector<uint32_t>(static_cast<size_t>(M) * (R + 1), 0), std::vector<uint16_t>(static_cast<size_t>(M) * R)};
+    for (int m = 0; m < M; ++m) {
+        uint32_t* st = &p.start[static_cast<size_t>(m) * (R + 1)];
+        const uint16_t* next = &rg.next[k][static_cast<size_t>(m) * R];
+        for (int s = 0; s < R; ++s) ++st[next[s] + 1];
+        for (int s = 0; s < R; ++s) st[s + 1] += st[s];
+        std::vector<uint32_t> fill(st, st + R);
+        uint16_t* list = &p.list[static_cast<size_t>(m) * R];
+        for (int s = 0; s < R; ++s) list[fill[next[s]]++] = static_cast<uint16_t>(s);
+    }
+    return p;
+}
+
+PairTable pairDistances(const Region& rg, const std::vector<Preds>& preds, int a, int b) {
     const int Ra = rg.R(a), Rb = rg.R(b), M = rg.M;
-    // Predecessor lists per move, flattened.
-    auto preds = [&](int k, int R) {
-        std::vector<std::vector<uint32_t>> start(M, std::vector<uint32_t>(R + 1, 0));
-        std::vector<std::vector<uint16_t>> list(M, std::vector<uint16_t>(R));
-        for (int m = 0; m < M; ++m) {
-            for (int s = 0; s < R; ++s) ++start[m][rg.next[k][m * R + s] + 1];
-            for (int s = 0; s < R; ++s) start[m][s + 1] += start[m][s];
-            std::vector<uint32_t> fill(start[m].begin(), start[m].end() - 1);
-            for (int s = 0; s < R; ++s) list[m][fill[rg.next[k][m * R + s]]++] = static_cast<uint16_t>(s);
-        }
-        return std::make_pair(std::move(start), std::move(list));
-    };
-    auto [sa, la] = preds(a, Ra);
-    auto [sb, lb] = preds(b, Rb);
+    const Preds& pa = preds[a];
+    const Preds& pb = preds[b];
     PairTable t{a, b, Rb, std::vector<uint8_t>(static_cast<size_t>(Ra) * Rb, kNever)};
     std::vector<uint32_t> queue;
     for (int x = 0; x < Ra; ++x)
@@ -169,12 +179,17 @@ PairTable pairDistances(const Region& rg, int a, int b) {
         int x = static_cast<int>(cell / Rb), y = static_cast<int>(cell % Rb);
         uint8_t d = t.d[cell];
         if (d >= kNever - 1) continue;
-        for (int m = 0; m < M; ++m)
-            for (uint32_t i = sa[m][x]; i < sa[m][x + 1]; ++i)
-                for (uint32_t j = sb[m][y]; j < sb[m][y + 1]; ++j) {
-                    size_t c = static_cast<size_t>(la[m][i]) * Rb + lb[m][j];
+        for (int m = 0; m < M; ++m) {
+            const uint32_t* sa = &pa.start[static_cast<size_t>(m) * (Ra + 1)];
+            const uint32_t* sb = &pb.start[static_cast<size_t>(m) * (Rb + 1)];
+            const uint16_t* la = &pa.list[static_cast<size_t>(m) * Ra];
+            const uint16_t* lb = &pb.list[static_cast<size_t>(m) * Rb];
+            for (uint32_t i = sa[x]; i < sa[x + 1]; ++i)
+                for (uint32_t j = sb[y]; j < sb[y + 1]; ++j) {
+                    size_t c = static_cast<size_t>(la[i]) * Rb + lb[j];
                     if (t.d[c] == kNever) t.d[c] = d + 1, queue.push_back(static_cast<uint32_t>(c));
                 }
+        }
     }
     return t;
 }
@@ -258,13 +273,22 @@ private:
         const uint16_t* s = &m_states[static_cast<size_t>(g) * n];
         const uint64_t k1 = m_f1[g], k2 = m_f2[g];
         Entry& e = slot(k1);
-        const bool known = e.iter != 0 && e.k1 == k1 && e.k2 == k2;
+        __builtin_prefetch(&e);
+        // The tables first: they cut most boards off without touching the transposition table.
         int h = heuristic(s, m_T - g);
-        if (known && e.bound > h) h = e.bound;
         if (h >= kNever) return kInf;  // no way to upright from here
         if (g + h > m_T) {
             m_finiteCut = true;
             return g + h;
+        }
+        const bool known = e.iter != 0 && e.k1 == k1 && e.k2 == k2;
+        if (known && e.bound > h) {
+            h = e.bound;
+            if (h >= kNever) return kInf;
+            if (g + h > m_T) {
+                m_finiteCut = true;
+                return g + h;
+            }
         }
         if (h == 0) {
             m_found = true;
@@ -567,6 +591,8 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
                 local.clear();
                 // Pair tables, the informative ones only, most telling first.
                 std::vector<PairTable> pairs;
+                std::vector<Preds> preds;
+                for (int k = 0; k < rg.n; ++k) preds.push_back(predecessors(rg, k));
                 size_t used = 0;
                 for (int a = 0; a < rg.n; ++a)
                     for (int c = a + 1; c < rg.n; ++c) {
@@ -578,7 +604,7 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
                         }
                         size_t cells = static_cast<size_t>(rg.R(a)) * rg.R(c);
                         if (cells > kPairCells || used + cells > kPairBudget) continue;
-                        PairTable t = pairDistances(rg, a, c);
+                        PairTable t = pairDistances(rg, preds, a, c);
                         if (t.d[0] == kNever) {
                             const LevelHeart& ha = board.hearts()[rg.heartIndex[a]];
                             const LevelHeart& hc = board.hearts()[rg.heartIndex[c]];

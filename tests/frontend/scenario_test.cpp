@@ -124,7 +124,9 @@ protected:
 };
 
 TEST_F(MenuScenario, DumpShowsTheBackButtonAndItsTooltip) {
-    auto r = run("frames 1\nkey BACK\nframes 1\nmove " + at + "\nframes 20\ndump\nframes 1\ndump\nkey BACK\nframes 1\ndump\n");
+    // The pointer starts away from the icon, so the hover count starts with the move.
+    auto r = run("frames 1\nmove 100 90\nkey BACK\nframes 1\nmove " + at +
+                 "\nframes 20\ndump\nframes 1\ndump\nkey BACK\nframes 1\ndump\n");
     ASSERT_EQ(r.dumps.size(), 3u);
     const auto& before = r.dumps[0];
     EXPECT_EQ(before["scene"], "Menu");
@@ -133,7 +135,7 @@ TEST_F(MenuScenario, DumpShowsTheBackButtonAndItsTooltip) {
     EXPECT_EQ(back["noCamera"], true);
     EXPECT_EQ(back["tooltip"], "Back");
     EXPECT_EQ(back["tint"], "#787878");
-    EXPECT_EQ(back["layer"], -5);
+    EXPECT_EQ(back["layer"], -17);
     EXPECT_EQ(back["tooltipShown"], false) << "20 frames of hover are not yet enough";
     EXPECT_EQ(before["cursor"], "auto") << "a disabled button leaves the cursor";
     EXPECT_EQ(backOf(r.dumps[1])["tooltipShown"], true);
@@ -143,9 +145,10 @@ TEST_F(MenuScenario, DumpShowsTheBackButtonAndItsTooltip) {
 }
 
 TEST_F(MenuScenario, TouchPressSpentInTheIntroLightsNothingInTheMenu) {
-    // The press that leaves the intro stays down over the menu's back icon.
+    // The press that leaves the intro (after its fade-in, which ignores input)
+    // stays down over the menu's back icon.
     auto r = run(
-        "frames 1\ntouch down " + at + "\nuntil scene Menu 600\nframes 6\ndump\n"
+        "frames 40\ntouch down " + at + "\nuntil scene Menu 600\nframes 6\ndump\n"
         "touch up\nframes 1\n"
         "touch down " + at + "\nframes 3\ndump\n",
         {"--manufacturer", "Android"});

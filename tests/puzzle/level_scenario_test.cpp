@@ -399,3 +399,21 @@ TEST_F(Scenario, SaveWritesTheCurrentPiecesAndOpenReplacesThem) {
 
 }  // namespace
 }  // namespace vessamire::testing
+
+namespace vessamire::testing {
+namespace {
+
+TEST_F(Scenario, DamagedPackStopsTheGameWithTheRecordAndOffset) {
+    const std::string good = pack.bytes();
+    // Cut inside the second level: 4 bytes of count, then 12 + 50 for the first level.
+    ASSERT_EQ(pack.levels[0].size(), 50u);
+    std::ofstream(dir.file("cut.bin"), std::ios::binary) << good.substr(0, 4 + 62 + 15);
+    auto r = runGame({"--pack", dir.file("cut.bin"), "--data-dir", dir.file("data")}, "dump\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.dumps.empty());
+    EXPECT_NE(r.stderrText.find("level record 1"), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("offset 66"), std::string::npos) << r.stderrText;
+}
+
+}  // namespace
+}  // namespace vessamire::testing

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "assets/embedded.h"
 #include "leveldata/level_data.h"
@@ -74,7 +75,6 @@ class Playthrough : public ::testing::TestWithParam<int> {};
 TEST_P(Playthrough, OptimalClicksWin) {
     const int level = GetParam();
     const Pack& p = pack();
-    if (p.special[level] & kEndGameHack) GTEST_SKIP() << "the end game has its own test";
     Board board = Board::fromLevelData(p.levels[level], p.special[level]);
     SolveResult best = solve(board);
     ASSERT_EQ(best.status, SolveStatus::Solved) << best.reason;
@@ -143,7 +143,15 @@ TEST(EndGame, FiveDarkeningClicksLeadToTheOutro) {
     EXPECT_TRUE(end["intro"]["outro"].get<bool>());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pack, Playthrough, ::testing::Range(0, static_cast<int>(pack().levels.size())),
+// Every level but the end game, which has its own test.
+std::vector<int> puzzleLevels() {
+    std::vector<int> out;
+    for (size_t i = 0; i < pack().levels.size(); ++i)
+        if (!(pack().special[i] & kEndGameHack)) out.push_back(static_cast<int>(i));
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pack, Playthrough, ::testing::ValuesIn(puzzleLevels()),
                          [](const ::testing::TestParamInfo<int>& info) {
                              std::string n = std::to_string(info.param);
                              return "Level" + std::string(n.size() < 2 ? "0" : "") + n;

@@ -60,6 +60,18 @@ TEST(PackRules, PiecesStandOnTheGridAndCanBeClickedOneByOne) {
     }
 }
 
+// On the smallest screen the toolbar covers the board's top row of cells and the counter its
+// bottom row: no heart may stand there, nor any cog whose turns could carry a heart there.
+TEST(PackRules, PiecesStayClearOfTheToolbarAndCounter) {
+    const Pack& p = pack();
+    for (size_t i = 0; i < p.levels.size(); ++i) {
+        SCOPED_TRACE("level " + std::to_string(i));
+        LevelData d = readLevelData(p.levels[i]);
+        for (const LevelCog& c : d.cogs) EXPECT_TRUE(c.y >= 24 && c.y <= 72) << at(c);
+        for (const LevelHeart& h : d.hearts) EXPECT_TRUE(h.y >= 12 && h.y <= 84) << at(h);
+    }
+}
+
 TEST(PackRules, HeartsOutOfReachAreUpright) {
     const Pack& p = pack();
     for (size_t i = 0; i < p.levels.size(); ++i) {

@@ -80,7 +80,7 @@ protected:
         f << text;
     }
     bool onDisk(const std::string& name) const { return std::ifstream(storePath(name)).good(); }
-    nlohmann::json disk(const std::string& name) const { return nlohmann::json::parse(readAll(storePath(name))); }
+    nlohmann::json disk(const std::string& name) const { return nlohmann::json::parse(readFile(storePath(name))); }
 
     // Every channel of the given sound the game started, oldest first.
     std::vector<const HeadlessHost::Channel*> channels(const std::string& name) const {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace vessamire {
 namespace {
@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 // one a line, so the tests can see exactly what reached the program.
 struct DialogFixture : ::testing::Test {
     TempDir dir;
-    std::string bin = dir / "bin";
-    std::string argsFile = dir / "args";
+    std::string bin = dir.file("bin");
+    std::string argsFile = dir.file("args");
     std::vector<std::string> logs;
 
     void SetUp() override { fs::create_directory(bin); }
@@ -70,7 +70,7 @@ struct DialogFixture : ::testing::Test {
 };
 
 TEST_F(DialogFixture, SaveWritesTheBytesToTheChosenFileAndReportsOnlyThroughPoll) {
-    std::string target = dir / "chosen.lvl";
+    std::string target = dir.file("chosen.lvl");
     choosing("zenity", target);
     auto d = dialog();
     const std::string bytes("level\0data\xff\n", 12);
@@ -94,9 +94,9 @@ TEST_F(DialogFixture, SaveWritesTheBytesToTheChosenFileAndReportsOnlyThroughPoll
 }
 
 TEST_F(DialogFixture, SuggestedNameReachesTheChooserAsOneLiteralArgument) {
-    choosing("zenity", dir / "out.lvl");
+    choosing("zenity", dir.file("out.lvl"));
     auto d = dialog();
-    const std::string name = "a'b\" $(touch " + (dir / "pwned") + ") `id` ; rm -rf x & *.lvl";
+    const std::string name = "a'b\" $(touch " + dir.file("pwned") + ") `id` ; rm -rf x & *.lvl";
     std::optional<bool> saved;
     d->save(name, "x", [&](bool ok) { saved = ok; });
     pollUntil(*d, [&] { return saved.has_value(); });
@@ -104,11 +104,11 @@ TEST_F(DialogFixture, SuggestedNameReachesTheChooserAsOneLiteralArgument) {
     auto a = args();
     ASSERT_EQ(a.size(), 4u);
     EXPECT_EQ(a[3], "--filename=" + name);
-    EXPECT_FALSE(fs::exists(dir / "pwned"));
+    EXPECT_FALSE(fs::exists(dir.file("pwned")));
 }
 
 TEST_F(DialogFixture, SaveOverAnExistingFileReplacesItWhole) {
-    std::string target = dir / "old.lvl";
+    std::string target = dir.file("old.lvl");
     writeFile(target, std::string(1000, 'o'));
     choosing("zenity", target);
     auto d = dialog();
@@ -125,7 +125,7 @@ TEST_F(DialogFixture, SaveOverAnExistingFileReplacesItWhole) {
 }
 
 TEST_F(DialogFixture, CancelChangesNothing) {
-    std::string target = dir / "keep.lvl";
+    std::string target = dir.file("keep.lvl");
     writeFile(target, "keep me");
     chooser("zenity", "exit 1\n");
     auto d = dialog();
@@ -144,7 +144,7 @@ TEST_F(DialogFixture, CancelChangesNothing) {
 }
 
 TEST_F(DialogFixture, OpenReadsTheChosenFileWhole) {
-    std::string source = dir / "in.lvl";
+    std::string source = dir.file("in.lvl");
     std::string bytes(300000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
     writeFile(source, bytes);
@@ -165,13 +165,13 @@ TEST_F(DialogFixture, FailuresAreLoggedAndAnsweredAsCancelled) {
         std::string script;
         bool save;
     };
-    writeFile(dir / "plain", "x");
-    fs::create_directory(dir / "folder");
+    writeFile(dir.file("plain"), "x");
+    fs::create_directory(dir.file("folder"));
     const std::vector<Case> cases{
         {"chooser crashed", "exit 5\n", true},
-        {"unwritable target", "printf '%s\\n' '" + (dir / "plain/below.lvl") + "'\n", true},
-        {"missing file", "printf '%s\\n' '" + (dir / "nothing.lvl") + "'\n", false},
-        {"a folder", "printf '%s\\n' '" + (dir / "folder") + "'\n", false},
+        {"unwritable target", "printf '%s\\n' '" + dir.file("plain/below.lvl") + "'\n", true},
+        {"missing file", "printf '%s\\n' '" + dir.file("nothing.lvl") + "'\n", false},
+        {"a folder", "printf '%s\\n' '" + dir.file("folder") + "'\n", false},
         {"chooser crashed on open", "exit 3\n", false},
     };
     for (auto& c : cases) {
@@ -189,7 +189,7 @@ TEST_F(DialogFixture, FailuresAreLoggedAndAnsweredAsCancelled) {
         ASSERT_EQ(logs.size(), 1u) << c.what;
         EXPECT_EQ(logs[0].rfind("file dialog: ", 0), 0u) << logs[0];
     }
-    EXPECT_EQ(readFile(dir / "plain"), "x");
+    EXPECT_EQ(readFile(dir.file("plain")), "x");
 }
 
 TEST_F(DialogFixture, WithoutAnyChooserTheAnswerIsCancelledAndLogged) {
@@ -205,7 +205,7 @@ TEST_F(DialogFixture, WithoutAnyChooserTheAnswerIsCancelledAndLogged) {
 }
 
 TEST_F(DialogFixture, KdialogIsUsedWhenZenityIsAbsent) {
-    std::string target = dir / "k.lvl";
+    std::string target = dir.file("k.lvl");
     choosing("kdialog", target);
     auto d = dialog();
     EXPECT_EQ(d->program(), bin + "/kdialog");
@@ -225,8 +225,8 @@ TEST_F(DialogFixture, KdialogIsUsedWhenZenityIsAbsent) {
 }
 
 TEST_F(DialogFixture, SecondRequestWhileOneIsOpenIsAnsweredCancelled) {
-    std::string flag = dir / "go";
-    std::string source = dir / "in.lvl";
+    std::string flag = dir.file("go");
+    std::string source = dir.file("in.lvl");
     writeFile(source, "first");
     chooser("zenity", "while [ ! -e '" + flag + "' ]; do sleep 0.01; done\nprintf '%s\\n' '" + source + "'\n");
     auto d = dialog();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace vessamire {
 namespace {
@@ -77,7 +77,7 @@ TEST_F(StoreFixture, MissingFileIsAnEmptyStoreAndNothingIsWrittenUntilFlush) {
     store.data["mute"] = true;
     EXPECT_TRUE(entries().empty());
     ASSERT_TRUE(store.flush());
-    EXPECT_EQ(nlohmann::json::parse(readFile(dir / "audio.json")), (nlohmann::json{{"mute", true}}));
+    EXPECT_EQ(nlohmann::json::parse(readFile(dir.file("audio.json"))), (nlohmann::json{{"mute", true}}));
     EXPECT_TRUE(logs.empty());
 }
 
@@ -109,7 +109,7 @@ class DamagedFile : public StoreFixture, public ::testing::WithParamInterface<Da
 
 TEST_P(DamagedFile, IsMovedAsideUntouchedAndTheStoreStartsEmpty) {
     const std::string original = GetParam().bytes;
-    writeFile(dir / "vessamire.json", original);
+    writeFile(dir.file("vessamire.json"), original);
 
     FileStore store(dir.path(), "vessamire", logger());
     EXPECT_TRUE(store.data.is_object());
@@ -117,9 +117,9 @@ TEST_P(DamagedFile, IsMovedAsideUntouchedAndTheStoreStartsEmpty) {
 
     auto copies = damagedCopies("vessamire");
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(dir / copies[0], store.movedAside());
-    EXPECT_EQ(readFile(dir / copies[0]), original);
-    EXPECT_FALSE(fs::exists(dir / "vessamire.json"));
+    EXPECT_EQ(dir.file(copies[0]), store.movedAside());
+    EXPECT_EQ(readFile(dir.file(copies[0])), original);
+    EXPECT_FALSE(fs::exists(dir.file("vessamire.json")));
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find("vessamire"), std::string::npos) << logs[0];
     EXPECT_NE(logs[0].find(copies[0]), std::string::npos) << logs[0];
@@ -127,7 +127,7 @@ TEST_P(DamagedFile, IsMovedAsideUntouchedAndTheStoreStartsEmpty) {
     // The next flush writes a fresh file and leaves the damaged copy alone.
     store.data["totalScore"] = 1;
     ASSERT_TRUE(store.flush());
-    EXPECT_EQ(readFile(dir / copies[0]), original);
+    EXPECT_EQ(readFile(dir.file(copies[0])), original);
     EXPECT_EQ(FileStore(dir.path(), "vessamire").data["totalScore"], 1);
 }
 
@@ -148,14 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(StoreFixture, SecondDamagedFileDoesNotReplaceTheFirstCopy) {
-    writeFile(dir / "vessamire.json", "first damage");
+    writeFile(dir.file("vessamire.json"), "first damage");
     FileStore one(dir.path(), "vessamire", logger());
-    writeFile(dir / "vessamire.json", "second damage");
+    writeFile(dir.file("vessamire.json"), "second damage");
     FileStore two(dir.path(), "vessamire", logger());
 
     auto copies = damagedCopies("vessamire");
     ASSERT_EQ(copies.size(), 2u);
-    std::vector<std::string> contents{readFile(dir / copies[0]), readFile(dir / copies[1])};
+    std::vector<std::string> contents{readFile(dir.file(copies[0])), readFile(dir.file(copies[1]))};
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"first damage", "second damage"}));
 }
@@ -164,38 +164,38 @@ TEST_F(StoreFixture, FailedFlushLeavesTheOldFileAndKeepsTheDataInMemory) {
     FileStore store(dir.path(), "vessamire", logger());
     store.data["levels"] = {{"abc", 3}};
     ASSERT_TRUE(store.flush());
-    const std::string before = readFile(dir / "vessamire.json");
+    const std::string before = readFile(dir.file("vessamire.json"));
 
     // The temporary file's name is taken by a directory, so the write cannot start.
-    fs::create_directory(dir / "vessamire.json.tmp");
-    fs::create_directory(dir / "vessamire.json.tmp/inside");
+    fs::create_directory(dir.file("vessamire.json.tmp"));
+    fs::create_directory(dir.file("vessamire.json.tmp/inside"));
     store.data["levels"]["def"] = 4;
     EXPECT_FALSE(store.flush());
-    EXPECT_EQ(readFile(dir / "vessamire.json"), before);
+    EXPECT_EQ(readFile(dir.file("vessamire.json")), before);
     EXPECT_EQ(store.data["levels"]["def"], 4);
     ASSERT_FALSE(logs.empty());
     EXPECT_NE(logs.back().find("flush failed"), std::string::npos) << logs.back();
 
     // Once the way is clear the same data reaches the disk.
-    fs::remove_all(dir / "vessamire.json.tmp");
+    fs::remove_all(dir.file("vessamire.json.tmp"));
     EXPECT_TRUE(store.flush());
     EXPECT_EQ(FileStore(dir.path(), "vessamire").data["levels"]["def"], 4);
 }
 
 TEST_F(StoreFixture, DirectoryThatCannotExistFailsTheFlushWithoutThrowing) {
     // A regular file where a parent directory should be: refused even for root.
-    writeFile(dir / "plain-file", "x");
-    FileStore store(dir / "plain-file/data", "vessamire", logger());
+    writeFile(dir.file("plain-file"), "x");
+    FileStore store(dir.file("plain-file/data"), "vessamire", logger());
     EXPECT_TRUE(store.data.empty());
     store.data["totalScore"] = 9;
     EXPECT_FALSE(store.flush());
     EXPECT_EQ(store.data["totalScore"], 9);
-    EXPECT_EQ(readFile(dir / "plain-file"), "x");
+    EXPECT_EQ(readFile(dir.file("plain-file")), "x");
     EXPECT_FALSE(logs.empty());
 }
 
 TEST_F(StoreFixture, DirectoryRemovedWhileRunningIsMadeAgain) {
-    std::string sub = dir / "data";
+    std::string sub = dir.file("data");
     ASSERT_TRUE(ensureDirectory(sub));
     FileStore store(sub, "audio", logger());
     fs::remove_all(sub);
@@ -221,34 +221,34 @@ TEST_F(StoreFixture, StoreNamesStayInsideTheDirectory) {
         FileStore store(dir.path(), c.name, logger());
         store.data["k"] = c.name;
         ASSERT_TRUE(store.flush()) << c.name;
-        EXPECT_TRUE(fs::exists(dir / (c.file + ".json"))) << c.name;
+        EXPECT_TRUE(fs::exists(dir.file(c.file + ".json"))) << c.name;
         EXPECT_EQ(FileStore(dir.path(), c.name).data["k"], c.name);
     }
     EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path() / "escape.json"));
 }
 
 TEST_F(StoreFixture, EnsureDirectoryMakesParentsAndRefusesAFile) {
-    EXPECT_TRUE(ensureDirectory(dir / "a/b/c"));
-    EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
-    EXPECT_TRUE(ensureDirectory(dir / "a/b/c"));  // already there
-    writeFile(dir / "file", "");
+    EXPECT_TRUE(ensureDirectory(dir.file("a/b/c")));
+    EXPECT_TRUE(fs::is_directory(dir.file("a/b/c")));
+    EXPECT_TRUE(ensureDirectory(dir.file("a/b/c")));  // already there
+    writeFile(dir.file("file"), "");
     std::string error;
-    EXPECT_FALSE(ensureDirectory(dir / "file", &error));
+    EXPECT_FALSE(ensureDirectory(dir.file("file"), &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(ensureDirectory(dir / "file/below", &error));
+    EXPECT_FALSE(ensureDirectory(dir.file("file/below"), &error));
 }
 
 TEST_F(StoreFixture, AtomicWriteReplacesWholeOrNotAtAll) {
-    std::string target = dir / "level.lvl";
+    std::string target = dir.file("level.lvl");
     writeFile(target, "old");
     std::string bytes("new\0bytes\xff", 10);
     ASSERT_TRUE(writeFileAtomically(target, bytes));
     EXPECT_EQ(readFile(target), bytes);
     EXPECT_EQ(entries(), std::vector<std::string>{"level.lvl"});
 
-    writeFile(dir / "file", "x");
+    writeFile(dir.file("file"), "x");
     std::string error;
-    EXPECT_FALSE(writeFileAtomically(dir / "file/level.lvl", bytes, &error));
+    EXPECT_FALSE(writeFileAtomically(dir.file("file/level.lvl"), bytes, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(readFile(target), bytes);
 }

@@ -14,7 +14,7 @@
 #include "assets/embedded.h"
 #include "engine/engine.h"
 #include "platform/sdl/sdl_keys.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace vessamire {
 namespace {
@@ -42,7 +42,7 @@ struct HostFixture : ::testing::Test {
     }
 
     void start(HostOptions o = {}) {
-        if (o.dataDir.empty()) o.dataDir = dir / "data";
+        if (o.dataDir.empty()) o.dataDir = dir.file("data");
         host = std::make_unique<SdlHost>(o, [this](const std::string& l) { logs.push_back(l); });
         engine = std::make_unique<Engine>(*host, 120, 100, 6);
         engine->switchNow(std::make_shared<World>());
@@ -288,7 +288,7 @@ TEST_F(HostFixture, StoresLiveInTheDataDirectory) {
     EXPECT_NE(&a, &host->store("audio"));
     a.data["totalScore"] = 3;
     ASSERT_TRUE(a.flush());
-    EXPECT_TRUE(fs::exists(dir / "data/vessamire.json"));
+    EXPECT_TRUE(fs::exists(dir.file("data/vessamire.json")));
     host.reset();
     engine.reset();
     start();

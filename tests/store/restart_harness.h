@@ -48,7 +48,7 @@ public:
     const Pack& pack() const { return pack_; }
     std::string path(const std::string& store) const { return dir_.file(store + ".json"); }
     bool exists(const std::string& store) const { return std::filesystem::exists(path(store)); }
-    std::string raw(const std::string& store) const { return readAll(path(store)); }
+    std::string raw(const std::string& store) const { return readFile(path(store)); }
     nlohmann::json disk(const std::string& store) const { return nlohmann::json::parse(raw(store)); }
     void put(const std::string& store, const std::string& text) const { writeText(path(store), text); }
 
@@ -56,7 +56,7 @@ public:
     std::map<std::string, std::string> files() const {
         std::map<std::string, std::string> out;
         for (auto& e : std::filesystem::directory_iterator(dir_.path()))
-            if (e.is_regular_file()) out[e.path().filename().string()] = readAll(e.path().string());
+            if (e.is_regular_file()) out[e.path().filename().string()] = readFile(e.path().string());
         return out;
     }
     // Files whose names begin with the prefix (damaged copies moved aside).

@@ -174,7 +174,7 @@ TEST(Restart, DataDirectoryThatIsAFileLeavesTheGameOnMemory) {
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     ASSERT_EQ(r.dumps.size(), 1u);
     EXPECT_EQ(r.last()["sound"]["mute"], true);
-    EXPECT_EQ(readAll(notADir), "mine");
+    EXPECT_EQ(readFile(notADir), "mine");
 }
 
 TEST(Restart, SolveWritesTheRecordAndTheNextRunFindsIt) {

@@ -6,14 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -25,34 +25,6 @@ struct RunResult {
     std::string stdoutText, stderrText;
     const nlohmann::json& last() const { return dumps.back(); }
 };
-
-// A fresh directory under the system temp dir, removed when this goes away.
-class TempDir {
-public:
-    TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "vessamire-test-XXXXXX").string();
-        if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = t;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-inline std::string readAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Runs `vessamire --headless --script <script> args...`.
 inline RunResult runGame(std::vector<std::string> args, const std::string& script,
@@ -85,8 +57,8 @@ inline RunResult runGame(std::vector<std::string> args, const std::string& scrip
     int status = 0;
     waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.stdoutText = readAll(outPath);
-    r.stderrText = readAll(errPath);
+    r.stdoutText = readFile(outPath);
+    r.stderrText = readFile(errPath);
     std::istringstream lines(r.stdoutText);
     for (std::string line; std::getline(lines, line);)
         if (!line.empty() && line[0] == '{') r.dumps.push_back(nlohmann::json::parse(line));

@@ -1,8 +1,6 @@
 #pragma once
-// A real game object on the headless host with a small scene of our own, driven
-// frame by frame the way the host drives it: raw events between frames, then frame().
-#include <gtest/gtest.h>
-
+// A real game object with a small scene of our own, built without init() so that
+// each test chooses the platform flags.
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,9 +10,7 @@
 #include "leveldata/level_data.h"
 #include "leveldata/pack.h"
 #include "frontend/button.h"
-#include "platform/headless/headless_host.h"
-#include "platform/options.h"
-#include "startup/main.h"
+#include "support/in_process_game.h"
 
 namespace vessamire::testing {
 
@@ -41,25 +37,19 @@ public:
     std::vector<bool> hover, click;
 };
 
-class GameTest : public ::testing::Test {
+class GameTest : public InProcessGame {
 protected:
-    // 480 by 400 gives a 120 by 100 logical screen at scale 4.
     // The mouse-down dispatch is attached while buttonTweak is on, as at start-up.
     void start(bool touch, int windowW = 480, int windowH = 400) { startWith(touch, !touch, windowW, windowH); }
+    // Builds the game without init(): the test picks the platform flags, and
+    // only the key listener and the dispatch are attached, not the intro or sound.
     void startWith(bool touch, bool tweak, int windowW = 480, int windowH = 400) {
-        // The old game must go before its host does.
-        scene.reset();
-        game.reset();
-        host.reset();
-        Main::resetStatics();
-        Main::settings.packData = onePack();
-        HostOptions o;
-        o.headless = true;
-        o.windowWidth = windowW;
-        o.windowHeight = windowH;
-        o.scriptedHttp = true;
-        host = makeHost ? makeHost(o) : std::make_unique<HeadlessHost>(o);
-        game = std::make_unique<Main>(*host);
+        GameSetup s;
+        s.pack = onePack();
+        s.windowWidth = windowW;
+        s.windowHeight = windowH;
+        s.init = false;
+        launch(s);
         Main::touchscreen = touch;
         Main::buttonTweak = tweak;
         Main* g = game.get();
@@ -68,12 +58,9 @@ protected:
         scene = std::make_shared<TestScene>();
         game->switchNow(scene);
     }
-    void TearDown() override {
+    void stop() override {
         scene.reset();
-        game.reset();
-        host.reset();
-        Main::resetStatics();
-        Main::settings = GameSettings{};
+        InProcessGame::stop();
     }
 
     // These scenes need no levels, but the game object reads a pack at start-up.
@@ -99,33 +86,6 @@ protected:
         return std::make_shared<Image>(std::make_shared<Bitmap>(w, h, 0xFFFFFFFFu));
     }
 
-    void move(double x, double y) { game->deliverMouseMove(x, y); }
-    void press(double x, double y) {
-        move(x, y);
-        MouseEvent e;
-        e.x = x;
-        e.y = y;
-        game->deliverMouseDown(e);
-    }
-    void release(double x, double y) { game->deliverMouseUp(x, y); }
-    void frames(int n = 1) {
-        for (int i = 0; i < n; ++i) game->frame();
-    }
-    // Key down then up between frames; returns whether it was consumed.
-    bool key(int code) {
-        KeyEvent e;
-        e.code = code;
-        game->deliverKeyDown(e);
-        KeyEvent up;
-        up.code = code;
-        game->deliverKeyUp(up);
-        return e.consumed;
-    }
-
-    // Replaces the host, for platforms with other key tables.
-    std::function<std::unique_ptr<HeadlessHost>(const HostOptions&)> makeHost;
-    std::unique_ptr<HeadlessHost> host;
-    std::unique_ptr<Main> game;
     std::shared_ptr<TestScene> scene;
 };
 

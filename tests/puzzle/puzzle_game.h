@@ -1,23 +1,18 @@
 #pragma once
-// A real game object on the headless host, with a small pack of our own and a
-// board scene that gives the pieces what a level gives them.
-#include <gtest/gtest.h>
-
+// A real game object with a small pack of our own and a board scene that gives
+// the pieces what a level gives them.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "audio/audio.h"
 #include "engine/world.h"
 #include "leveldata/level_data.h"
 #include "leveldata/pack.h"
-#include "platform/headless/headless_host.h"
-#include "platform/options.h"
 #include "puzzle/cog.h"
 #include "puzzle/heart.h"
 #include "puzzle/level.h"
 #include "puzzle/puzzle_state.h"
-#include "startup/main.h"
+#include "support/in_process_game.h"
 
 namespace vessamire::testing {
 
@@ -49,39 +44,22 @@ inline std::string levelBytes(std::vector<LevelCog> cogs, std::vector<LevelHeart
     return writeLevelData(cogs, hearts);
 }
 
-class PuzzleGame : public ::testing::Test {
+class PuzzleGame : public InProcessGame {
 protected:
-    // 480 by 400 gives a 120 by 100 logical screen at scale 4.
+    // No pack means defaultPack(); no story keeps the embedded one.
     void start(std::string pack = {}, std::string story = {}, int windowW = 480, int windowH = 400) {
-        stop();
-        Main::resetStatics();
-        Main::settings = GameSettings{};
-        Main::settings.packData = pack.empty() ? defaultPack() : pack;
-        if (!story.empty()) Main::settings.storyData = story;
-        HostOptions o;
-        o.headless = true;
-        o.windowWidth = windowW;
-        o.windowHeight = windowH;
-        o.scriptedHttp = true;
-        host = std::make_unique<HeadlessHost>(o);
-        game = std::make_unique<Main>(*host);
-        game->setStageProperties();
-        game->init();
+        GameSetup s;
+        s.pack = pack.empty() ? defaultPack() : pack;
+        if (!story.empty()) s.story = story;
+        s.windowWidth = windowW;
+        s.windowHeight = windowH;
+        launch(s);
         board = std::make_shared<BoardWorld>();
         game->switchNow(board);
     }
-    void stop() {
+    void stop() override {
         board.reset();
-        if (game) game->switchNow(nullptr);
-        game.reset();
-        host.reset();
-        Cog::rotating.reset();
-    }
-    void TearDown() override {
-        stop();
-        Main::resetStatics();
-        Main::settings = GameSettings{};
-        Level::levelPacks.clear();
+        InProcessGame::stop();
     }
 
     static std::string defaultPack() {
@@ -90,9 +68,6 @@ protected:
         return writePack(p);
     }
 
-    void frames(int n = 1) {
-        for (int i = 0; i < n; ++i) game->frame();
-    }
     // Frames until the turn lock is free; -1 if it never frees within `limit`.
     int framesUntilUnlocked(int limit = 1000) {
         for (int n = 1; n <= limit; ++n) {
@@ -101,18 +76,7 @@ protected:
         }
         return -1;
     }
-    void move(double x, double y) { game->deliverMouseMove(x, y); }
-    void press(double x, double y) {
-        move(x, y);
-        MouseEvent e;
-        e.x = x;
-        e.y = y;
-        game->deliverMouseDown(e);
-    }
-    void release(double x, double y) { game->deliverMouseUp(x, y); }
 
-    std::unique_ptr<HeadlessHost> host;
-    std::unique_ptr<Main> game;
     std::shared_ptr<BoardWorld> board;
 };
 

@@ -3,17 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "store/restart_harness.h"
+#include "support/dump_query.h"
 
 namespace vessamire::testing {
 namespace {
 
 using nlohmann::json;
-
-const json* buttonWithIcon(const json& dump, const std::string& icon) {
-    for (const auto& b : dump["buttons"])
-        if (b["icon"] == icon) return &b;
-    return nullptr;
-}
 
 std::string clickOn(const json& button) {
     return "click " + std::to_string(button["x"].get<double>() + 1) + " " + std::to_string(button["y"].get<double>() + 1) + "\n";

@@ -1,12 +1,12 @@
 // The input rules end to end: the real game binary, headless, driven by scripts.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "leveldata/level_data.h"
 #include "leveldata/pack.h"
-#include "support/run_game.h"
+#include "support/dump_query.h"
+#include "support/game_files.h"
 
 namespace vessamire::testing {
 namespace {
@@ -14,27 +14,24 @@ namespace {
 // One cog at (44, 44) with one tipped heart beside it. The level's camera puts
 // the board's centre in the middle of the 120 by 100 screen, so the cog's centre
 // is at screen (56, 46).
-class Scenario : public ::testing::Test {
+class Scenario : public ::testing::Test, protected GameFiles {
 protected:
     void SetUp() override {
         Pack p;
         LevelCog cog{44, 44};
         LevelHeart heart{48, 48, 1};
         addLevel(p, writeLevelData({&cog, 1}, {&heart, 1}), 0, 1);
-        std::ofstream(dir.file("one.pack"), std::ios::binary) << writePack(p);
+        putPack(writePack(p));
+        keepData = false;
     }
     RunResult run(const std::string& script, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"--pack", dir.file("one.pack"), "--window", "480x400"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        RunResult r = runGame(args, script);
-        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-        return r;
+        extra.insert(extra.begin(), {"--window", "480x400"});
+        return GameFiles::run(script, extra);
     }
     RunResult touchLevel(const std::string& script) {
         return run(script, {"--level", "0", "--manufacturer", "Android"});
     }
     static const nlohmann::json& cog(const nlohmann::json& d) { return d.at("cogs").at(0); }
-    TempDir dir;
 };
 
 TEST_F(Scenario, TouchTapDismissingTheStoryDoesNotTurnTheCog) {
@@ -116,9 +113,8 @@ protected:
     }
     static const nlohmann::json& backOf(const nlohmann::json& d) {
         static const nlohmann::json none;
-        for (const auto& b : d["buttons"])
-            if (b["icon"] == "MENU") return b;
-        return none;
+        const nlohmann::json* b = buttonWithIcon(d, "MENU");
+        return b ? *b : none;
     }
     std::string at;
 };

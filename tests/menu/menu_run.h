@@ -3,24 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "leveldata/level_data.h"
-#include "leveldata/md5.h"
-#include "leveldata/pack.h"
-#include "support/run_game.h"
+#include "support/dump_query.h"
+#include "support/game_files.h"
 
 namespace vessamire::testing {
 
 // A pack of `count` one-cog levels (each a different heart, so each hash differs);
 // the last is the end game unless told otherwise.
-struct MenuPack {
-    std::vector<std::string> levels;
-    std::vector<int32_t> flags, best;
-
+struct MenuPack : PackLists {
     explicit MenuPack(int count = 5, bool endGameLast = true) {
         for (int i = 0; i < count; ++i) {
             // Hearts sit on cell centres (4 + 8k); vary the cell and the turn.
@@ -32,46 +27,31 @@ struct MenuPack {
             best.push_back(3 + i);
         }
     }
-    std::string bytes() const {
-        Pack p;
-        for (size_t i = 0; i < levels.size(); ++i) addLevel(p, levels[i], flags[i], best[i]);
-        return writePack(p);
-    }
-    std::string hash(size_t i) const { return md5Hex(levels[i]); }
 };
 
-class MenuRun : public ::testing::Test {
+class MenuRun : public ::testing::Test, protected GameFiles {
 protected:
     // Writes the pack, an empty story and the saved data; call again after changes.
     void write() {
-        std::ofstream(dir.file("pack.bin"), std::ios::binary) << pack.bytes();
-        std::ofstream(dir.file("story.txt"), std::ios::binary) << std::string(pack.levels.size(), '\n');
-        std::filesystem::create_directories(dir.file("data"));
-        std::ofstream(dir.file("data") + "/vessamire.json") << saved.dump();
-        std::ofstream(dir.file("data") + "/audio.json") << sound.dump();
+        putPack(pack.bytes());
+        putStory(std::string(pack.levels.size(), '\n'));
+        putStore("vessamire", saved.dump());
+        putStore("audio", sound.dump());
     }
     RunResult run(const std::string& script, std::vector<std::string> extra = {}) {
         write();
-        std::vector<std::string> args{"--pack", dir.file("pack.bin"), "--story", dir.file("story.txt"),
-                                      "--data-dir", dir.file("data"), "--site-url", "https://site.test/"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        RunResult r = runGame(args, script);
-        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-        return r;
+        extra.insert(extra.begin(), {"--site-url", "https://site.test/"});
+        return GameFiles::run(script, extra);
     }
 
     // From the first frame straight to a menu: the BACK key outside a menu opens one.
     static constexpr const char* TO_MENU = "frames 1\nkey BACK\n";
 
     static const nlohmann::json* button(const nlohmann::json& d, const std::string& caption) {
-        for (auto& b : d["buttons"])
-            if (b["caption"] == caption) return &b;
-        return nullptr;
+        return buttonWithCaption(d, caption);
     }
     static const nlohmann::json* icon(const nlohmann::json& d, const std::string& name) {
-        for (auto& b : d["buttons"])
-            if (b["icon"] == name) return &b;
-        return nullptr;
+        return buttonWithIcon(d, name);
     }
     static int countCaption(const nlohmann::json& d, const std::string& caption) {
         int n = 0;
@@ -79,11 +59,7 @@ protected:
             if (b["caption"] == caption) ++n;
         return n;
     }
-    static const nlohmann::json* text(const nlohmann::json& d, const std::string& s) {
-        for (auto& t : d["texts"])
-            if (t["text"] == s) return &t;
-        return nullptr;
-    }
+    static const nlohmann::json* text(const nlohmann::json& d, const std::string& s) { return textShowing(d, s); }
     static double alphaOf(const nlohmann::json& d, const std::string& s) {
         const nlohmann::json* t = text(d, s);
         return t ? (*t)["alpha"].get<double>() : -1;
@@ -117,13 +93,7 @@ protected:
         s << verb << " " << std::floor(x) << " " << std::floor(y) << "\n";
         return s.str();
     }
-    static std::string repeat(const std::string& line, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += line;
-        return s;
-    }
 
-    TempDir dir;
     MenuPack pack;
     nlohmann::json saved = nlohmann::json::object();
     nlohmann::json sound = nlohmann::json::object();

@@ -12,11 +12,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-bool hasText(const Json& d, const std::string& text) {
-    for (auto& t : d["texts"])
-        if (t["text"] == text) return true;
-    return false;
-}
+bool hasText(const Json& d, const std::string& text) { return textShowing(d, text) != nullptr; }
 
 struct MarginCase {
     const char* window;

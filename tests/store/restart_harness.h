@@ -1,8 +1,6 @@
 #pragma once
 // Runs the real game several times on one data directory, as a player who
 // quits and comes back would, and reads what each run left on disk.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,7 +10,7 @@
 
 #include "leveldata/level_data.h"
 #include "leveldata/pack.h"
-#include "support/run_game.h"
+#include "support/game_files.h"
 
 namespace vessamire::testing {
 
@@ -29,33 +27,30 @@ inline Pack oneClickPack() {
 class Restarts {
 public:
     explicit Restarts(Pack pack = oneClickPack()) : pack_(std::move(pack)) {
-        writeText(packDir_.file("pack.bin"), writePack(pack_));
+        files_.putPack(writePack(pack_));
         // No story line, so nothing stands between the first click and the cog.
-        writeText(packDir_.file("story.txt"), "\n");
+        files_.putStory("\n");
     }
 
     // One run of the game on the shared data directory; a failed script fails the test.
     // HTTP is scripted: the statistics client never reaches out.
     RunResult run(const std::string& script, std::vector<std::string> args = {}) {
-        args.insert(args.begin(), {"--data-dir", dir_.path(), "--pack", packDir_.file("pack.bin"), "--story",
-                                   packDir_.file("story.txt"), "--scripted-http"});
-        RunResult r = runGame(args, script);
-        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-        return r;
+        args.insert(args.begin(), "--scripted-http");
+        return files_.run(script, args);
     }
 
-    const std::string& dir() const { return dir_.path(); }
+    std::string dir() const { return files_.dataDir(); }
     const Pack& pack() const { return pack_; }
-    std::string path(const std::string& store) const { return dir_.file(store + ".json"); }
+    std::string path(const std::string& store) const { return files_.storePath(store); }
     bool exists(const std::string& store) const { return std::filesystem::exists(path(store)); }
     std::string raw(const std::string& store) const { return readFile(path(store)); }
     nlohmann::json disk(const std::string& store) const { return nlohmann::json::parse(raw(store)); }
-    void put(const std::string& store, const std::string& text) const { writeText(path(store), text); }
+    void put(const std::string& store, const std::string& text) const { files_.putStore(store, text); }
 
     // Every file in the data directory with its bytes, to compare runs.
     std::map<std::string, std::string> files() const {
         std::map<std::string, std::string> out;
-        for (auto& e : std::filesystem::directory_iterator(dir_.path()))
+        for (auto& e : std::filesystem::directory_iterator(dir()))
             if (e.is_regular_file()) out[e.path().filename().string()] = readFile(e.path().string());
         return out;
     }
@@ -67,14 +62,9 @@ public:
         return out;
     }
 
-    static void writeText(const std::string& path, const std::string& text) {
-        std::ofstream f(path, std::ios::binary);
-        f << text;
-    }
-
 private:
     Pack pack_;
-    TempDir dir_, packDir_;
+    GameFiles files_;
 };
 
 }  // namespace vessamire::testing

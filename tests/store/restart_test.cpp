@@ -169,7 +169,7 @@ TEST(Restart, UnwritableSoundStoreRunsOnMemoryAndKeepsTheDisk) {
 TEST(Restart, DataDirectoryThatIsAFileLeavesTheGameOnMemory) {
     Restarts game;
     const std::string notADir = game.dir() + "/plain-file";
-    Restarts::writeText(notADir, "mine");
+    writeFile(notADir, "mine");
     auto r = game.run("frames 5\nkey M\ndump\n", {"--data-dir", notADir});
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     ASSERT_EQ(r.dumps.size(), 1u);

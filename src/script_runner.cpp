@@ -99,6 +99,13 @@ void shot(Main& game, const std::string& path, int scale) {
     if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) throw Failure{"cannot write " + path};
 }
 
+// The pointer goes to (x, y), then the left button goes down there.
+void pressAt(Engine& e, double x, double y) {
+    e.deliverMouseMove(x, y);
+    MouseEvent m{x, y, 1};
+    e.deliverMouseDown(m);
+}
+
 void keyWithModifier(Main& game, HeadlessHost& host, int modifier, int key, bool ctrl, bool shift) {
     host.queue([=](Engine& e) {
         KeyEvent m;
@@ -139,11 +146,7 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
     } else if (c == "click") {
         need(2);
         double x = num(w[1]), y = num(w[2]);
-        host.queue([=](Engine& e) {
-            e.deliverMouseMove(x, y);
-            MouseEvent m{x, y, 1};
-            e.deliverMouseDown(m);
-        });
+        host.queue([=](Engine& e) { pressAt(e, x, y); });
         game.frame();
         host.queue([=](Engine& e) { e.deliverMouseUp(x, y); });
         game.frame();
@@ -151,13 +154,8 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
         need(0);
         bool down = c == "press";
         host.queue([=](Engine& e) {
-            double x = e.input.mouseX, y = e.input.mouseY;
-            if (down) {
-                MouseEvent m{x, y, 1};
-                e.deliverMouseDown(m);
-            } else {
-                e.deliverMouseUp(x, y);
-            }
+            if (down) pressAt(e, e.input.mouseX, e.input.mouseY);
+            else e.deliverMouseUp(e.input.mouseX, e.input.mouseY);
         });
     } else if (c == "touch") {
         if (w.size() < 2) throw Failure{"'touch' needs down X Y, move X Y or up"};
@@ -166,11 +164,8 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
             double x = num(w[2]), y = num(w[3]);
             bool down = w[1] == "down";
             host.queue([=](Engine& e) {
-                e.deliverMouseMove(x, y);
-                if (down) {
-                    MouseEvent m{x, y, 1};
-                    e.deliverMouseDown(m);
-                }
+                if (down) pressAt(e, x, y);
+                else e.deliverMouseMove(x, y);
             });
         } else if (w[1] == "up") {
             if (w.size() != 2) throw Failure{"'touch up' takes no arguments"};

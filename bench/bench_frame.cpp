@@ -7,96 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "assets/library.h"
 #include "engine/engine.h"
-#include "engine/host.h"
 #include "engine/text.h"
+#include "platform/headless/headless_host.h"
+#include "puzzle/pictures.h"
+#include "startup/main.h"
 
 namespace vessamire {
 namespace {
 
-class BenchStore : public Store {
-public:
-    using Store::Store;
-    bool flush() override { return true; }
-};
-
-// Does nothing but hand the frame back: only the engine's own work is timed.
-class BenchHost : public Host {
-public:
-    int stageWidth() const override { return 800; }
-    int stageHeight() const override { return 480; }
-    std::string manufacturer() const override { return "bench"; }
-    std::string osDescription() const override { return "bench"; }
-    void pumpEvents(Engine&) override {}
-    void present(const Bitmap& screen, int) override { benchmark::DoNotOptimize(screen.data()); }
-    Store& store(const std::string& name) override {
-        if (!store_) store_ = std::make_unique<BenchStore>(name);
-        return *store_;
-    }
-    void httpGet(const std::string&, std::function<void(const HttpResult&)>) override {}
-    void openUrl(const std::string&) override {}
-    void saveFileDialog(const std::string&, std::string, std::function<void(bool)>) override {}
-    void openFileDialog(std::function<void(std::optional<std::string>)>) override {}
-    bool soundAvailable() const override { return false; }
-    int playSound(const std::string&, double, int, double) override { return -1; }
-    void setChannelVolume(int, double) override {}
-    void stopChannel(int) override {}
-    bool channelPlaying(int) const override { return false; }
-    void playMusic(const std::string&, double) override {}
-    void setMusicVolume(double) override {}
-    void stopMusic() override {}
-    double nowMs() const override { return 0; }
-    double random() override { return 0; }
-    void log(const std::string&) override {}
-
-private:
-    std::unique_ptr<BenchStore> store_;
-};
-
-std::shared_ptr<Bitmap> toBitmap(const assets::Picture& p) {
-    auto b = std::make_shared<Bitmap>(p.w, p.h, 0);
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) b->set(x, y, p.at(x, y));
-    return b;
-}
-
-// The game's sheets; a stand-in of the same size should an asset be missing.
-std::shared_ptr<Bitmap> sheet(const char* name, int w, int h) {
-    try {
-        return toBitmap(assets::picture(name));
-    } catch (const std::exception&) {
-        auto b = std::make_shared<Bitmap>(w, h, 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if ((x + y) % 3) b->set(x, y, 0xFFEEEEEE);
-        return b;
-    }
-}
-
-void registerFont() {
-    if (Text::hasFont("7x5")) return;
-    try {
-        Text::registerFont("7x5", std::make_shared<assets::FontArt>(assets::font("7x5")));
-    } catch (const std::exception&) {
-        auto f = std::make_shared<assets::FontArt>();
-        f->name = "7x5";
-        f->nativeSize = 8;
-        f->lineHeight = 9;
-        f->ascent = 7;
-        f->spaceAdvance = 3;
-        for (uint32_t c = 33; c < 127; ++c) {
-            assets::Glyph g;
-            g.w = 5;
-            g.h = 7;
-            g.advance = 6;
-            g.yOffset = 1;
-            g.on.assign(35, 0);
-            for (int i = 0; i < 35; ++i) g.on[i] = ((i * 7 + c) % 3) != 0;
-            f->glyphs[c] = g;
-        }
-        Text::registerFont("7x5", f);
-    }
+// The headless host: no window, no device, so only the engine's own work is timed.
+HostOptions benchOptions() {
+    HostOptions o;
+    o.headless = true;
+    o.scriptedHttp = true;
+    return o;
 }
 
 class Sprite : public Entity {
@@ -119,16 +44,16 @@ const char* kPage =
     "game about hearts and cogs, made with care, pixel by pixel, frame by frame.";
 
 struct Scene {
-    BenchHost host;
+    HeadlessHost host{benchOptions()};
     std::unique_ptr<Engine> engine;
     std::shared_ptr<Text> text;
 
     explicit Scene(bool sprites = true, bool page = true) {
-        registerFont();
+        Main::registerFont("7x5");
         engine = std::make_unique<Engine>(host, 200, 120, 4);
         auto world = std::make_shared<World>();
-        auto hearts = sheet("HEART", 32, 8);
-        auto cogs = sheet("COG", 80, 16);
+        auto hearts = puzzle::pictureBitmap("HEART");
+        auto cogs = puzzle::pictureBitmap("COG");
         uint32_t seed = 12345;
         auto next = [&seed] {
             seed = seed * 1664525u + 1013904223u;

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assets/library.h"
+#include "puzzle/pictures.h"
 #include "engine/world.h"
 #include "startup/dump.h"
 #include "startup/main.h"
@@ -14,13 +14,7 @@ namespace vessamire {
 
 namespace {
 
-std::shared_ptr<Image> iconImage(const char* name) {
-    const assets::Picture& pic = assets::picture(name);
-    auto bmp = std::make_shared<Bitmap>(pic.w, pic.h);
-    for (int y = 0; y < pic.h; ++y)
-        for (int x = 0; x < pic.w; ++x) bmp->set(x, y, pic.at(x, y));
-    return std::make_shared<Image>(std::move(bmp));
-}
+std::shared_ptr<Image> iconImage(const char* name) { return std::make_shared<Image>(puzzle::pictureBitmap(name)); }
 
 std::string hexColor(uint32_t rgb) {
     char buf[8];

@@ -37,12 +37,11 @@ std::string lower(std::string s) {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
-void registerFonts() {
-    for (const char* name : {"7x5", "romance", "default"})
-        if (!Text::hasFont(name)) Text::registerFont(name, std::make_shared<assets::FontArt>(assets::font(name)));
-}
-
 }  // namespace
+
+void Main::registerFont(const std::string& name) {
+    if (!Text::hasFont(name)) Text::registerFont(name, std::make_shared<assets::FontArt>(assets::font(name)));
+}
 
 void Main::resetStatics() {
     touchscreen = isIOS = isAndroid = false;
@@ -84,7 +83,7 @@ Main::ScreenSize Main::prepare(Host& host) {
     applyStoreDefaults(*so);
 
     // 3. Text defaults.
-    registerFonts();
+    for (const char* name : {"7x5", "romance", "default"}) registerFont(name);
     Text::defaults = Text::Defaults{"7x5", 8, WHITE};
     Text::setStyle("pink", PINK);
 

@@ -64,6 +64,9 @@ public:
     void extraMouseListener(MouseEvent& e);
     void orientationChangeListener(const std::string& target, bool& allow);
 
+    // Makes an embedded font available to texts by its name (once).
+    static void registerFont(const std::string& name);
+
     // Resets the class-wide state (tests start several games in one process).
     static void resetStatics();
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "assets/library.h"
 #include "engine/engine.h"
 #include "engine/text.h"
 #include "startup/main.h"
@@ -39,7 +38,7 @@ Preloader::Preloader(Host& host) : host_(host) {
     // 3. Fill the window.
     window_ = Bitmap(sw, sh, 0xFF000000 | BG_COLOR);
     // 5. The percentage.
-    if (!Text::hasFont(FONT)) Text::registerFont(FONT, std::make_shared<assets::FontArt>(assets::font(FONT)));
+    Main::registerFont(FONT);
     TextOptions o;
     o.font = FONT;
     o.size = 16;

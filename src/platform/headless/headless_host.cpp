@@ -7,11 +7,11 @@
 #include <iostream>
 #include <sstream>
 
-#include "assets/embedded.h"
 #include "engine/bitmap.h"
 #include "engine/engine.h"
 #include "platform/curl_http.h"
 #include "platform/file_store.h"
+#include "platform/sound_assets.h"
 #include "platform/wav.h"
 
 namespace vessamire {
@@ -172,9 +172,7 @@ double HeadlessHost::soundMs(const std::string& name) {
     auto it = soundLengths_.find(name);
     if (it != soundLengths_.end()) return it->second;
     double ms = 0;
-    std::string asset = "SOUND_";
-    for (char c : name) asset += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (auto bytes = assets::find(asset)) {
+    if (auto bytes = platform::soundAsset(name)) {
         try {
             auto w = platform::parseWav(*bytes);
             if (w.sampleRate > 0) ms = 1000.0 * static_cast<double>(w.frames()) / w.sampleRate;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "assets/embedded.h"
+#include "platform/sound_assets.h"
 #include "engine/bitmap.h"
 #include "engine/engine.h"
 #include "platform/mixer.h"
@@ -147,16 +147,14 @@ int SdlHost::soundId(const std::string& name) {
     if (it != sounds_.end()) return it->second;
     int id = -1;
     if (mixer_) {
-        std::string asset = "SOUND_";
-        for (unsigned char c : name) asset += static_cast<char>(std::toupper(c));
-        if (auto bytes = assets::find(asset)) {
+        if (auto bytes = platform::soundAsset(name)) {
             try {
                 id = mixer_->load(*bytes);
             } catch (const std::exception& e) {
                 log("sound " + name + ": " + e.what());
             }
         } else {
-            log("sound " + name + ": no asset " + asset);
+            log("sound " + name + ": no asset " + platform::soundAssetName(name));
         }
     }
     sounds_[name] = id;

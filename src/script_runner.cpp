@@ -262,9 +262,10 @@ int runScript(Main& game, HeadlessHost& host, std::istream& in, std::ostream& ou
         if (!line.empty() && line.back() == '\r') line.pop_back();
         auto hash = line.find('#');
         std::string code = hash == std::string::npos ? line : line.substr(0, hash);
+        auto w = words(code);
         // "http reply" keeps '#' in its text.
-        if (words(code).size() >= 2 && words(code)[0] == "http" && words(code)[1] == "reply") code = line;
-        if (words(code).empty()) continue;
+        if (w.size() >= 2 && w[0] == "http" && w[1] == "reply") code = line;
+        if (w.empty()) continue;
         try {
             command(game, host, code, out);
         } catch (const Failure& f) {

@@ -11,20 +11,8 @@ namespace vessamire::assets {
 namespace {
 
 using detail::fail;
+using detail::parseHex;
 using detail::show;
-
-std::optional<uint32_t> parseHex(std::string_view s) {
-    uint32_t v = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
-        v = v << 4 | static_cast<uint32_t>(d);
-    }
-    return v;
-}
 
 // A pixel row never holds a space, so "c =" at the start can only be a legend line.
 bool looksLikeLegend(std::string_view l) { return l.size() >= 3 && l[1] == ' ' && l[2] == '='; }

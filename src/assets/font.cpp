@@ -24,16 +24,8 @@ std::optional<int> parseInt(std::string_view s) {
 std::optional<uint32_t> parseCodePoint(std::string_view t) {
     if (t.size() > 2 && t[0] == 'U' && t[1] == '+') {
         if (t.size() > 8) return std::nullopt;
-        uint32_t v = 0;
-        for (char c : t.substr(2)) {
-            int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else return std::nullopt;
-            v = v << 4 | static_cast<uint32_t>(d);
-        }
-        return v <= 0x10FFFF ? std::optional<uint32_t>(v) : std::nullopt;
+        auto v = detail::parseHex(t.substr(2));
+        return v && *v <= 0x10FFFF ? v : std::nullopt;
     }
     if (t.empty()) return std::nullopt;
     auto b = [&](size_t i) { return static_cast<unsigned char>(t[i]); };

@@ -1,5 +1,7 @@
 #pragma once
 // Line splitting and error wording shared by the art and font parsers.
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +32,21 @@ inline std::vector<Line> splitLines(std::string_view text) {
 }
 
 inline bool isComment(std::string_view l) { return l.size() >= 2 && l[0] == '/' && l[1] == '/'; }
+
+// Hexadecimal digits, either case, as a number; nullopt on any other character.
+// Callers bound the length (at most 8 digits fit).
+inline std::optional<uint32_t> parseHex(std::string_view s) {
+    uint32_t v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::nullopt;
+        v = v << 4 | static_cast<uint32_t>(d);
+    }
+    return v;
+}
 
 [[noreturn]] inline void fail(std::string_view name, int line, const std::string& what) {
     std::string msg(name);

@@ -431,15 +431,17 @@ void Bitmap::blendRect(int x, int y, int w, int h, uint32_t rgb, double alpha) {
     }
 }
 
+// Drawing a bitmap into itself would read pixels already changed: such a source
+// is read from a snapshot (kept in `copy`) instead.
+const Bitmap& Bitmap::readableSource(const Bitmap& src, Bitmap& copy) const {
+    if (&src != this) return src;
+    copy = src;
+    return copy;
+}
+
 void Bitmap::copyPixels(const Bitmap& srcIn, IRect from, int dx, int dy, bool blend) {
-    // Copying within one bitmap: read from a snapshot so overlapping areas come out right.
     Bitmap copy;
-    const Bitmap* srcp = &srcIn;
-    if (&srcIn == this) {
-        copy = srcIn;
-        srcp = &copy;
-    }
-    const Bitmap& src = *srcp;
+    const Bitmap& src = readableSource(srcIn, copy);
     IRect f = intersect(from, src.w_, src.h_);
     if (f.w == 0) return;
     // Where the clipped source lands, then clip that to this bitmap.
@@ -469,14 +471,8 @@ void Bitmap::draw(const Bitmap& srcIn, IRect from, const DrawParams& p) {
     if (!std::isfinite(p.scaleX) || !std::isfinite(p.scaleY)) return;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.angle)) return;
     if (!std::isfinite(p.originX) || !std::isfinite(p.originY)) return;
-    // Drawing a bitmap into itself reads pixels it has already changed; work from a copy.
     Bitmap copy;
-    const Bitmap* srcp = &srcIn;
-    if (&srcIn == this) {
-        copy = srcIn;
-        srcp = &copy;
-    }
-    const Bitmap& src = *srcp;
+    const Bitmap& src = readableSource(srcIn, copy);
     // Clip the source rectangle to the source; the origin stays relative to `from`.
     IRect f = intersect(from, src.w_, src.h_);
     if (f.w == 0) return;

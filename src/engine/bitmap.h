@@ -52,6 +52,7 @@ public:
     void blendPixel(int x, int y, Pixel p);
 
 private:
+    const Bitmap& readableSource(const Bitmap& src, Bitmap& copy) const;
     int w_ = 0, h_ = 0;
     std::vector<Pixel> px_;
 };

@@ -11,12 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "leveldata/board_rules.h"
+
 namespace vessamire {
 
-// Board size in cells and pixels.
-inline constexpr int kBoardCells = 12;
-inline constexpr int kCellSize = 8;
-inline constexpr int kBoardPixels = kBoardCells * kCellSize;  // 96
 inline constexpr int kSavefileVersion = 1;
 
 // Positions are 64-bit because snapping a coordinate near the i32 limit can step past it.

@@ -5,6 +5,7 @@
 
 #include "audio/audio.h"
 #include "engine/world.h"
+#include "leveldata/board_rules.h"
 #include "puzzle/heart.h"
 #include "puzzle/pictures.h"
 #include "puzzle/puzzle_state.h"
@@ -15,11 +16,6 @@ namespace vessamire {
 int Cog::cogChoice = 4;
 std::shared_ptr<Cog> Cog::rotating;
 std::vector<Cog*> Cog::clickGroup_;
-
-namespace {
-constexpr double BOARD = 96;
-constexpr double HALF_SQUARE = 16;  // the capture square is 32 by 32
-}  // namespace
 
 Cog::Cog(double x, double y) : Entity(x, y) {
     sprite = std::make_shared<Spritemap>(puzzle::pictureBitmap("COG"), 16, 16);
@@ -36,11 +32,7 @@ void Cog::added() {
     rotating.reset();
 }
 
-bool Cog::inSquare(double hx, double hy) const {
-    // A heart's 6 by 6 box against the capture square, by a positive area.
-    return hx - 3 < x + HALF_SQUARE && hx + 3 > x - HALF_SQUARE && hy - 3 < y + HALF_SQUARE &&
-           hy + 3 > y - HALF_SQUARE;
-}
+bool Cog::inSquare(double hx, double hy) const { return rules::captures(x, y, hx, hy); }
 
 std::vector<std::shared_ptr<Heart>> Cog::capturedHearts() const {
     std::vector<std::shared_ptr<Heart>> out;
@@ -64,8 +56,8 @@ void Cog::settleTurnsInTheWay() {
         // Turns of the same click stay apart by the partner distance rules.
         if (std::find(clickGroup_.begin(), clickGroup_.end(), k) != clickGroup_.end()) continue;
         for (const Carried& c : k->turnHearts_) {
-            const double fx = k->x - k->change_ * c.dy, fy = k->y + k->change_ * c.dx;
-            if (inSquare(c.heart->x, c.heart->y) || inSquare(fx, fy)) {
+            const rules::Point<double> d = rules::quarterTurn(c.dx, c.dy, k->change_);
+            if (inSquare(c.heart->x, c.heart->y) || inSquare(k->x + d.x, k->y + d.y)) {
                 k->finishTurn();
                 break;
             }
@@ -76,30 +68,29 @@ void Cog::settleTurnsInTheWay() {
         if (h->mover && h->mover != this) h->mover->finishTurn();
 }
 
-Cog* Cog::partnerAt(double mx, double my, bool needX, bool needY) const {
+Cog* Cog::partnerAt(rules::Partner p) const {
     World* w = world();
     if (!w) return nullptr;
-    auto* c = dynamic_cast<Cog*>(w->collidePoint("cog", mx, my));
-    if (!c || c == this || c->x != mx || c->y != my) return nullptr;
-    if (needX && !(std::abs(x - mx) > 31)) return nullptr;
-    if (needY && !(std::abs(y - my) > 31)) return nullptr;
+    const rules::Point<double> at = rules::mirrorPoint(p, x, y);
+    // The first cog whose hitbox holds the mirror point, and only that one.
+    auto* c = dynamic_cast<Cog*>(w->collidePoint("cog", at.x, at.y));
+    if (!c || c == this || !rules::partners(p, x, y, c->x, c->y)) return nullptr;
     return c;
 }
 
 Cog* Cog::getLinkedCogs() const {
     PuzzleState* s = PuzzleState::of(world());
     if (!s || !s->mirrorX || !s->mirrorY) return nullptr;
-    return partnerAt(BOARD - x, BOARD - y, true, true);
+    return partnerAt(rules::Partner::Linked);
 }
 
 std::vector<Cog*> Cog::getMirroredCogs() const {
     std::vector<Cog*> out;
     PuzzleState* s = PuzzleState::of(world());
     if (!s) return out;
-    if (s->mirrorX)
-        if (Cog* c = partnerAt(BOARD - x, y, true, false)) out.push_back(c);
-    if (s->mirrorY)
-        if (Cog* c = partnerAt(x, BOARD - y, false, true)) out.push_back(c);
+    for (rules::Partner p : rules::partnersFor(s->mirrorX, s->mirrorY))
+        if (p != rules::Partner::Linked)
+            if (Cog* c = partnerAt(p)) out.push_back(c);
     return out;
 }
 
@@ -232,11 +223,12 @@ void Cog::endTurn() {
     for (auto& c : turnHearts_) {
         Heart& h = *c.heart;
         h.sprite->angle = 0;
-        h.rot = (h.rot % 4 + change_ + 4) % 4;
+        h.rot = rules::turnedRot(h.rot, change_);
         h.sprite->setFrame(h.currentFrame());
         h.restTint();
-        h.x = x - change_ * c.dy;
-        h.y = y + change_ * c.dx;
+        const rules::Point<double> d = rules::quarterTurn(c.dx, c.dy, change_);
+        h.x = x + d.x;
+        h.y = y + d.y;
         h.sprite->centerOrigin();
         h.mover = nullptr;
     }

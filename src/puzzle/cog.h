@@ -6,6 +6,7 @@
 
 #include "engine/entity.h"
 #include "engine/graphics.h"
+#include "leveldata/board_rules.h"
 
 namespace vessamire {
 
@@ -56,7 +57,7 @@ public:
 private:
     Cog* getLinkedCogs() const;
     std::vector<Cog*> getMirroredCogs() const;
-    Cog* partnerAt(double mx, double my, bool needX, bool needY) const;
+    Cog* partnerAt(rules::Partner p) const;
     bool hoverTest() const;
     bool inSquare(double hx, double hy) const;
     void settleTurnsInTheWay();

@@ -5,15 +5,6 @@
 
 namespace vessamire {
 
-namespace {
-constexpr int64_t kCaptureHalf = 16;   // capture square 32 by 32
-constexpr int64_t kHeartHalf = 3;      // heart box 6 by 6
-constexpr int64_t kHitboxHalf = 8;     // cog hitbox 16 by 16
-constexpr int64_t kPartnerGap = 31;    // partners stand more than this apart
-
-int64_t absDiff(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
-}  // namespace
-
 Board::Board(std::vector<LevelCog> cogs, std::vector<LevelHeart> hearts, int32_t flags)
     : m_cogs(std::move(cogs)), m_hearts(std::move(hearts)), m_flags(flags) {
     for (size_t i = 0; i < m_hearts.size(); ++i)
@@ -21,14 +12,16 @@ Board::Board(std::vector<LevelCog> cogs, std::vector<LevelHeart> hearts, int32_t
             throw std::invalid_argument("heart " + std::to_string(i) + " at (" + std::to_string(m_hearts[i].x) +
                                         ", " + std::to_string(m_hearts[i].y) + ") has a random orientation");
 
-    const bool mx = (m_flags & kMirrorX) != 0, my = (m_flags & kMirrorY) != 0;
     m_partners.resize(m_cogs.size());
     for (size_t i = 0; i < m_cogs.size(); ++i) {
-        const LevelCog& c = m_cogs[i];
-        int ci = static_cast<int>(i);
-        if (mx && my) m_partners[i].linked = partnerAt(ci, kBoardPixels - c.x, kBoardPixels - c.y, true, true);
-        if (mx) m_partners[i].mirrorX = partnerAt(ci, kBoardPixels - c.x, c.y, true, false);
-        if (my) m_partners[i].mirrorY = partnerAt(ci, c.x, kBoardPixels - c.y, false, true);
+        for (rules::Partner p : rules::partnersFor((m_flags & kMirrorX) != 0, (m_flags & kMirrorY) != 0)) {
+            std::optional<int> found = partnerAt(static_cast<int>(i), p);
+            switch (p) {
+                case rules::Partner::Linked: m_partners[i].linked = found; break;
+                case rules::Partner::MirroredX: m_partners[i].mirrorX = found; break;
+                case rules::Partner::MirroredY: m_partners[i].mirrorY = found; break;
+            }
+        }
     }
 }
 
@@ -37,44 +30,33 @@ Board Board::fromLevelData(std::string_view bytes, int32_t flags) {
     return Board(std::move(d.cogs), std::move(d.hearts), flags);
 }
 
-std::optional<int> Board::partnerAt(int cog, int64_t px, int64_t py, bool needX, bool needY) const {
+std::optional<int> Board::partnerAt(int cog, rules::Partner p) const {
+    const LevelCog& c = m_cogs[cog];
+    const rules::Point<int64_t> at = rules::mirrorPoint(p, c.x, c.y);
     for (size_t i = 0; i < m_cogs.size(); ++i) {
         const LevelCog& o = m_cogs[i];
-        bool inside = px >= o.x - kHitboxHalf && px < o.x + kHitboxHalf && py >= o.y - kHitboxHalf &&
-                      py < o.y + kHitboxHalf;
-        if (!inside) continue;
+        if (!rules::hitboxHolds(o.x, o.y, at.x, at.y)) continue;
         // Only the first cog found counts.
-        const LevelCog& c = m_cogs[cog];
-        if (static_cast<int>(i) == cog || o.x != px || o.y != py) return std::nullopt;
-        if (needX && absDiff(o.x, c.x) <= kPartnerGap) return std::nullopt;
-        if (needY && absDiff(o.y, c.y) <= kPartnerGap) return std::nullopt;
+        if (static_cast<int>(i) == cog || !rules::partners(p, c.x, c.y, o.x, o.y)) return std::nullopt;
         return static_cast<int>(i);
     }
     return std::nullopt;
 }
 
-bool Board::captures(const LevelCog& cog, int64_t hx, int64_t hy) {
-    // Boxes overlap when their centres are closer than the sum of the half sizes.
-    const int64_t reach = kCaptureHalf + kHeartHalf;
-    return absDiff(hx, cog.x) < reach && absDiff(hy, cog.y) < reach;
-}
+bool Board::captures(const LevelCog& cog, int64_t hx, int64_t hy) { return rules::captures(cog.x, cog.y, hx, hy); }
 
 LevelHeart Board::turned(const LevelCog& cog, const LevelHeart& h, int change) {
-    int64_t dx = h.x - cog.x, dy = h.y - cog.y;
-    LevelHeart out = h;
-    out.x = cog.x - change * dy;
-    out.y = cog.y + change * dx;
-    out.rot = ((h.rot % 4) + change + 4) % 4;
-    return out;
+    const rules::Point<int64_t> to = rules::turnedAbout(cog.x, cog.y, h.x, h.y, change);
+    return {to.x, to.y, rules::turnedRot(h.rot, change)};
 }
 
 std::vector<Turn> Board::turnsOf(int cog, int change) const {
     if (cog < 0 || static_cast<size_t>(cog) >= m_cogs.size()) throw std::out_of_range("no cog " + std::to_string(cog));
     std::vector<Turn> turns;
     const Partners& p = m_partners[cog];
-    if (p.linked) turns.push_back({*p.linked, change});
-    if (p.mirrorX) turns.push_back({*p.mirrorX, -change});
-    if (p.mirrorY) turns.push_back({*p.mirrorY, -change});
+    if (p.linked) turns.push_back({*p.linked, rules::partnerChange(rules::Partner::Linked, change)});
+    if (p.mirrorX) turns.push_back({*p.mirrorX, rules::partnerChange(rules::Partner::MirroredX, change)});
+    if (p.mirrorY) turns.push_back({*p.mirrorY, rules::partnerChange(rules::Partner::MirroredY, change)});
     turns.push_back({cog, change});
     return turns;
 }

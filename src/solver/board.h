@@ -1,21 +1,20 @@
 #pragma once
 // The board model: cogs and hearts at rest, and what one click does to them once every
-// turn it started has ended. This is the game's turn, without the animation:
+// turn it started has ended. This is the game's turn, without the animation, on the rules of
+// leveldata/board_rules.h (capture square, mirror points, partner distances, quarter turns):
 //
-// - a cog's capture square is the 32 by 32 square centred on it; a heart is captured when its
-//   6 by 6 box overlaps the square (on the 4-pixel grid: at most 16 pixels away in each axis);
 // - a click first turns the cog's partners (the linked cog the same way, then the mirrored cog
 //   in x and the one in y the other way), each taking the hearts in its square, and then the
 //   cog itself takes the hearts still in its square; so a heart in two squares goes with the
 //   partner turned first;
-// - a partner is the first cog (in level order) whose hitbox, left/top edge inclusive and
-//   right/bottom exclusive, contains the mirror point; it counts only if it is another cog,
-//   stands exactly on the point and is more than 31 pixels away in the mirrored axis.
+// - a partner is the first cog (in level order) whose hitbox holds the mirror point; it counts
+//   only if it is another cog, stands exactly on the point and is far enough away.
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "leveldata/board_rules.h"
 #include "leveldata/level_data.h"
 
 namespace vessamire {
@@ -65,7 +64,7 @@ private:
     struct Partners {
         std::optional<int> linked, mirrorX, mirrorY;
     };
-    std::optional<int> partnerAt(int cog, int64_t px, int64_t py, bool needX, bool needY) const;
+    std::optional<int> partnerAt(int cog, rules::Partner p) const;
 
     std::vector<LevelCog> m_cogs;
     std::vector<LevelHeart> m_hearts;

@@ -9,6 +9,7 @@
 #include "frontend/button.h"
 #include "frontend/intro.h"
 #include "frontend/menu.h"
+#include "leveldata/board_rules.h"
 #include "leveldata/md5.h"
 #include "leveldata/story.h"
 #include "progress/logger.h"
@@ -24,7 +25,7 @@ bool Level::hackBool = false;
 
 namespace {
 
-constexpr int BOARD = 96;
+constexpr int BOARD = kBoardPixels;
 
 Main& game() { return *Main::instance(); }
 int screenW() { return game().width(); }

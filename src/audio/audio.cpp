@@ -29,20 +29,19 @@ constexpr double CHASE = 0.25;
 const char* muteCaption(bool muted) { return muted ? "Unmute" : "Mute"; }
 }  // namespace
 
-Engine* Audio::game_ = nullptr;
-Store* Audio::store_ = nullptr;
-bool Audio::mute_ = false;
-double Audio::v = 0;
-int Audio::rotateChannel_ = -1;
-double Audio::rotateVolume_ = 0;
-bool Audio::musicPlaying_ = false;
-// Silent before the first start, so the first start is a fade-in.
-double Audio::musicVolume_ = 0;
-std::shared_ptr<Tween> Audio::volTween_;
-std::unique_ptr<ContextMenu> Audio::menu_;
-std::weak_ptr<Entity> Audio::muteOverlay;
-int Audio::keyListener_ = 0;
-int Audio::focusListener_ = 0;
+Engine*& Audio::game_ = GameState::current.audio.game;
+Store*& Audio::store_ = GameState::current.audio.store;
+bool& Audio::mute_ = GameState::current.audio.mute;
+double& Audio::v = GameState::current.audio.v;
+int& Audio::rotateChannel_ = GameState::current.audio.rotateChannel;
+double& Audio::rotateVolume_ = GameState::current.audio.rotateVolume;
+bool& Audio::musicPlaying_ = GameState::current.audio.musicPlaying;
+double& Audio::musicVolume_ = GameState::current.audio.musicVolume;
+std::shared_ptr<Tween>& Audio::volTween_ = GameState::current.audio.volTween;
+std::unique_ptr<ContextMenu>& Audio::menu_ = GameState::current.audio.menu;
+std::weak_ptr<Entity>& Audio::muteOverlay = GameState::current.audio.muteOverlay;
+int& Audio::keyListener_ = GameState::current.audio.keyListener;
+int& Audio::focusListener_ = GameState::current.audio.focusListener;
 
 void Audio::init(Engine& game) {
     reset();
@@ -86,17 +85,7 @@ void Audio::reset() {
         game_->focusListeners.remove(focusListener_);
     }
     if (volTween_) volTween_->cancel();
-    volTween_.reset();
-    game_ = nullptr;
-    store_ = nullptr;
-    mute_ = false;
-    v = 0;
-    rotateChannel_ = -1;
-    rotateVolume_ = 0;
-    musicPlaying_ = false;
-    musicVolume_ = 0;
-    muteOverlay.reset();
-    keyListener_ = focusListener_ = 0;
+    GameState::current.audio = GameState::AudioState{};
 }
 
 void Audio::play(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 // Sound: the turning loop with its envelope, the completion beat, the music
-// with its fades, and the mute switch. One sound system per game, so all static.
+// with its fades, and the mute switch. One sound system per game, so all static;
+// its values live in GameState::current.audio.
 //
 // How scenes hook in their mute icons:
 //   - the mute button's callback is Audio::toggleMute;
@@ -49,10 +50,10 @@ public:
     static void toggleMute() { setMute(!mute_); }
 
     // The current scene's overlay over the mute button; see above.
-    static std::weak_ptr<Entity> muteOverlay;
+    static std::weak_ptr<Entity>& muteOverlay;
 
     // The turning envelope: 2 after each turn, down 0.04 a frame.
-    static double v;
+    static double& v;
     // The turning channel, or -1 before the first turn (and after an Android stop).
     static int rotateChannel() { return rotateChannel_; }
     static double rotateVolume() { return rotateVolume_; }
@@ -64,23 +65,25 @@ public:
     // {mute, musicPlaying, musicVolume, v, rotateChannel, contextMenu, menuItem}
     static nlohmann::json state();
 
-    // Forgets everything (tests start several games in one process).
+    // Lets go of the game: its listeners come off while it is still the live
+    // engine, and every sound value starts afresh.
     static void reset();
 
 private:
     static void fadeMusic(double to);
     static void focusChanged(bool gained);
 
-    static Engine* game_;
-    static Store* store_;
-    static bool mute_;
-    static int rotateChannel_;
-    static double rotateVolume_;
-    static bool musicPlaying_;
-    static double musicVolume_;
-    static std::shared_ptr<Tween> volTween_;
-    static std::unique_ptr<ContextMenu> menu_;
-    static int keyListener_, focusListener_;
+    static Engine*& game_;
+    static Store*& store_;
+    static bool& mute_;
+    static int& rotateChannel_;
+    static double& rotateVolume_;
+    static bool& musicPlaying_;
+    static double& musicVolume_;
+    static std::shared_ptr<Tween>& volTween_;
+    static std::unique_ptr<ContextMenu>& menu_;
+    static int& keyListener_;
+    static int& focusListener_;
 };
 
 }  // namespace vessamire

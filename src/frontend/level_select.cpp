@@ -3,7 +3,8 @@
 #include <string>
 
 #include "frontend/menu.h"
-#include "progress/saved_data.h"
+#include "leveldata/level_data.h"
+#include "leveldata/level_record.h"
 #include "puzzle/level.h"
 #include "startup/main.h"
 
@@ -11,7 +12,6 @@ namespace vessamire {
 
 namespace {
 
-constexpr int HIDDEN_BIT = 16;  // the end-game level: played from the story, never chosen
 constexpr int CELL_WIDTH = 17;
 constexpr uint32_t GREEN = 0x00FF00;
 constexpr uint32_t YELLOW = 0xFFFF00;
@@ -36,7 +36,8 @@ std::shared_ptr<Button> Menu::addLevelButton(int i, const std::string& mode) {
     const Pack& pack = packIt->second;
     const size_t idx = static_cast<size_t>(i);
     const int special = idx < pack.special.size() ? pack.special[idx] : 0;
-    if (special & HIDDEN_BIT) return nullptr;
+    // The end-game level is played from the story, never chosen.
+    if (special & kEndGameHack) return nullptr;
 
     const int W = Main::instance()->width(), H = Main::instance()->height();
 
@@ -69,17 +70,10 @@ std::shared_ptr<Button> Menu::addLevelButton(int i, const std::string& mode) {
     button->y = startY + (i / perRow) * h;
 
     // Progress, by the level's hash.
-    const nlohmann::json* record = nullptr;
-    if (Main::so && idx < pack.md5.size() && Main::so->data.is_object()) {
-        const nlohmann::json& data = Main::so->data;
-        auto levels = data.find(saved::LEVELS);
-        if (levels != data.end() && levels->is_object()) {
-            auto it = levels->find(pack.md5[idx]);
-            if (it != levels->end()) record = &*it;
-        }
-    }
-    if (record && saved::readBool(*record, saved::COMPLETED)) {
-        const long long least = saved::readInt(*record, saved::LEAST_CLICKS);
+    record::LevelRecord rec;
+    if (Main::so && idx < pack.md5.size()) rec = record::read(Main::so->data, pack.md5[idx]);
+    if (rec.completed) {
+        const int least = rec.leastClicks;
         const int best = idx < pack.minClicksArray.size() ? pack.minClicksArray[idx] : 0;
         if (least != 0 && least <= best) {
             button->normalColor = YELLOW;

@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "audio/audio.h"
+#include "frontend/toolbar_icons.h"
 #include "frontend/intro.h"
+#include "leveldata/level_record.h"
 #include "progress/logger.h"
-#include "progress/saved_data.h"
 #include "puzzle/cog.h"
 #include "puzzle/level.h"
 #include "puzzle/pictures.h"
@@ -55,91 +56,91 @@ std::shared_ptr<Entity> Menu::addFixed(std::shared_ptr<Graphic> g, double x, dou
 }
 
 Menu::Menu() {
-    const int W = game().width(), H = game().height();
-
-    // 1.
     Audio::startMusic();
+    makeTitle();
+    addFader(-10);
+    makeCog();
+    makeLevelButtons();
+    makeEntries();
+    makeSnapshot();
+    buttonPadding = toolbarIconMargin(game().width(), Main::touchscreen);
+    makeIcons();
+    addCredits();
+}
 
-    // 2. Title.
+void Menu::makeTitle() {
     TextOptions t;
     t.font = "romance";
     t.size = 16;
     t.color = static_cast<int>(Main::PINK);
     t.align = Align::Center;
     title = std::make_shared<Text>("Vessamire", t);
-    title->x = (W - title->width()) / 2.0;
+    title->x = (game().width() - title->width()) / 2.0;
     title->y = 0;
     addFixed(title, 0, 0, -12);
+}
 
-    // 3 and 4.
-    addFader(-10);
+void Menu::makeCog() {
+    // The level cogs' frame, faint behind the title; it turns on every page change.
     cog = std::make_shared<Spritemap>(puzzle::pictureBitmap("COG"), 16, 16);
     cog->setFrame(Cog::cogChoice);
     cog->centerOrigin();
     cog->alpha = 0.5;
-    addFixed(cog, W / 2.0, title->height() / 2.0 + 3, -11);
+    addFixed(cog, game().width() / 2.0, title->height() / 2.0 + 3, -11);
+}
 
-    // 5. Level buttons, and the level to resume.
-    const nlohmann::json* lastPlayed = nullptr;
-    if (Main::so && Main::so->data.is_object()) {
-        auto it = Main::so->data.find(saved::LAST_PLAYED);
-        if (it != Main::so->data.end()) lastPlayed = &*it;
-    }
+void Menu::makeLevelButtons() {
     auto packIt = Level::levelPacks.find("normal");
-    if (packIt != Level::levelPacks.end()) {
-        const Pack& pack = packIt->second;
-        for (size_t i = 0; i < pack.levels.size(); ++i) {
-            auto b = addLevelButton(static_cast<int>(i));
-            if (!b) continue;
-            normalLevels.push_back(b);
-            if (lastPlayed && lastPlayed->is_string() && i < pack.md5.size() && *lastPlayed == pack.md5[i])
-                resumeLevel = static_cast<int>(i);
-        }
+    if (packIt == Level::levelPacks.end()) return;
+    const Pack& pack = packIt->second;
+    const std::optional<std::string> resume = Main::so ? record::resumeHash(Main::so->data) : std::nullopt;
+    for (size_t i = 0; i < pack.levels.size(); ++i) {
+        auto b = addLevelButton(static_cast<int>(i));
+        // Hidden levels get no button and are never resumed.
+        if (!b) continue;
+        normalLevels.push_back(b);
+        if (resume && i < pack.md5.size() && *resume == pack.md5[i]) resumeLevel = static_cast<int>(i);
     }
+}
 
-    // 6. Play entry.
+void Menu::makeEntries() {
+    const int W = game().width(), H = game().height();
     std::string playText = "Play";
     if (resumeLevel >= 0) playText = "Resume";
-    else if (lastPlayed && lastPlayed->is_string() && *lastPlayed == "gameover") playText = "Play again";
+    else if (Main::so && record::resumeHash(Main::so->data) == record::GAME_OVER) playText = "Play again";
     const int start = resumeLevel >= 0 ? resumeLevel : 0;
     playButton = std::make_shared<Button>(0, 0, playText,
                                           [start] { game().setWorld(std::make_shared<Level>(start, "normal")); });
 
-    // 7.
     backButton2 = std::make_shared<Button>(0, 0, std::string("Back to menu"), [this] { back(); });
     backButton2->x = (W - backButton2->width) / 2.0;
     backButton2->y = 2 * H - 14;
     add(backButton2);
 
-    // 8 and 9. Entries.
     auto levelSelect = std::make_shared<Button>(0, 0, std::string("Level Select"), [this] { gotoLevelSelect(); });
     auto credits = std::make_shared<Button>(0, 0, std::string("Credits"), [this] { gotoCredits(); });
     std::shared_ptr<Button> link =
         Main::touchscreen ? makeURLButton("More games", siteLink("/games/" + Main::platform + "/?from=vessamire"))
                           : makeURLButton("Get mobile version", siteLink("/games/vessamire/mobile.php"));
     addElements({playButton, levelSelect, credits, link});
+}
 
-    // 10. The last picture of the previous scene, faded out; it pans with the page.
-    {
-        auto copy = std::make_shared<Bitmap>(game().screen);
-        snapshot_ = std::make_shared<Image>(copy);
-        auto e = std::make_shared<Entity>(0, 0, snapshot_);
-        e->setLayer(-20);
-        add(e);
-        auto snap = snapshot_;
-        tweens.tween([snap](double a) { snap->alpha = a; }, 1, 0, 30, Ease::SineOut);
-    }
+void Menu::makeSnapshot() {
+    // The last picture of the previous scene, faded out; it pans with the page.
+    auto copy = std::make_shared<Bitmap>(game().screen);
+    snapshot_ = std::make_shared<Image>(copy);
+    auto e = std::make_shared<Entity>(0, 0, snapshot_);
+    e->setLayer(-20);
+    add(e);
+    auto snap = snapshot_;
+    tweens.tween([snap](double a) { snap->alpha = a; }, 1, 0, 30, Ease::SineOut);
+}
 
-    // 11. Icon side margin, shared with the level's toolbar.
-    buttonPadding = Main::touchscreen ? 3 : 1;
-    if (W < 149 && buttonPadding > 2) buttonPadding = 2;
-    if (W > 170) buttonPadding = 4;
-    if (W > 180) buttonPadding = 5;
-
-    // 12 to 14. Mute icons and the back icon, fixed to the screen.
-    muteButton = std::make_shared<Button>(0, 0, Button::AUDIO, [] { Audio::toggleMute(); }, "Mute", false, true,
-                                          buttonPadding);
-    muteOverlay = std::make_shared<Button>(0, 0, Button::AUDIO_MUTE, nullptr, "Unmute", false, true, buttonPadding);
+void Menu::makeIcons() {
+    // The mute icons and the back icon, fixed to the screen.
+    MuteIcons mute = makeMuteIcons(buttonPadding, -15, -15);
+    muteButton = mute.button;
+    muteOverlay = mute.overlay;
     if (!Main::touchscreen) {
         add(muteButton);
         add(muteOverlay);
@@ -151,22 +152,9 @@ Menu::Menu() {
     backButton->normalLayer = -17;
     backButton->hoverLayer = -18;
     backButton->setLayer(-17);
-
     // Beside the back icon even while it is hidden, so the mute icon never moves.
     muteButton->x = backButton->x + backButton->width;
     muteOverlay->x = muteButton->x;
-    muteButton->normalLayer = muteButton->hoverLayer = -15;
-    muteButton->setLayer(-15);
-    muteOverlay->normalLayer = muteOverlay->hoverLayer = -16;
-    muteOverlay->setLayer(-16);
-    muteOverlay->normalColor = Main::PINK;
-    muteOverlay->hoverColor = Main::WHITE;
-    muteOverlay->image->color = Main::PINK;
-    muteOverlay->visible = Audio::mute();
-    if (!Main::touchscreen) Audio::muteOverlay = muteOverlay;
-
-    // 15.
-    addCredits();
 }
 
 std::function<void()> Menu::makeURLFunction(const std::string& url) {

@@ -2,6 +2,7 @@
 // The main menu: the title with its faint cog, the column of entries, and two
 // further pages the camera pans to, the level select (right) and the credits (below).
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -93,6 +94,14 @@ public:
     int resumeLevel = -1;
 
 private:
+    // The construction's steps, in the order the constructor runs them.
+    void makeTitle();
+    void makeCog();
+    void makeLevelButtons();
+    void makeEntries();
+    void makeSnapshot();
+    void makeIcons();
+
     void gotoLevelSelect();
     void gotoCredits();
     void pan(std::function<void(double)> set, std::string target, std::function<void()> done);

@@ -4,7 +4,7 @@
 
 namespace vessamire {
 
-bool Logger::isLocal = false;
+bool& Logger::isLocal = GameState::current.isLocal;
 
 void Logger::connect(Main& game) {
     isLocal = game.host().loadAddress().rfind("file://", 0) == 0;

@@ -9,7 +9,7 @@ class Main;
 
 class Logger {
 public:
-    static bool isLocal;
+    static bool& isLocal;  // in GameState::current
     static void connect(Main& game);
     static void startLevel(int id, const std::string& mode);
     static void restartLevel(int id, const std::string& mode);

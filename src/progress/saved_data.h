@@ -2,6 +2,8 @@
 // Key names of the two stores and the defaults the game store gets at start-up.
 #include <nlohmann/json.hpp>
 
+#include "leveldata/level_record.h"
+
 namespace vessamire {
 
 class Store;
@@ -9,17 +11,17 @@ class Store;
 namespace saved {
 // The game store "vessamire".
 inline constexpr const char* GAME_STORE = "vessamire";
-inline constexpr const char* LEVELS = "levels";
+inline constexpr const char* LEVELS = record::LEVELS;
 inline constexpr const char* TOTAL_SCORE = "totalScore";
 inline constexpr const char* HTTP_QUEUE = "httpQueue";
 inline constexpr const char* UID = "uid";
 inline constexpr const char* STATS = "stats";
 inline constexpr const char* LAST_STATS_DOWNLOAD = "lastStatsDownload";
-inline constexpr const char* LAST_PLAYED = "lastPlayed";
+inline constexpr const char* LAST_PLAYED = record::LAST_PLAYED;
 inline constexpr const char* SCORE_SUBMITTED = "scoreSubmitted";
-// Fields of a level record.
-inline constexpr const char* COMPLETED = "completed";
-inline constexpr const char* LEAST_CLICKS = "leastClicks";
+// Fields of a level record (read and written through leveldata/level_record.h).
+inline constexpr const char* COMPLETED = record::COMPLETED;
+inline constexpr const char* LEAST_CLICKS = record::LEAST_CLICKS;
 // The sound store "audio".
 inline constexpr const char* SOUND_STORE = "audio";
 inline constexpr const char* MUTE = "mute";

@@ -13,8 +13,7 @@
 
 namespace vessamire {
 
-int Cog::cogChoice = 4;
-std::shared_ptr<Cog> Cog::rotating;
+std::shared_ptr<Cog>& Cog::rotating = GameState::current.rotating;
 std::vector<Cog*> Cog::clickGroup_;
 
 Cog::Cog(double x, double y) : Entity(x, y) {

@@ -16,10 +16,11 @@ class NumTween;
 class Cog : public Entity {
 public:
     // The frame of the cog sheet in use.
-    static int cogChoice;
+    static constexpr int cogChoice = 4;
     // The turn lock: the cog whose turn is running, or none. Held as a shared
-    // pointer so a scene left mid-turn cannot leave it dangling.
-    static std::shared_ptr<Cog> rotating;
+    // pointer so a scene left mid-turn cannot leave it dangling; it lives in
+    // GameState::current, so a new game starts with it free.
+    static std::shared_ptr<Cog>& rotating;
 
     // Frames of a quarter turn at speed 1.
     static constexpr double TURN_FRAMES = 16;

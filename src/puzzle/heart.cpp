@@ -6,7 +6,6 @@
 
 namespace vessamire {
 
-int Heart::heartChoice = 0;
 
 Heart::Heart(double x, double y, int r) : Entity(x, y) {
     if (r < 0) {

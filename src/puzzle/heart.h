@@ -12,7 +12,7 @@ class Cog;
 class Heart : public Entity {
 public:
     // The heart style: each style takes 8 frames of the sheet.
-    static int heartChoice;
+    static constexpr int heartChoice = 0;
 
     // A negative rot picks a random orientation.
     Heart(double x = 0, double y = 0, int rot = -1);

@@ -9,7 +9,10 @@
 #include "frontend/button.h"
 #include "frontend/intro.h"
 #include "frontend/menu.h"
+#include "frontend/toolbar_icons.h"
 #include "leveldata/board_rules.h"
+#include "leveldata/level_data.h"
+#include "leveldata/level_record.h"
 #include "leveldata/md5.h"
 #include "leveldata/story.h"
 #include "progress/logger.h"
@@ -20,8 +23,8 @@
 
 namespace vessamire {
 
-std::optional<Point> Level::lastHeart;
-bool Level::hackBool = false;
+std::optional<Point>& Level::lastHeart = GameState::current.lastHeart;
+bool& Level::hackBool = GameState::current.hackBool;
 
 namespace {
 
@@ -67,73 +70,22 @@ std::shared_ptr<Entity> Level::addGraphic(std::shared_ptr<Graphic> g, double x, 
 }
 
 Level::Level(int id_, std::string mode_) : id(id_), mode(std::move(mode_)) {
-    // 1.
     Logger::startLevel(id, mode);
-    const int W = screenW(), H = screenH();
-
-    // 2. Icon side margin, as the menu pads its icons.
-    int p = Main::touchscreen ? 3 : 1;
-    if (W < 149 && p > 2) p = 2;
-    if (W > 170) p = 4;
-    if (W > 180) p = 5;
-
-    // 3 to 5.
-    makeToolbar(p);
-
-    // 6.
-    if (hasLevel(id + 1)) {
-        skipButton = std::make_shared<Button>(W - 8 - p, H - 10, Button::SKIP, [this] { skipPrompt(); },
-                                              "Skip level", false, true, p);
-        skipButton->setDisabled(true);
-        add(skipButton);
-    }
-
-    // 7. Level label, right-aligned by its measured width.
-    auto label = std::make_shared<Text>("Level " + std::to_string(id + 1));
-    addGraphic(label, W + 1 - label->width(), 0, -15, true);
-
-    // 8.
-    clickCounter = std::make_shared<Text>(Main::clicks_string + ": 0");
-    addGraphic(clickCounter, 0, H - 11, 0, true);
-
-    // 9 to 11.
+    const int margin = toolbarIconMargin(screenW(), Main::touchscreen);
+    makeToolbar(margin);
+    makeSkipButton(margin);
+    makeLabelAndCounter();
     makeHints();
     makeStory();
     makeFadeIn();
     updateLists();
-
-    // 12.
-    const Pack* pk = pack();
-    int special = 0;
-    if (pk && id >= 0 && static_cast<size_t>(id) < pk->special.size()) special = pk->special[id];
-    if (special != 0) {
-        mirrorX = special & 1;
-        mirrorY = special & 2;
-        stopSpinHack = special & 4;
-        halfSlowHack = special & 8;
-        endGameHack = special & 16;
-    }
-
-    // 13. The end game keeps only its story, the fade and the dark overlay.
-    if (endGameHack) {
-        removeAll();
-        updateLists();
-        if (storyText) add(storyText);
-        if (fadeIn_) add(fadeIn_);
-        black = std::make_shared<RectGraphic>(W, H, Main::BLACK, 0);
-        blackEntity_ = addGraphic(black, 0, 0, -20, true);
-        updateLists();
-    }
-
-    // 14.
+    applyFlags();
+    if (endGameHack) makeEndGame();
     if (hasLevel(id)) {
-        setWorldData(pk->levels[id]);
-        hasEdited = false;
-        minClicks = id < static_cast<int>(pk->minClicksArray.size()) ? pk->minClicksArray[id] : 0;
+        loadPieces();
         return;
     }
-
-    // 15. Past the last level: the closing card, shown without a fade.
+    // Past the last level: the closing card, shown without a fade.
     makeClosingCard();
 }
 
@@ -141,8 +93,9 @@ void Level::makeToolbar(int p) {
     redoButton = std::make_shared<Button>(0, 0, Button::REDO, [this] { redo(); }, "Redo", true, true, p);
     undoButton = std::make_shared<Button>(0, 0, Button::UNDO, [this] { undo(); }, "Undo", true, true, p);
     resetButton = std::make_shared<Button>(0, 0, Button::RESET, [this] { reset(); }, "Reset", false, true, p);
-    muteButton = std::make_shared<Button>(0, 0, Button::AUDIO, [] { Audio::toggleMute(); }, "Mute", false, true, p);
-    muteOverlay = std::make_shared<Button>(0, 0, Button::AUDIO_MUTE, nullptr, "Unmute", false, true, p);
+    MuteIcons mute = makeMuteIcons(p, -20, -21);
+    muteButton = mute.button;
+    muteOverlay = mute.overlay;
     menuButton = std::make_shared<Button>(0, 0, Button::MENU, [this] { gotoMenu(); }, "Menu", false, true, p);
 
     add(redoButton);
@@ -154,6 +107,7 @@ void Level::makeToolbar(int p) {
     }
     add(menuButton);
 
+    // Left to right along the top edge; the mute icon takes no room where it is not shown.
     menuButton->x = 0;
     muteButton->x = Main::touchscreen ? menuButton->x : menuButton->x + menuButton->width;
     resetButton->x = muteButton->x + muteButton->width;
@@ -164,19 +118,61 @@ void Level::makeToolbar(int p) {
                     menuButton.get()})
         b->y = 0;
 
-    for (auto* b : {menuButton.get(), muteButton.get()}) {
-        b->normalLayer = -20;
-        b->hoverLayer = -21;
-        b->setLayer(-20);
-    }
-    muteOverlay->normalLayer = -21;
-    muteOverlay->hoverLayer = -22;
-    muteOverlay->setLayer(-21);
-    muteOverlay->normalColor = Main::PINK;
-    muteOverlay->hoverColor = Main::WHITE;
-    muteOverlay->image->color = Main::PINK;
-    muteOverlay->visible = Audio::mute();
-    Audio::muteOverlay = muteOverlay;
+    menuButton->normalLayer = -20;
+    menuButton->hoverLayer = -21;
+    menuButton->setLayer(-20);
+}
+
+void Level::makeSkipButton(int p) {
+    // The pack's last level has nowhere to skip to.
+    if (!hasLevel(id + 1)) return;
+    const int W = screenW(), H = screenH();
+    skipButton = std::make_shared<Button>(W - 8 - p, H - 10, Button::SKIP, [this] { skipPrompt(); }, "Skip level",
+                                          false, true, p);
+    // Enabled once the story is dismissed.
+    skipButton->setDisabled(true);
+    add(skipButton);
+}
+
+void Level::makeLabelAndCounter() {
+    const int W = screenW(), H = screenH();
+    // Right-aligned by its measured width.
+    auto label = std::make_shared<Text>("Level " + std::to_string(id + 1));
+    addGraphic(label, W + 1 - label->width(), 0, -15, true);
+    clickCounter = std::make_shared<Text>(Main::clicks_string + ": 0");
+    addGraphic(clickCounter, 0, H - 11, 0, true);
+}
+
+void Level::applyFlags() {
+    const Pack* pk = pack();
+    int special = 0;
+    if (pk && id >= 0 && static_cast<size_t>(id) < pk->special.size()) special = pk->special[id];
+    if (special == 0) return;
+    mirrorX = special & kMirrorX;
+    mirrorY = special & kMirrorY;
+    stopSpinHack = special & kStopSpinHack;
+    halfSlowHack = special & kHalfSlowHack;
+    endGameHack = special & kEndGameHack;
+}
+
+void Level::makeEndGame() {
+    // The end game keeps only its story, the fade and the dark overlay; the
+    // buttons it drops may still be set without visible effect.
+    removeAll();
+    updateLists();
+    if (storyText) add(storyText);
+    if (fadeIn_) add(fadeIn_);
+    black = std::make_shared<RectGraphic>(screenW(), screenH(), Main::BLACK, 0);
+    blackEntity_ = addGraphic(black, 0, 0, -20, true);
+    updateLists();
+}
+
+void Level::loadPieces() {
+    const Pack* pk = pack();
+    setWorldData(pk->levels[id]);
+    // The pack's own pieces: this is no edit, and its best possible holds.
+    hasEdited = false;
+    minClicks = id < static_cast<int>(pk->minClicksArray.size()) ? pk->minClicksArray[id] : 0;
 }
 
 void Level::makeHints() {
@@ -255,7 +251,7 @@ void Level::makeClosingCard() {
 
 void Level::begin() {
     LoadableWorld::begin();
-    if (Main::so) Main::so->data["lastPlayed"] = data ? md5Hex(*data) : std::string("gameover");
+    if (Main::so) record::setResumeHash(Main::so->data, data ? md5Hex(*data) : std::string(record::GAME_OVER));
 }
 
 void Level::end() {
@@ -281,75 +277,96 @@ std::vector<std::shared_ptr<Heart>> Level::hearts() const {
 }
 
 void Level::update() {
-    Main& g = game();
-    const Input& in = g.input;
-    const int W = screenW(), H = screenH();
-
-    // 1. Centre the board.
-    cameraX = -std::floor((W - BOARD) / 2.0);
-    cameraY = -std::floor((H - BOARD) / 2.0);
-    // 2.
-    g.input.cursor = "auto";
-
-    // 3. Closing card.
+    centreBoard();
     if (!hasLevel(id)) {
-        if (Main::anyInput()) g.setWorld(std::make_shared<Menu>());
+        // The closing card: any input goes to the menu.
+        if (Main::anyInput()) game().setWorld(std::make_shared<Menu>());
         return;
     }
-
-    // 4, 5. Frozen without focus, and the first frame back too.
-    Host& host = Main::host();
-    if (!host.hasFocus() && (Main::touchscreen || !host.isFullScreen())) {
-        wasUnfocused = true;
-        return;
-    }
-    if (wasUnfocused) {
-        wasUnfocused = false;
-        return;
-    }
-
-    // 6.
-    if (in.pressed(Key::Escape)) {
+    if (pausedForFocus()) return;
+    if (game().input.pressed(Key::Escape)) {
         gotoMenu();
         return;
     }
+    colourToolbar();
+    if (storyText) {
+        updateStory();
+        return;
+    }
+    if (skipButton && !gameOver) skipButton->setDisabled(false);
+    // Any key on the panel moves on (later requests this frame may win).
+    if (gameOver && clickThrough && game().input.anyKeyPressed())
+        game().setWorld(std::make_shared<Level>(id + 1, mode));
 
-    // 7. Dark hover colours over pink.
+    const int tilted = clearHighlightsAndCountTilted();
+    if (!hasEdited && !gameOver && tilted == 0) win();
+    resetOrTakeAction();
+    computeBeat();
+    handleKeys();
+
+    // Under the panel only the entities go on.
+    if (gameOver && clickThrough) {
+        World::update();
+        return;
+    }
+    ++time;
+    World::update();
+    clickCounter->setText(Main::clicks_string + ": " + std::to_string(clicks) + "/" + std::to_string(minClicks));
+    regionHint();
+}
+
+void Level::centreBoard() {
+    cameraX = -std::floor((screenW() - BOARD) / 2.0);
+    cameraY = -std::floor((screenH() - BOARD) / 2.0);
+    // Buttons and cogs under the pointer set it again as they update.
+    game().input.cursor = "auto";
+}
+
+bool Level::pausedForFocus() {
+    // Frozen without focus, and the first frame back too.
+    Host& host = Main::host();
+    if (!host.hasFocus() && (Main::touchscreen || !host.isFullScreen())) {
+        wasUnfocused = true;
+        return true;
+    }
+    if (wasUnfocused) {
+        wasUnfocused = false;
+        return true;
+    }
+    return false;
+}
+
+void Level::colourToolbar() {
+    // Dark hover colours over pink: the story, or the panel over the gathered hearts.
     const uint32_t tool = (storyText || (gameOver && clickThrough)) ? Main::BLACK : Main::PINK;
     menuButton->hoverColor = tool;
     muteButton->hoverColor = tool;
     muteOverlay->normalColor = tool;
+}
 
-    // 8. Story: only the menu and mute buttons answer until it is dismissed.
-    if (storyText) {
-        for (auto* b : {menuButton.get(), muteButton.get(), muteOverlay.get()})
-            if (b->world() == this) b->update();
-        if (g.input.cursor != "button" && Main::anyInput()) {
-            auto canvas = std::static_pointer_cast<Canvas>(storyText->graphic);
-            g.tweens.tween([canvas](double a) { canvas->alpha = a; }, canvas->alpha, 0, 30, Ease::SineOut);
-            storyText.reset();
-        }
-        return;
+void Level::updateStory() {
+    // Only the menu and mute buttons answer until the story is dismissed.
+    for (auto* b : {menuButton.get(), muteButton.get(), muteOverlay.get()})
+        if (b->world() == this) b->update();
+    if (game().input.cursor != "button" && Main::anyInput()) {
+        auto canvas = std::static_pointer_cast<Canvas>(storyText->graphic);
+        game().tweens.tween([canvas](double a) { canvas->alpha = a; }, canvas->alpha, 0, 30, Ease::SineOut);
+        storyText.reset();
     }
+}
 
-    // 9.
-    if (skipButton && !gameOver) skipButton->setDisabled(false);
-
-    // 12. Any key on the panel moves on (later requests this frame may win).
-    if (gameOver && clickThrough && in.anyKeyPressed()) g.setWorld(std::make_shared<Level>(id + 1, mode));
-
-    // 13, 14.
+int Level::clearHighlightsAndCountTilted() {
     for (auto& c : cogs()) c->over = false;
-    int notUpright = 0;
+    int tilted = 0;
     for (auto& h : hearts()) {
         h->highlight = false;
-        if (h->rot != 0) ++notUpright;
+        if (h->rot != 0) ++tilted;
     }
+    return tilted;
+}
 
-    // 15.
-    if (!hasEdited && !gameOver && notUpright == 0) win();
-
-    // 16.
+void Level::resetOrTakeAction() {
+    // One action a frame, and none while a cog turns.
     if (!gameOver && reseting) {
         resetStep();
     } else if (!actions.empty() && !gameOver && !Cog::rotating) {
@@ -357,35 +374,19 @@ void Level::update() {
         actions.pop_front();
         carryOut(a);
     }
+}
 
-    // 17.
-    computeBeat();
-
-    // 18.
+void Level::handleKeys() {
+    const Input& in = game().input;
     if (in.pressed('R')) {
-        if (gameOver) g.setWorld(std::make_shared<Level>(id, mode));
+        if (gameOver) game().setWorld(std::make_shared<Level>(id, mode));
         else reset();
     }
-
-    // 19. Developer jumps.
+    // Developers jump between levels.
     if (Logger::isLocal) {
-        if (in.pressed(Key::Left) && hasLevel(id - 1)) g.setWorld(std::make_shared<Level>(id - 1, mode));
-        if (in.pressed(Key::Right) && hasLevel(id + 1)) g.setWorld(std::make_shared<Level>(id + 1, mode));
+        if (in.pressed(Key::Left) && hasLevel(id - 1)) game().setWorld(std::make_shared<Level>(id - 1, mode));
+        if (in.pressed(Key::Right) && hasLevel(id + 1)) game().setWorld(std::make_shared<Level>(id + 1, mode));
     }
-
-    // 20.
-    if (gameOver && clickThrough) {
-        World::update();
-        return;
-    }
-
-    // 21, 22.
-    ++time;
-    World::update();
-
-    // 23, 24.
-    clickCounter->setText(Main::clicks_string + ": " + std::to_string(clicks) + "/" + std::to_string(minClicks));
-    regionHint();
 }
 
 void Level::carryOut(const Action& a) {

@@ -23,15 +23,15 @@ class Heart;
 class Level : public LoadableWorld, public PuzzleState, public Dumpable {
 public:
     // The pack records by mode name; the one key is "normal".
-    static std::map<std::string, Pack> levelPacks;
+    static std::map<std::string, Pack>& levelPacks;
     // Reads the "normal" pack and its story (the embedded LEVELS and STORY, or the
     // developer's replacements in Main::settings). Throws std::runtime_error naming
     // the level record and offset when the pack is damaged.
     static void loadLevels();
 
     // Editor statics, shared by all level scenes.
-    static std::optional<Point> lastHeart;
-    static bool hackBool;
+    static std::optional<Point>& lastHeart;
+    static bool& hackBool;
 
     Level(int id, std::string mode);
 
@@ -89,10 +89,23 @@ private:
     const Pack* pack() const;
     std::shared_ptr<Entity> addGraphic(std::shared_ptr<Graphic> g, double x, double y, int layer, bool fixed);
     void makeToolbar(int pad);
+    void makeSkipButton(int pad);
+    void makeLabelAndCounter();
     void makeHints();
     void makeStory();
     void makeFadeIn();
+    void applyFlags();
+    void makeEndGame();
+    void loadPieces();
     void makeClosingCard();
+    // The frame's steps, in the order update() runs them.
+    void centreBoard();
+    bool pausedForFocus();
+    void colourToolbar();
+    void updateStory();
+    int clearHighlightsAndCountTilted();
+    void resetOrTakeAction();
+    void handleKeys();
     void carryOut(const Action& a);
     void resetStep();
     void computeBeat();

@@ -10,7 +10,7 @@
 
 namespace vessamire {
 
-std::map<std::string, Pack> Level::levelPacks;
+std::map<std::string, Pack>& Level::levelPacks = GameState::current.levelPacks;
 
 void Level::loadLevels() {
     std::string_view packBytes;

@@ -9,10 +9,7 @@ namespace vessamire::dump {
 
 namespace {
 
-std::map<std::string, std::function<nlohmann::json()>>& extra() {
-    static std::map<std::string, std::function<nlohmann::json()>> m;
-    return m;
-}
+std::map<std::string, std::function<nlohmann::json()>>& extra() { return GameState::current.dumpers; }
 
 void addTexts(nlohmann::json& out, const Entity& e, const Graphic& g, Point camera) {
     if (auto* list = dynamic_cast<const Graphiclist*>(&g)) {

@@ -15,18 +15,18 @@
 
 namespace vessamire {
 
-bool Main::touchscreen = false;
-bool Main::isIOS = false;
-bool Main::isAndroid = false;
-std::string Main::platform;
-bool Main::buttonTweak = true;
-std::string Main::clicks_string = "Clicks";
-std::string Main::clicks_string_lower;
-std::string Main::antiAliasType = "normal";
-Store* Main::so = nullptr;
+bool& Main::touchscreen = GameState::current.main.touchscreen;
+bool& Main::isIOS = GameState::current.main.isIOS;
+bool& Main::isAndroid = GameState::current.main.isAndroid;
+std::string& Main::platform = GameState::current.main.platform;
+bool& Main::buttonTweak = GameState::current.main.buttonTweak;
+std::string& Main::clicks_string = GameState::current.main.clicks_string;
+std::string& Main::clicks_string_lower = GameState::current.main.clicks_string_lower;
+std::string& Main::antiAliasType = GameState::current.main.antiAliasType;
+Store*& Main::so = GameState::current.main.so;
 GameSettings Main::settings;
-bool Main::ignoreNextAction = false;
-bool Main::hadMouseDown = false;
+bool& Main::ignoreNextAction = GameState::current.main.ignoreNextAction;
+bool& Main::hadMouseDown = GameState::current.main.hadMouseDown;
 
 namespace {
 
@@ -43,17 +43,6 @@ void Main::registerFont(const std::string& name) {
     if (!Text::hasFont(name)) Text::registerFont(name, std::make_shared<assets::FontArt>(assets::font(name)));
 }
 
-void Main::resetStatics() {
-    touchscreen = isIOS = isAndroid = false;
-    platform.clear();
-    buttonTweak = true;
-    clicks_string = "Clicks";
-    clicks_string_lower.clear();
-    antiAliasType = "normal";
-    so = nullptr;
-    ignoreNextAction = hadMouseDown = false;
-}
-
 Main::ScreenSize Main::screenSizeFor(double w, double h) {
     // A window below the minimum would give scale 0: show it at 1 instead.
     int scale = std::max(1, static_cast<int>(std::min(w / 120.0, h / 100.0)));
@@ -61,10 +50,12 @@ Main::ScreenSize Main::screenSizeFor(double w, double h) {
 }
 
 Main::ScreenSize Main::prepare(Host& host) {
+    // Whatever an earlier game in this process left behind goes first.
+    GameState::reset();
     // The store is opened when the game object is first used.
     so = &host.store("vessamire");
 
-    // 1. Platform detection.
+    // Platform detection.
     std::string maker = lower(host.manufacturer());
     if (maker.find("ios") != std::string::npos) {
         isIOS = true;
@@ -79,18 +70,18 @@ Main::ScreenSize Main::prepare(Host& host) {
         platform = "blackberry";
     }
 
-    // 2. Game store defaults; nothing is flushed here.
+    // Game store defaults; nothing is flushed here.
     applyStoreDefaults(*so);
 
-    // 3. Text defaults.
+    // Text defaults.
     for (const char* name : {"7x5", "romance", "default"}) registerFont(name);
     Text::defaults = Text::Defaults{"7x5", 8, WHITE};
     Text::setStyle("pink", PINK);
 
-    // 4. The level pack, before anything is sized.
+    // The level pack, before anything is sized.
     Level::loadLevels();
 
-    // 5. Screen size and scale.
+    // Screen size and scale.
     double w = host.stageWidth(), h = host.stageHeight();
     if (touchscreen) {
         host.requestFullScreen();  // a refusal is ignored here
@@ -104,7 +95,7 @@ Main::ScreenSize Main::prepare(Host& host) {
 Main::Main(Host& host) : Main(host, prepare(host)) {}
 
 Main::Main(Host& host, ScreenSize size) : Engine(host, size.width, size.height, size.scale) {
-    // 6. The frame loop: 60 a second, fixed step, on a BLACK screen.
+    // The frame loop: 60 a second, fixed step, on a BLACK screen.
     backgroundColor = BLACK;
 }
 
@@ -112,6 +103,8 @@ Main::~Main() {
     if (keyListenerId_) keyDownListeners.remove(keyListenerId_);
     if (mouseListenerId_) mouseDownListeners.remove(mouseListenerId_);
     Audio::reset();
+    // Nothing of this game outlives it (the turn lock's cog, the packs, the dump's keys).
+    GameState::reset();
 }
 
 void Main::log(const std::string& tag) {
@@ -122,7 +115,7 @@ void Main::log(const std::string& tag) {
 }
 
 void Main::setStageProperties() {
-    // 7. Full screen in touch mode, falling back to fit mode.
+    // Full screen in touch mode, falling back to fit mode.
     if (touchscreen) {
         if (!host().requestFullScreen()) host().setFitMode();
     } else {
@@ -136,7 +129,7 @@ void Main::orientationChangeListener(const std::string& target, bool& allow) {
 
 void Main::init() {
     Host& h = host();
-    // 8. iOS: keep to landscape. Hosts without orientation just say no.
+    // iOS: keep to landscape. Hosts without orientation just say no.
     if (isIOS) {
         try {
             if (auto o = h.orientation()) {
@@ -152,11 +145,11 @@ void Main::init() {
         }
     }
 
-    // 9. The click word.
+    // The click word.
     if (touchscreen) clicks_string = "Taps";
     clicks_string_lower = lower(clicks_string);
 
-    // 10. Load-address rules.
+    // Load-address rules.
     std::string address = h.loadAddress();
     if (!address.empty()) {
         if (startsWith(address, "file:///accounts/1000/shared")) {
@@ -168,13 +161,13 @@ void Main::init() {
         }
     }
 
-    // 11. Sound.
+    // Sound.
     try {
         Audio::init(*this);
     } catch (...) {
         log("audio");
     }
-    // 12. Statistics.
+    // Statistics.
     try {
         Logger::connect(*this);
     } catch (...) {
@@ -184,13 +177,13 @@ void Main::init() {
     // The test dump lists buttons even before the first one is made.
     Button::registerDump();
 
-    // 13. Device keys, everywhere.
+    // Device keys, everywhere.
     keyListenerId_ = keyDownListeners.add([this](KeyEvent& e) { extraKeyListener(e); });
-    // 14. Desktop buttons fire on the raw press.
+    // Desktop buttons fire on the raw press.
     if (touchscreen) buttonTweak = false;
     if (buttonTweak) mouseListenerId_ = mouseDownListeners.add([this](MouseEvent& e) { extraMouseListener(e); });
 
-    // 15. The intro (or, for a developer, a level straight away).
+    // The intro (or, for a developer, a level straight away).
     // The first scene is current from the first frame on.
     if (settings.startLevel >= 0) switchNow(std::make_shared<Level>(settings.startLevel, "normal"));
     else switchNow(std::make_shared<Intro>(false));

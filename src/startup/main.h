@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/host.h"
+#include "startup/game_state.h"
 
 namespace vessamire {
 
@@ -28,18 +29,19 @@ public:
     static constexpr uint32_t WHITE = 0xEEEEEE;
     static constexpr unsigned SAVEFILE_VERSION = 1;
 
-    // Platform flags, fixed during start-up.
-    static bool touchscreen;
-    static bool isIOS;
-    static bool isAndroid;
-    static std::string platform;
-    static bool buttonTweak;
-    static std::string clicks_string;
-    static std::string clicks_string_lower;
+    // Platform flags, fixed during start-up (references into GameState::current).
+    static bool& touchscreen;
+    static bool& isIOS;
+    static bool& isAndroid;
+    static std::string& platform;
+    static bool& buttonTweak;
+    static std::string& clicks_string;
+    static std::string& clicks_string_lower;
     // Text rasteriser mode: "normal", or "advanced" for the shared-accounts load address.
-    static std::string antiAliasType;
+    static std::string& antiAliasType;
     // The game store "vessamire".
-    static Store* so;
+    static Store*& so;
+    // Given before the game starts (the command line); the game never resets them.
     static GameSettings settings;
 
     // Input questions; see input.cpp.
@@ -53,7 +55,8 @@ public:
     static void log(const std::string& tag);
     const std::vector<std::string>& logTags() const { return logTags_; }
 
-    // Construction runs steps 1 to 6 of start-up.
+    // Construction starts from a fresh GameState, then detects the platform, gives
+    // the store its defaults, sets the text defaults, reads the pack, sizes the screen.
     explicit Main(Host& host);
     ~Main() override;
     void setStageProperties();
@@ -67,9 +70,6 @@ public:
     // Makes an embedded font available to texts by its name (once).
     static void registerFont(const std::string& name);
 
-    // Resets the class-wide state (tests start several games in one process).
-    static void resetStatics();
-
     // Computes the scale and logical size for a window of w by h device pixels.
     struct ScreenSize {
         int width, height, scale;
@@ -79,8 +79,8 @@ public:
 private:
     static ScreenSize prepare(Host& host);
     Main(Host& host, ScreenSize size);
-    static bool ignoreNextAction;
-    static bool hadMouseDown;
+    static bool& ignoreNextAction;
+    static bool& hadMouseDown;
     std::vector<std::string> logTags_;
     int keyListenerId_ = 0, mouseListenerId_ = 0;
 };

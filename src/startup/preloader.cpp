@@ -21,23 +21,23 @@ std::map<std::string, Preloader::Factory>& Preloader::classes() {
 }
 
 Preloader::Preloader(Host& host) : host_(host) {
-    // 1. Mobile devices get a plain dark screen.
+    // Mobile devices get a plain dark screen.
     std::string maker = host.manufacturer();
     std::transform(maker.begin(), maker.end(), maker.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     FG_COLOR = 16724838;
     if (maker.find("ios") != std::string::npos || maker.find("android") != std::string::npos ||
         host.osDescription().find("QNX") != std::string::npos)
         FG_COLOR = BG_COLOR;
-    // 2. Measure the window.
+    // Measure the window.
     sw = host.stageWidth();
     sh = host.stageHeight();
     w = static_cast<int>(sw * 0.8);
     h = 20;
     px = (sw - w) / 2;
     py = -10;
-    // 3. Fill the window.
+    // Fill the window.
     window_ = Bitmap(sw, sh, 0xFF000000 | BG_COLOR);
-    // 5. The percentage.
+    // The percentage.
     Main::registerFont(FONT);
     TextOptions o;
     o.font = FONT;
@@ -45,9 +45,9 @@ Preloader::Preloader(Host& host) : host_(host) {
     o.color = static_cast<int>(FG_COLOR);
     text_ = std::make_unique<Text>("0%", o);
     textX_ = (sw - text_->textWidth()) / 2;
-    // 7. Windowed, fit mode.
+    // Windowed, fit mode.
     host.setFitMode();
-    // 8.
+    // The sponsor's hooks (none).
     Sponsor::init(host);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "audio/audio.h"
 #include "puzzle_game.h"
 
 namespace vessamire::testing {

@@ -23,7 +23,6 @@ public:
 };
 
 TEST(GuardedStart, SoundFailureLeavesTheRestRunning) {
-    Main::resetStatics();
     HostOptions o;
     o.headless = true;
     o.loadAddress = "file:///home/me/vessamire";
@@ -40,7 +39,6 @@ TEST(GuardedStart, SoundFailureLeavesTheRestRunning) {
     ASSERT_TRUE(game->world());
     EXPECT_EQ(game->world()->kind(), "Intro");
     engine.reset();
-    Main::resetStatics();
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ std::unique_ptr<Engine> runUntilGame(Preloader& p, std::vector<std::string>* per
 }
 
 TEST(Preloader, CountsUpNeverShowsHundredAndHandsOver) {
-    Main::resetStatics();
     SlowHost host(options(), 100);
     Preloader p(host);
     EXPECT_EQ(p.w, 320);
@@ -64,11 +63,9 @@ TEST(Preloader, CountsUpNeverShowsHundredAndHandsOver) {
     const Bitmap& b = p.window();
     (void)b;
     game.reset();
-    Main::resetStatics();
 }
 
 TEST(Preloader, MobileShowsOnlyTheBackground) {
-    Main::resetStatics();
     SlowHost host(options("Android"), 100);
     Preloader p(host);
     EXPECT_EQ(Preloader::FG_COLOR, Preloader::BG_COLOR);
@@ -79,11 +76,9 @@ TEST(Preloader, MobileShowsOnlyTheBackground) {
     for (int y = 0; y < b.height(); ++y)
         for (int x = 0; x < b.width(); ++x) colours.insert(b.get(x, y));
     EXPECT_EQ(colours, std::set<Pixel>{0xFF000000 | Preloader::BG_COLOR});
-    Main::resetStatics();
 }
 
 TEST(Preloader, DrawsTheBarWithItsBorder) {
-    Main::resetStatics();
     SlowHost host(options(), 100);
     host.step = 50;
     Preloader p(host);
@@ -97,7 +92,6 @@ TEST(Preloader, DrawsTheBarWithItsBorder) {
     EXPECT_EQ(b.get(40 + 170, mid), fg);    // not yet loaded
     EXPECT_EQ(b.get(40, 138), fg);          // top border
     EXPECT_EQ(b.get(40, 137), bg);
-    Main::resetStatics();
 }
 
 }  // namespace

@@ -10,10 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "audio/audio.h"
 #include "platform/headless/headless_host.h"
 #include "platform/options.h"
-#include "progress/logger.h"
 #include "puzzle/cog.h"
 #include "puzzle/level.h"
 #include "startup/main.h"
@@ -37,9 +35,11 @@ class InProcessGame : public ::testing::Test {
 protected:
     void TearDown() override { stop(); }
 
-    // Ends any game still running, then starts a new one from fresh class-wide state.
+    // Ends any game still running, then starts a new one; the game itself starts
+    // from a fresh GameState.
     void launch(const GameSetup& s) {
         stop();
+        Main::settings = GameSettings{};
         Main::settings.packData = s.pack;
         Main::settings.storyData = s.story;
         HostOptions o;
@@ -57,26 +57,12 @@ protected:
         }
     }
 
-    // The scene ends while the game is whole, the game goes before its host, and
-    // the class-wide state is forgotten so the next game starts clean. Fixtures
-    // holding a scene drop it first.
+    // The scene ends while the game is whole and the game goes before its host.
+    // Fixtures holding a scene drop it first.
     virtual void stop() {
         if (game) game->switchNow(nullptr);
         game.reset();
         host.reset();
-        resetClassState();
-    }
-
-    // Everything a game leaves behind in statics (tests start several games in one process).
-    static void resetClassState() {
-        Main::resetStatics();
-        Main::settings = GameSettings{};
-        Audio::reset();
-        Cog::rotating.reset();
-        Level::levelPacks.clear();
-        Level::lastHeart.reset();
-        Level::hackBool = false;
-        Logger::isLocal = false;
     }
 
     void frames(int n = 1) {

@@ -1,0 +1,89 @@
+#pragma once
+// Everything the game keeps class-wide, in one place. The classes reach their
+// part under their own names (Main::touchscreen, Cog::rotating, Audio::v ...),
+// which are references into GameState::current. The game object resets it all
+// in one call as it is constructed and again as it goes, so a second game in
+// one process (tests; a browser restart) starts clean, and a value added here
+// cannot be left out of the reset.
+//
+// Not here: the command-line settings (Main::settings, given before the game
+// starts), the loading screen's own colour and window (set by each loading
+// screen before there is a game), and the text defaults and fonts of the
+// engine, which the game sets whole at construction.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/graphics.h"
+#include "leveldata/pack.h"
+
+namespace vessamire {
+
+class Cog;
+class ContextMenu;
+class Engine;
+class Entity;
+class Store;
+class Tween;
+
+struct GameState {
+    GameState();
+    ~GameState();
+    GameState(GameState&&) noexcept;
+    GameState& operator=(GameState&&) noexcept;
+
+    // The one game's state.
+    static GameState current;
+    // Forgets everything: current becomes a fresh GameState.
+    static void reset();
+
+    // Platform flags and the click word, fixed during start-up; the input latches.
+    struct MainState {
+        bool touchscreen = false;
+        bool isIOS = false;
+        bool isAndroid = false;
+        std::string platform;
+        bool buttonTweak = true;
+        std::string clicks_string = "Clicks";
+        std::string clicks_string_lower;
+        std::string antiAliasType = "normal";
+        Store* so = nullptr;
+        bool ignoreNextAction = false;
+        bool hadMouseDown = false;
+    } main;
+
+    // Sound: the envelope, the channels, the music fade, the mute switch.
+    struct AudioState {
+        Engine* game = nullptr;
+        Store* store = nullptr;
+        bool mute = false;
+        double v = 0;
+        int rotateChannel = -1;
+        double rotateVolume = 0;
+        bool musicPlaying = false;
+        // Silent before the first start, so the first start is a fade-in.
+        double musicVolume = 0;
+        std::shared_ptr<Tween> volTween;
+        std::unique_ptr<ContextMenu> menu;
+        std::weak_ptr<Entity> muteOverlay;
+        int keyListener = 0, focusListener = 0;
+    } audio;
+
+    // The turn lock.
+    std::shared_ptr<Cog> rotating;
+    // The level packs by mode name.
+    std::map<std::string, Pack> levelPacks;
+    // The editor's stroke: the last heart painted, and whether no arrow key was held.
+    std::optional<Point> lastHeart;
+    bool hackBool = false;
+    // The game runs from a local file: the developer keys are on.
+    bool isLocal = false;
+    // Extra top-level keys of the test dump, computed at each dump.
+    std::map<std::string, std::function<nlohmann::json()>> dumpers;
+};
+
+}  // namespace vessamire

@@ -50,6 +50,8 @@ public:
     static bool anyInput();
 
     static Main* instance() { return static_cast<Main*>(Engine::instance()); }
+    // The game-wide state; fresh for every game (see game_state.h).
+    static GameState& state() { return GameState::current; }
     static Host& host() { return instance()->Engine::host(); }
     // Writes a tag to the debug log.
     static void log(const std::string& tag);

@@ -46,7 +46,9 @@ TEST(LevelRecord, AWinMendsWhatIsNotAnObjectAndKeepsOtherKeys) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(record::recordWin(c.data, H, 5), 0);
         EXPECT_EQ(c.data["levels"][H], (json{{"completed", true}, {"leastClicks", 5}}));
-        if (c.data.contains("uid")) EXPECT_EQ(c.data["uid"], "u");
+        if (c.data.contains("uid")) {
+            EXPECT_EQ(c.data["uid"], "u");
+        }
     }
 }
 

@@ -10,7 +10,7 @@
 #include "engine/engine.h"
 #include "engine/text.h"
 #include "platform/headless/headless_host.h"
-#include "puzzle/pictures.h"
+#include "assets/pictures.h"
 #include "startup/main.h"
 
 namespace vessamire {
@@ -52,8 +52,8 @@ struct Scene {
         Main::registerFont("7x5");
         engine = std::make_unique<Engine>(host, 200, 120, 4);
         auto world = std::make_shared<World>();
-        auto hearts = puzzle::pictureBitmap("HEART");
-        auto cogs = puzzle::pictureBitmap("COG");
+        auto hearts = assets::pictureBitmap("HEART");
+        auto cogs = assets::pictureBitmap("COG");
         uint32_t seed = 12345;
         auto next = [&seed] {
             seed = seed * 1664525u + 1013904223u;

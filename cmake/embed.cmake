@@ -25,6 +25,8 @@ function(vessamire_finish_assets)
     COMMAND vessamire-embed ${out} ${args}
     DEPENDS vessamire-embed ${files} ${deps}
     COMMENT "Embedding assets" VERBATIM)
-  add_library(vessamire_embedded STATIC ${out})
-  target_link_libraries(vessamire_embedded PUBLIC vessamire_assets)
+  # The game's content: the table, its look-ups and the pictures as engine bitmaps.
+  vessamire_library(vessamire_embedded
+    SOURCES ${out} ${VESSAMIRE_CONTENT_SOURCES}
+    USES vessamire_assets vessamire_engine)
 endfunction()

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audio/context_menu.h"
+#include "frontend/context_menu.h"
 #include "engine/engine.h"
 #include "engine/host.h"
 #include "engine/tween.h"

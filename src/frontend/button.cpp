@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "puzzle/pictures.h"
+#include "assets/pictures.h"
 #include "engine/world.h"
 #include "startup/dump.h"
 #include "startup/main.h"
@@ -14,7 +14,7 @@ namespace vessamire {
 
 namespace {
 
-std::shared_ptr<Image> iconImage(const char* name) { return std::make_shared<Image>(puzzle::pictureBitmap(name)); }
+std::shared_ptr<Image> iconImage(const char* name) { return std::make_shared<Image>(assets::pictureBitmap(name)); }
 
 std::string hexColor(uint32_t rgb) {
     char buf[8];

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "assets/pictures.h"
 #include "audio/audio.h"
 #include "frontend/toolbar_icons.h"
 #include "frontend/intro.h"
@@ -9,7 +10,6 @@
 #include "progress/logger.h"
 #include "puzzle/cog.h"
 #include "puzzle/level.h"
-#include "puzzle/pictures.h"
 #include "startup/main.h"
 
 namespace vessamire {
@@ -82,7 +82,7 @@ void Menu::makeTitle() {
 
 void Menu::makeCog() {
     // The level cogs' frame, faint behind the title; it turns on every page change.
-    cog = std::make_shared<Spritemap>(puzzle::pictureBitmap("COG"), 16, 16);
+    cog = std::make_shared<Spritemap>(assets::pictureBitmap("COG"), 16, 16);
     cog->setFrame(Cog::cogChoice);
     cog->centerOrigin();
     cog->alpha = 0.5;

@@ -7,7 +7,7 @@
 #include "engine/world.h"
 #include "leveldata/board_rules.h"
 #include "puzzle/heart.h"
-#include "puzzle/pictures.h"
+#include "assets/pictures.h"
 #include "puzzle/puzzle_state.h"
 #include "startup/main.h"
 
@@ -17,7 +17,7 @@ std::shared_ptr<Cog>& Cog::rotating = GameState::current.rotating;
 std::vector<Cog*> Cog::clickGroup_;
 
 Cog::Cog(double x, double y) : Entity(x, y) {
-    sprite = std::make_shared<Spritemap>(puzzle::pictureBitmap("COG"), 16, 16);
+    sprite = std::make_shared<Spritemap>(assets::pictureBitmap("COG"), 16, 16);
     sprite->setFrame(cogChoice);
     sprite->centerOrigin();
     sprite->color = Main::WHITE;

@@ -1,6 +1,6 @@
 #include "puzzle/heart.h"
 
-#include "puzzle/pictures.h"
+#include "assets/pictures.h"
 #include "puzzle/puzzle_state.h"
 #include "startup/main.h"
 
@@ -13,7 +13,7 @@ Heart::Heart(double x, double y, int r) : Entity(x, y) {
         if (r > 3) r = 3;  // random() is below 1, but stay in range whatever the host says
     }
     rot = r;
-    sprite = std::make_shared<Spritemap>(puzzle::pictureBitmap("HEART"), 8, 8);
+    sprite = std::make_shared<Spritemap>(assets::pictureBitmap("HEART"), 8, 8);
     sprite->setFrame(rot % 4 + 8 * heartChoice);
     sprite->centerOrigin();
     graphic = sprite;

@@ -18,7 +18,7 @@
 #include "progress/logger.h"
 #include "puzzle/cog.h"
 #include "puzzle/heart.h"
-#include "puzzle/pictures.h"
+#include "assets/pictures.h"
 #include "startup/main.h"
 
 namespace vessamire {
@@ -190,7 +190,7 @@ void Level::makeHints() {
         case 1: addGraphic(std::make_shared<Text>("Make all upright", box), 0, 74, 0, false); break;
         case 3:
         case 4: {
-            auto bmp = puzzle::pictureBitmap(id == 3 ? "R_RESETS_TEXT" : "UNDO_HINT_TEXT");
+            auto bmp = assets::pictureBitmap(id == 3 ? "R_RESETS_TEXT" : "UNDO_HINT_TEXT");
             addGraphic(std::make_shared<Image>(bmp), 48 - bmp->width() / 2.0, 74, 0, false);
             if (id == 4 && !Main::touchscreen) {
                 TextOptions o;

@@ -1,6 +1,6 @@
 #include "startup/game_state.h"
 
-#include "audio/context_menu.h"
+#include "frontend/context_menu.h"
 #include "engine/tween.h"
 #include "puzzle/cog.h"
 

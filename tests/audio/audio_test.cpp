@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "audio/audio.h"
-#include "audio/context_menu.h"
+#include "frontend/context_menu.h"
 #include "engine/entity.h"
 #include "startup/dump.h"
 #include "sound_game.h"

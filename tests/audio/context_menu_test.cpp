@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio.h"
-#include "audio/context_menu.h"
+#include "frontend/context_menu.h"
 #include "startup/dump.h"
 #include "sound_game.h"
 

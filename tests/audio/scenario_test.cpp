@@ -2,7 +2,7 @@
 // and the switch from the toolbar, the M key and the right-click item.
 #include <gtest/gtest.h>
 
-#include "store/restart_harness.h"
+#include "progress/restart_harness.h"
 #include "support/dump_query.h"
 
 namespace vessamire::testing {

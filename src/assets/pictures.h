@@ -5,9 +5,9 @@
 
 #include "engine/bitmap.h"
 
-namespace vessamire::puzzle {
+namespace vessamire::assets {
 
 // Throws std::runtime_error when no picture of that name is embedded.
 std::shared_ptr<const Bitmap> pictureBitmap(const std::string& name);
 
-}  // namespace vessamire::puzzle
+}  // namespace vessamire::assets

@@ -1,8 +1,8 @@
 // The intro verse and the outro epitaph: layout, fades, input rules, the way to the menu.
 #include <cmath>
 
-#include "menu/menu_run.h"
-#include "menu/png.h"
+#include "frontend/menu_run.h"
+#include "frontend/png.h"
 
 namespace vessamire::testing {
 namespace {

@@ -1,5 +1,5 @@
 // The main menu's pages, pans, back rules, play entry and links, through the game binary.
-#include "menu/menu_run.h"
+#include "frontend/menu_run.h"
 
 namespace vessamire::testing {
 namespace {

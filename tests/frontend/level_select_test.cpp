@@ -1,6 +1,6 @@
 // The level-select page: the grid, the hidden end game, progress marks and tooltips.
-#include "menu/menu_run.h"
-#include "menu/png.h"
+#include "frontend/menu_run.h"
+#include "frontend/png.h"
 
 namespace vessamire::testing {
 namespace {

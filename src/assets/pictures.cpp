@@ -1,10 +1,10 @@
-#include "puzzle/pictures.h"
+#include "assets/pictures.h"
 
 #include <map>
 
 #include "assets/library.h"
 
-namespace vessamire::puzzle {
+namespace vessamire::assets {
 
 std::shared_ptr<const Bitmap> pictureBitmap(const std::string& name) {
     static std::map<std::string, std::shared_ptr<const Bitmap>> cache;
@@ -18,4 +18,4 @@ std::shared_ptr<const Bitmap> pictureBitmap(const std::string& name) {
     return bmp;
 }
 
-}  // namespace vessamire::puzzle
+}  // namespace vessamire::assets

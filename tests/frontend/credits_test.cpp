@@ -1,7 +1,7 @@
 // The credits roll: sections line by line, faded out together, round again; link rows.
 #include <map>
 
-#include "menu/menu_run.h"
+#include "frontend/menu_run.h"
 
 namespace vessamire::testing {
 namespace {

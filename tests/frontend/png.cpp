@@ -1,4 +1,4 @@
-#include "menu/png.h"
+#include "frontend/png.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG

@@ -1,4 +1,4 @@
-#include "audio/context_menu.h"
+#include "frontend/context_menu.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,3 @@
+#pragma once
+#include "assets/font.h"
+#include "startup/main.h"

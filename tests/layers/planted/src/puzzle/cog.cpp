@@ -1,0 +1,2 @@
+#include "puzzle/cog.h"
+#include <SDL.h>

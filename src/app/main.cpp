@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "assets/files.h"
 #include "platform/headless/headless_host.h"
 #include "platform/options.h"
 #include "platform/sdl/sdl_host.h"
@@ -15,12 +16,14 @@ using namespace vessamire;
 
 namespace {
 
+// A developer's pack or story file; the shipped ones are far smaller.
+constexpr size_t kMaxDataFileBytes = 64u << 20;
+
 std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot read " + path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::string error;
+    auto bytes = assets::readFile(path, kMaxDataFileBytes, error);
+    if (!bytes) throw std::runtime_error(error);
+    return *bytes;
 }
 
 std::unique_ptr<Main> start(Host& host) {

@@ -5,11 +5,8 @@
 #include <sstream>
 #include <vector>
 
-// Static, so other users of stb in the same binary do not clash.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
+#include "assets/png.h"
 #include "engine/engine.h"
 #include "platform/headless/headless_host.h"
 #include "startup/dump.h"
@@ -85,18 +82,7 @@ nlohmann::json hostState(HeadlessHost& host) {
 
 void shot(Main& game, const std::string& path, int scale) {
     const Bitmap& s = game.screen;
-    int w = s.width() * scale, h = s.height() * scale;
-    std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Pixel p = s.get(x / scale, y / scale);
-            unsigned char* o = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-            o[0] = (p >> 16) & 0xFF;
-            o[1] = (p >> 8) & 0xFF;
-            o[2] = p & 0xFF;
-            o[3] = 0xFF;
-        }
-    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) throw Failure{"cannot write " + path};
+    if (!assets::writePng(path, s.width(), s.height(), s.data(), scale)) throw Failure{"cannot write " + path};
 }
 
 // The pointer goes to (x, y), then the left button goes down there.

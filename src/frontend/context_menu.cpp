@@ -5,7 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/text.h"
-#include "startup/main.h"
+#include "startup/palette.h"
 
 namespace vessamire {
 
@@ -18,9 +18,9 @@ public:
         if (!menu) return;
         const IRect r = menu->rect_;
         const bool hot = menu->itemHovered();
-        target.fillRect(r.x, r.y, r.w, r.h, 0xFF000000 | Main::GREY);
-        target.fillRect(r.x + 1, r.y + 1, r.w - 2, r.h - 2, 0xFF000000 | (hot ? Main::PINK : Main::WHITE));
-        text->setColor(hot ? Main::WHITE : Main::BLACK);
+        target.fillRect(r.x, r.y, r.w, r.h, 0xFF000000 | palette::GREY);
+        target.fillRect(r.x + 1, r.y + 1, r.w - 2, r.h - 2, 0xFF000000 | (hot ? palette::PINK : palette::WHITE));
+        text->setColor(hot ? palette::WHITE : palette::BLACK);
         text->render(target, {double(r.x + 1), double(r.y + 1)}, {0, 0});
     }
     std::shared_ptr<Text> text;

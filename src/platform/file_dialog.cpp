@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/files.h"
+
 extern char** environ;
 
 namespace vessamire {
@@ -37,39 +39,6 @@ bool isKdialog(const std::string& path) {
     return path.substr(slash == std::string::npos ? 0 : slash + 1) == "kdialog";
 }
 
-// Reads a whole file, refusing one larger than `limit`.
-bool readFile(const std::string& path, size_t limit, std::string& out, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = path + " is not a regular file";
-        return false;
-    }
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = "cannot read " + path + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        if (out.size() + static_cast<size_t>(n) > limit) {
-            error = path + " is too large";
-            ::close(fd);
-            return false;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
 
 }  // namespace
 
@@ -141,11 +110,8 @@ void FileDialog::work(Job job) {
             job.saved = writeFileAtomically(*path, job.bytes, &error);
             if (!job.saved) job.logs.push_back("file dialog: " + error);
         } else {
-            std::string bytes;
-            if (readFile(*path, kMaxOpenBytes, bytes, error))
-                job.opened = std::move(bytes);
-            else
-                job.logs.push_back("file dialog: " + error);
+            job.opened = assets::readFile(*path, kMaxOpenBytes, error);
+            if (!job.opened) job.logs.push_back("file dialog: " + error);
         }
     }
     job.bytes.clear();

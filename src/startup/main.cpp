@@ -12,6 +12,7 @@
 #include "progress/logger.h"
 #include "progress/saved_data.h"
 #include "puzzle/level.h"
+#include "startup/device_platform.h"
 
 namespace vessamire {
 
@@ -56,19 +57,11 @@ Main::ScreenSize Main::prepare(Host& host) {
     so = &host.store("vessamire");
 
     // Platform detection.
-    std::string maker = lower(host.manufacturer());
-    if (maker.find("ios") != std::string::npos) {
-        isIOS = true;
-        touchscreen = true;
-        platform = "ios";
-    } else if (maker.find("android") != std::string::npos) {
-        isAndroid = true;
-        touchscreen = true;
-        platform = "android";
-    } else if (host.osDescription().find("QNX") != std::string::npos) {
-        touchscreen = true;
-        platform = "blackberry";
-    }
+    const DevicePlatform device = DevicePlatform::detect(host);
+    isIOS = device.isIOS();
+    isAndroid = device.isAndroid();
+    touchscreen = device.touchscreen;
+    platform = device.name;
 
     // Game store defaults; nothing is flushed here.
     applyStoreDefaults(*so);

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/host.h"
 #include "startup/game_state.h"
+#include "startup/palette.h"
 
 namespace vessamire {
 
@@ -23,10 +24,10 @@ struct GameSettings {
 
 class Main : public Engine {
 public:
-    static constexpr uint32_t PINK = 0xFF3366;
-    static constexpr uint32_t BLACK = 0x202020;
-    static constexpr uint32_t GREY = 0x787878;
-    static constexpr uint32_t WHITE = 0xEEEEEE;
+    static constexpr uint32_t PINK = palette::PINK;
+    static constexpr uint32_t BLACK = palette::BLACK;
+    static constexpr uint32_t GREY = palette::GREY;
+    static constexpr uint32_t WHITE = palette::WHITE;
     static constexpr unsigned SAVEFILE_VERSION = 1;
 
     // Platform flags, fixed during start-up (references into GameState::current).

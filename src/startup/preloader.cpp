@@ -1,10 +1,10 @@
 #include "startup/preloader.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/engine.h"
 #include "engine/text.h"
+#include "startup/device_platform.h"
 #include "startup/main.h"
 #include "startup/sponsor.h"
 
@@ -22,12 +22,7 @@ std::map<std::string, Preloader::Factory>& Preloader::classes() {
 
 Preloader::Preloader(Host& host) : host_(host) {
     // Mobile devices get a plain dark screen.
-    std::string maker = host.manufacturer();
-    std::transform(maker.begin(), maker.end(), maker.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    FG_COLOR = 16724838;
-    if (maker.find("ios") != std::string::npos || maker.find("android") != std::string::npos ||
-        host.osDescription().find("QNX") != std::string::npos)
-        FG_COLOR = BG_COLOR;
+    FG_COLOR = DevicePlatform::detect(host).touchscreen ? BG_COLOR : 16724838;
     // Measure the window.
     sw = host.stageWidth();
     sh = host.stageHeight();

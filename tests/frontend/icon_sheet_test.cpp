@@ -6,34 +6,16 @@
 #include <string>
 #include <vector>
 
-// The library's own code is not ours to keep warning-free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 #include "assets/library.h"
+#include "assets/png.h"
 #include "test_game.h"
 
 namespace vessamire::testing {
 namespace {
 
 bool writePng(const Bitmap& b, int scale, const std::string& path) {
-    const int w = b.width() * scale, h = b.height() * scale;
-    std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Pixel p = b.get(x / scale, y / scale);
-            unsigned char* o = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-            o[0] = (p >> 16) & 0xFF;
-            o[1] = (p >> 8) & 0xFF;
-            o[2] = p & 0xFF;
-            o[3] = 0xFF;
-        }
-    return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+    return assets::writePng(path, b.width(), b.height(), b.data(), scale);
 }
 
 const ButtonIcon kIcons[] = {Button::MENU, Button::AUDIO, Button::AUDIO_MUTE, Button::RESET,

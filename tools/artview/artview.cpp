@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include "assets/png.h"
 
 #include "assets/library.h"
 
@@ -82,14 +81,7 @@ struct Canvas {
     }
 
     bool save(const std::string& path, int scale) const {
-        std::vector<uint8_t> rgb(static_cast<size_t>(w) * scale * h * scale * 3);
-        for (int y = 0; y < h * scale; ++y)
-            for (int x = 0; x < w * scale; ++x) {
-                uint32_t c = px[static_cast<size_t>(y / scale) * w + x / scale];
-                uint8_t* o = &rgb[(static_cast<size_t>(y) * w * scale + x) * 3];
-                o[0] = c >> 16 & 255, o[1] = c >> 8 & 255, o[2] = c & 255;
-            }
-        return stbi_write_png(path.c_str(), w * scale, h * scale, 3, rgb.data(), w * scale * 3) != 0;
+        return vessamire::assets::writePng(path, w, h, px.data(), scale);
     }
 };
 

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "assets/files.h"
+
+// Every asset ends up in the game binary; one this large is a mistake.
+constexpr size_t kMaxAssetBytes = 256u << 20;
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: vessamire-embed OUT.cpp name=path ...\n";
@@ -24,12 +29,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::string name = arg.substr(0, eq), path = arg.substr(eq + 1);
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::cerr << "vessamire-embed: cannot read " << path << "\n";
+        std::string error;
+        auto read = vessamire::assets::readFile(path, kMaxAssetBytes, error);
+        if (!read) {
+            std::cerr << "vessamire-embed: " << error << "\n";
             return 1;
         }
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string& data = *read;
         out << "const char a" << entries.size() << "[] =\n\"";
         size_t col = 0;
         for (unsigned char c : data) {

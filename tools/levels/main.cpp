@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/files.h"
 #include "leveldata/level_data.h"
 #include "leveldata/level_source.h"
 #include "leveldata/md5.h"
@@ -45,15 +46,14 @@ struct Failure {
     std::string message;
 };
 
+// Level sources and packs are small; anything near this is not one.
+constexpr size_t kMaxInputBytes = 64u << 20;
+
 std::string readFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw Failure{"cannot read " + path + ": it is a folder"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure{"cannot read " + path};
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) throw Failure{"cannot read " + path};
-    return s.str();
+    std::string error;
+    auto bytes = vessamire::assets::readFile(path, kMaxInputBytes, error);
+    if (!bytes) throw Failure{error};
+    return *bytes;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

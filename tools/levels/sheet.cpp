@@ -4,10 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "assets/png.h"
 #include "leveldata/level_data.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 namespace vessamire::sheet {
 
@@ -143,14 +141,7 @@ Image render(const Pack& pack, int columns) {
 }
 
 void writePng(const Image& image, const std::string& path) {
-    std::vector<unsigned char> bytes;
-    bytes.reserve(image.rgb.size() * 3);
-    for (uint32_t c : image.rgb) {
-        bytes.push_back(static_cast<unsigned char>(c >> 16));
-        bytes.push_back(static_cast<unsigned char>(c >> 8));
-        bytes.push_back(static_cast<unsigned char>(c));
-    }
-    if (!stbi_write_png(path.c_str(), image.w, image.h, 3, bytes.data(), image.w * 3))
+    if (!assets::writePng(path, image.w, image.h, image.rgb.data()))
         throw std::runtime_error("cannot write " + path);
 }
 

@@ -9,7 +9,9 @@
 
 #include "engine/bitmap.h"
 #include "engine/engine.h"
+#include "assets/files.h"
 #include "platform/curl_http.h"
+#include "platform/file_dialog.h"
 #include "platform/file_store.h"
 #include "platform/sound_assets.h"
 #include "platform/wav.h"
@@ -140,14 +142,8 @@ bool HeadlessHost::filePick(const std::string& path, std::string& error) {
         if (!ok) error = "cannot write " + path;
         results_.push_back([done = std::move(saveDone_), ok] { if (done) done(ok); });
     } else if (dialog_ == DialogKind::Open) {
-        std::ifstream f(path, std::ios::binary);
-        if (!f) {
-            error = "cannot read " + path;
-            results_.push_back([done = std::move(openDone_)] { if (done) done(std::nullopt); });
-        } else {
-            std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-            results_.push_back([done = std::move(openDone_), bytes] { if (done) done(bytes); });
-        }
+        auto bytes = assets::readFile(path, FileDialog::kMaxOpenBytes, error);
+        results_.push_back([done = std::move(openDone_), bytes = std::move(bytes)] { if (done) done(bytes); });
     } else {
         return false;
     }

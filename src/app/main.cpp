@@ -11,6 +11,7 @@
 #include "script_runner.h"
 #include "startup/main.h"
 #include "startup/preloader.h"
+#include "vessamire_version.h"
 
 using namespace vessamire;
 
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
     }
     if (opts.help) {
         std::cout << usageText();
+        return 0;
+    }
+    if (opts.version) {
+        std::cout << "vessamire " << kVersion << "\n";
         return 0;
     }
     try {

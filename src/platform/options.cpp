@@ -46,7 +46,8 @@ std::string usageText() {
            "  --level N              start level N directly (developer)\n"
            "  --pack FILE            use this level pack instead of the built-in one (developer)\n"
            "  --story FILE           use this story text instead of the built-in one (developer)\n"
-           "  --help                 show this text\n";
+           "  --help                 show this text\n"
+           "  --version              show the version\n";
 }
 
 HostOptions parseOptions(const std::vector<std::string>& args) {
@@ -58,6 +59,7 @@ HostOptions parseOptions(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "--headless") o.headless = true;
         else if (a == "--script") o.script = value();
         else if (a == "--window") windowSize(value(), o);
@@ -78,7 +80,7 @@ HostOptions parseOptions(const std::vector<std::string>& args) {
         else if (a == "--story") o.storyFile = value();
         else throw std::invalid_argument("unknown option '" + a + "'");
     }
-    if (o.headless && o.script.empty() && !o.help) throw std::invalid_argument("--headless needs --script FILE (or - for stdin)");
+    if (o.headless && o.script.empty() && !o.help && !o.version) throw std::invalid_argument("--headless needs --script FILE (or - for stdin)");
     if (!o.headless && !o.script.empty()) throw std::invalid_argument("--script needs --headless");
     return o;
 }

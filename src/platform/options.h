@@ -23,6 +23,7 @@ struct HostOptions {
     std::optional<int> level;        // developer: start this level directly
     std::string packFile, storyFile; // developer: replace the embedded pack / story
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv; throws std::invalid_argument with a message for the user.

@@ -17,6 +17,7 @@
 #include "leveldata/pack.h"
 #include "sheet.h"
 #include "solver/solver.h"
+#include "vessamire_version.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ constexpr const char* kUsage =
     "                                 a level file from the editor as source text\n"
     "  sheet --pack PACK -o FILE.png [--columns N]\n"
     "                                 every starting board in a grid\n"
+    "  --help                         this text\n"
+    "  --version                      the version\n"
     "Exit status: 0 done, 1 bad input or a failed check, 2 a search limit came first.\n";
 
 // Bad input: a message for stderr and exit status 1.
@@ -459,6 +462,10 @@ int main(int argc, char** argv) {
     try {
         if (cmd == "--help" || cmd == "-h" || cmd == "help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (cmd == "--version") {
+            std::cout << "vessamire-levels " << kVersion << "\n";
             return 0;
         }
         Args a = parseArgs(argc, argv, 2);

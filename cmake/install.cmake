@@ -4,13 +4,16 @@
 #
 # A program is installed with
 #   vessamire_install_program(TARGET SUMMARY "one line for the manual's NAME"
-#                             [SECTION 1|6|8] [DESCRIPTION "a paragraph"] [EXTRA page.roff])
-# called after its add_executable. It installs the program in bin/, gives it the generated
+#                             [SECTION 1|6|8] [DESCRIPTION "a paragraph"] [EXTRA page.roff] [GAME])
+# called after its add_executable. It installs the program in bin/ (GAME: the game itself, in
+# VESSAMIRE_INSTALL_GAMESDIR, which the Debian package sets to games/ as Debian's policy asks), gives it the generated
 # version header (#include "vessamire_version.h", vessamire::kVersion, for --version) and makes
 # its manual page at build time from its --help and --version (cmake/manpage.cmake). EXTRA is
 # a roff fragment appended to the page (FILES, SEE ALSO ...).
 include(GNUInstallDirs)
 
+set(VESSAMIRE_INSTALL_GAMESDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
+  "Where the game itself is installed, relative to the prefix (Debian: games)")
 set(VESSAMIRE_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(VESSAMIRE_MANPAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/manpage.cmake)
 
@@ -31,7 +34,8 @@ if(NOT _changelog_sign MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-
 endif()
 set(_day ${CMAKE_MATCH_1})
 set(_year ${CMAKE_MATCH_3})
-list(FIND "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec" ${CMAKE_MATCH_2} _month)
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND _months ${CMAKE_MATCH_2} _month)
 math(EXPR _month "${_month} + 1" OUTPUT_FORMAT DECIMAL)
 string(LENGTH "${_month}" _len)
 if(_len EQUAL 1)
@@ -48,7 +52,7 @@ find_program(VESSAMIRE_GZIP gzip REQUIRED)
 
 # SUMMARY and DESCRIPTION are single arguments: keep semicolons out of them.
 function(vessamire_install_program target)
-  cmake_parse_arguments(P "" "SECTION;SUMMARY;DESCRIPTION;EXTRA" "" ${ARGN})
+  cmake_parse_arguments(P "GAME" "SECTION;SUMMARY;DESCRIPTION;EXTRA" "" ${ARGN})
   if(NOT TARGET ${target})
     message(FATAL_ERROR "vessamire_install_program: no target '${target}' (call it after add_executable)")
   endif()
@@ -63,7 +67,11 @@ function(vessamire_install_program target)
   endif()
 
   target_link_libraries(${target} PRIVATE vessamire_version)
-  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(dir ${CMAKE_INSTALL_BINDIR})
+  if(P_GAME)
+    set(dir ${VESSAMIRE_INSTALL_GAMESDIR})
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${dir})
 
   # The texts go through a file: on a command line their quotes and semicolons would not survive.
   set(page ${CMAKE_BINARY_DIR}/man/${target}.${P_SECTION}.gz)
@@ -87,11 +95,11 @@ endfunction()
 # What belongs to the game rather than to one program; runs once the whole tree is read, so the
 # game and the level tool exist wherever their CMakeLists define them.
 function(_vessamire_install_game)
-  vessamire_install_program(vessamire SECTION 6
+  vessamire_install_program(vessamire GAME SECTION 6
     SUMMARY "a pixel-art puzzle game about mending hearts"
     DESCRIPTION "Click a cog to turn the block of hearts around it a quarter turn clockwise. A level is solved when every heart is upright, and every level has a best-possible number of clicks to beat. Without options the game opens a window. Progress is kept in the user's data directory."
     EXTRA ${VESSAMIRE_PACKAGING_DIR}/man/vessamire.roff)
-  vessamire_install_program(vessamire-levels
+  vessamire_install_program(vessamire-levels GAME
     SUMMARY "build, inspect and solve Vessamire levels"
     DESCRIPTION "The level designer's tool: builds the level pack from level sources, dumps packs and level files as JSON, proves best-possible counts with an optimal solver, imports level files saved by the game's editor and draws contact sheets."
     EXTRA ${VESSAMIRE_PACKAGING_DIR}/man/vessamire-levels.roff)
@@ -114,10 +122,16 @@ function(_vessamire_install_game)
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vessamire.png)
   endforeach()
 
-  install(FILES ${VESSAMIRE_PACKAGING_DIR}/vessamire.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # Started by name from bin/ (on every PATH); from elsewhere (Debian's /usr/games) by full path.
+  set(VESSAMIRE_EXEC vessamire)
+  if(NOT VESSAMIRE_INSTALL_GAMESDIR STREQUAL CMAKE_INSTALL_BINDIR)
+    set(VESSAMIRE_EXEC ${CMAKE_INSTALL_PREFIX}/${VESSAMIRE_INSTALL_GAMESDIR}/vessamire)
+  endif()
+  configure_file(${VESSAMIRE_PACKAGING_DIR}/vessamire.desktop.in ${CMAKE_BINARY_DIR}/packaging/vessamire.desktop @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/vessamire.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   configure_file(${VESSAMIRE_PACKAGING_DIR}/vessamire.metainfo.xml.in
-    ${CMAKE_BINARY_DIR}/packaging/org.example.vessamire.Vessamire.metainfo.xml @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/org.example.vessamire.Vessamire.metainfo.xml
+    ${CMAKE_BINARY_DIR}/packaging/org.example.vessamire.metainfo.xml @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/org.example.vessamire.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
   # The changelog is in Debian's format (the package is built here, from our own tree).

@@ -12,7 +12,6 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES /build/ /\\.git/)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 # Native package: the game and its packaging live in one tree, so the version has no revision
@@ -22,8 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Found from the binaries by dpkg-shlibdeps, never typed by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Each level of Vessamire is a small board of hearts and cogs. Clicking a cog
+# The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the extended text below it.
+set(CPACK_PACKAGE_DESCRIPTION "Each level of Vessamire is a small board of hearts and cogs. Clicking a cog
 turns the block of hearts around it a quarter turn clockwise, and a level is
 solved when every heart is upright. Every level has a best-possible number of
 clicks to beat, and a short story is told a line per level across 37 levels.

@@ -4,12 +4,16 @@
 #
 # A program is installed with
 #   vessamire_install_program(TARGET SUMMARY "one line for the manual's NAME"
-#                             [SECTION 1|6|8] [DESCRIPTION "a paragraph"] [EXTRA page.roff] [GAME])
+#                             [SECTION 1|6|8] [DESCRIPTION "a paragraph"] [EXTRA page.roff] [GAME]
+#                             [COMPONENT name])
 # called after its add_executable. It installs the program in bin/ (GAME: the game itself, in
 # VESSAMIRE_INSTALL_GAMESDIR, which the Debian package sets to games/ as Debian's policy asks), gives it the generated
 # version header (#include "vessamire_version.h", vessamire::kVersion, for --version) and makes
 # its manual page at build time from its --help and --version (cmake/manpage.cmake). EXTRA is
-# a roff fragment appended to the page (FILES, SEE ALSO ...).
+# a roff fragment appended to the page (FILES, SEE ALSO ...). COMPONENT (default "game") is the
+# package the files go to: the Debian package and tarball hold the "game" component only, so a
+# program of another component (the statistics server) is installed by `cmake --install` but
+# reaches a package only once cmake/package.cmake describes one for it.
 include(GNUInstallDirs)
 
 set(VESSAMIRE_INSTALL_GAMESDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
@@ -52,7 +56,7 @@ find_program(VESSAMIRE_GZIP gzip REQUIRED)
 
 # SUMMARY and DESCRIPTION are single arguments: keep semicolons out of them.
 function(vessamire_install_program target)
-  cmake_parse_arguments(P "GAME" "SECTION;SUMMARY;DESCRIPTION;EXTRA" "" ${ARGN})
+  cmake_parse_arguments(P "GAME" "SECTION;SUMMARY;DESCRIPTION;EXTRA;COMPONENT" "" ${ARGN})
   if(NOT TARGET ${target})
     message(FATAL_ERROR "vessamire_install_program: no target '${target}' (call it after add_executable)")
   endif()
@@ -61,6 +65,9 @@ function(vessamire_install_program target)
   endif()
   if(NOT P_SECTION)
     set(P_SECTION 1)
+  endif()
+  if(NOT P_COMPONENT)
+    set(P_COMPONENT game)
   endif()
   if(P_EXTRA AND NOT IS_ABSOLUTE "${P_EXTRA}")
     set(P_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/${P_EXTRA})
@@ -71,7 +78,7 @@ function(vessamire_install_program target)
   if(P_GAME)
     set(dir ${VESSAMIRE_INSTALL_GAMESDIR})
   endif()
-  install(TARGETS ${target} RUNTIME DESTINATION ${dir})
+  install(TARGETS ${target} RUNTIME DESTINATION ${dir} COMPONENT ${P_COMPONENT})
 
   # The texts go through a file: on a command line their quotes and semicolons would not survive.
   set(page ${CMAKE_BINARY_DIR}/man/${target}.${P_SECTION}.gz)
@@ -89,7 +96,7 @@ set(EXTRA [=[@P_EXTRA@]=])
     DEPENDS ${target} ${VESSAMIRE_MANPAGE_SCRIPT} ${texts} ${P_EXTRA}
     COMMENT "Manual page for ${target}" VERBATIM)
   add_custom_target(${target}-manpage ALL DEPENDS ${page})
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${P_SECTION})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${P_SECTION} COMPONENT ${P_COMPONENT})
 endfunction()
 
 # What belongs to the game rather than to one program; runs once the whole tree is read, so the
@@ -119,7 +126,8 @@ function(_vessamire_install_game)
   add_custom_target(vessamire-icons ALL DEPENDS ${pngs})
   foreach(size ${sizes})
     install(FILES ${icons}/${size}x${size}.png
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vessamire.png)
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vessamire.png
+      COMPONENT game)
   endforeach()
 
   # Started by name from bin/ (on every PATH); from elsewhere (Debian's /usr/games) by full path.
@@ -128,11 +136,12 @@ function(_vessamire_install_game)
     set(VESSAMIRE_EXEC ${CMAKE_INSTALL_PREFIX}/${VESSAMIRE_INSTALL_GAMESDIR}/vessamire)
   endif()
   configure_file(${VESSAMIRE_PACKAGING_DIR}/vessamire.desktop.in ${CMAKE_BINARY_DIR}/packaging/vessamire.desktop @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/vessamire.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/vessamire.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+    COMPONENT game)
   configure_file(${VESSAMIRE_PACKAGING_DIR}/vessamire.metainfo.xml.in
     ${CMAKE_BINARY_DIR}/packaging/org.example.vessamire.metainfo.xml @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/org.example.vessamire.metainfo.xml
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
 
   # The changelog is in Debian's format (the package is built here, from our own tree).
   set(changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
@@ -143,7 +152,7 @@ function(_vessamire_install_game)
   add_custom_target(vessamire-changelog ALL DEPENDS ${changelog})
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
     ${VESSAMIRE_PACKAGING_DIR}/copyright ${changelog}
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT game)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vessamire_install_game)
 

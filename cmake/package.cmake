@@ -11,6 +11,15 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pixel-art puzzle game about mending heart
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB TGZ)
+# Packages are made per component (see COMPONENT in cmake/install.cmake); the "game" component
+# is the vessamire package and tarball. A component without a package described here is left out.
+set(CPACK_COMPONENTS_ALL game)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME vessamire)
+set(CPACK_ARCHIVE_GAME_FILE_NAME vessamire-${PROJECT_VERSION}-Linux)
+# The tarball unpacks into one folder of its own (packaging/cpack_options.cmake).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/cpack_options.cmake)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
@@ -29,5 +38,6 @@ clicks to beat, and a short story is told a line per level across 37 levels.
 .
 The package also holds vessamire-levels, the level designer's tool, which
 builds level packs and proves each level's best-possible count.")
+set(CPACK_DEBIAN_GAME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 
 include(CPack)

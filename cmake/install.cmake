@@ -6,11 +6,11 @@
 #   vessamire_install_program(TARGET SUMMARY "one line for the manual's NAME"
 #                             [SECTION 1|6|8] [DESCRIPTION "a paragraph"] [EXTRA page.roff] [GAME]
 #                             [COMPONENT name])
-# called after its add_executable. It installs the program in bin/ (GAME: the game itself, in
-# VESSAMIRE_INSTALL_GAMESDIR, which the Debian package sets to games/ as Debian's policy asks), gives it the generated
-# version header (#include "vessamire_version.h", vessamire::kVersion, for --version) and makes
-# its manual page at build time from its --help and --version (cmake/manpage.cmake). EXTRA is
-# a roff fragment appended to the page (FILES, SEE ALSO ...). COMPONENT (default "game") is the
+# called after its add_executable. It installs the program in bin/ (GAME: a program of the game,
+# in VESSAMIRE_INSTALL_GAMESDIR, which the Debian package sets to games/ as Debian's policy
+# asks), gives it the generated version header (#include "vessamire_version.h": the string
+# vessamire::kVersion, for --version) and makes its manual page at build time from its --help
+# and --version (cmake/manpage.cmake). EXTRA is a roff fragment appended to the page. COMPONENT (default "game") is the
 # package the files go to: the Debian package and tarball hold the "game" component only, so a
 # program of another component (the statistics server) is installed by `cmake --install` but
 # reaches a package only once cmake/package.cmake describes one for it.
@@ -40,6 +40,9 @@ set(_day ${CMAKE_MATCH_1})
 set(_year ${CMAKE_MATCH_3})
 set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(FIND _months ${CMAKE_MATCH_2} _month)
+if(_month EQUAL -1)
+  message(FATAL_ERROR "packaging/changelog: the newest entry's date has no month")
+endif()
 math(EXPR _month "${_month} + 1" OUTPUT_FORMAT DECIMAL)
 string(LENGTH "${_month}" _len)
 if(_len EQUAL 1)

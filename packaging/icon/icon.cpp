@@ -7,16 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "assets/art.h"
+#include "assets/files.h"
+#include "assets/png.h"
 
 namespace {
 
@@ -25,12 +22,11 @@ using vessamire::assets::Picture;
 constexpr uint32_t PINK = 0xFF3366, BLACK = 0x202020;
 constexpr int FRAME = 8;  // the heart sheet's frame size; frame 0 is the upright heart
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+std::string readArt(const std::string& path) {
+    std::string error;
+    auto text = vessamire::assets::readFile(path, 1 << 20, error);
+    if (!text) throw std::runtime_error(error);
+    return *text;
 }
 
 int parseSize(const std::string& text) {
@@ -66,7 +62,8 @@ Mask uprightHeart(const Picture& sheet) {
     return m;
 }
 
-std::vector<uint8_t> render(const Mask& m, int size) {
+// 0xAARRGGBB, row by row.
+std::vector<uint32_t> render(const Mask& m, int size) {
     const int s = size / FRAME;
     // Centred in whole output pixels: the blocks stay s-by-s squares even when the art is off-centre.
     const int ox = (size - (m.x1 - m.x0 + 1) * s) / 2 - m.x0 * s;
@@ -78,22 +75,19 @@ std::vector<uint8_t> render(const Mask& m, int size) {
         ax /= s, ay /= s;
         return ax < FRAME && ay < FRAME && m.ink[ay][ax];
     };
-    std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4, 0);
+    std::vector<uint32_t> argb(static_cast<size_t>(size) * size, 0);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            uint32_t colour = 0;
-            bool opaque = false;
+            uint32_t& o = argb[static_cast<size_t>(y) * size + x];
             if (heartAt(x, y)) {
-                colour = PINK, opaque = true;
-            } else {
-                for (int dy = -rim; dy <= rim && !opaque; ++dy)
-                    for (int dx = -rim; dx <= rim && !opaque; ++dx)
-                        if (heartAt(x + dx, y + dy)) colour = BLACK, opaque = true;
+                o = 0xFF000000u | PINK;
+                continue;
             }
-            uint8_t* o = &rgba[(static_cast<size_t>(y) * size + x) * 4];
-            o[0] = colour >> 16 & 255, o[1] = colour >> 8 & 255, o[2] = colour & 255, o[3] = opaque ? 255 : 0;
+            for (int dy = -rim; dy <= rim && !o; ++dy)
+                for (int dx = -rim; dx <= rim && !o; ++dx)
+                    if (heartAt(x + dx, y + dy)) o = 0xFF000000u | BLACK;
         }
-    return rgba;
+    return argb;
 }
 
 }  // namespace
@@ -104,13 +98,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const Mask heart = uprightHeart(vessamire::assets::parsePicture(readFile(argv[1]), argv[1]));
+        const Mask heart = uprightHeart(vessamire::assets::parsePicture(readArt(argv[1]), argv[1]));
         const std::string dir = argv[2];
         for (int i = 3; i < argc; ++i) {
             const int size = parseSize(argv[i]);
             const std::string path = dir + "/" + std::to_string(size) + "x" + std::to_string(size) + ".png";
-            std::vector<uint8_t> rgba = render(heart, size);
-            if (!stbi_write_png(path.c_str(), size, size, 4, rgba.data(), size * 4))
+            std::vector<uint32_t> argb = render(heart, size);
+            if (!vessamire::assets::writePngWithAlpha(path, size, size, argb.data()))
                 throw std::runtime_error("cannot write " + path);
         }
         return 0;

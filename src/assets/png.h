@@ -9,4 +9,7 @@ namespace vessamire::assets {
 // pixel drawn as a scale x scale block. False when the file cannot be written.
 bool writePng(const std::string& path, int w, int h, const uint32_t* pixels, int scale = 1);
 
+// w x h pixels of 0xAARRGGBB with their transparency kept (the desktop icon).
+bool writePngWithAlpha(const std::string& path, int w, int h, const uint32_t* pixels);
+
 }  // namespace vessamire::assets

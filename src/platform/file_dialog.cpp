@@ -39,7 +39,6 @@ bool isKdialog(const std::string& path) {
     return path.substr(slash == std::string::npos ? 0 : slash + 1) == "kdialog";
 }
 
-
 }  // namespace
 
 FileDialog::FileDialog(LogFunction log, std::string searchPath)
@@ -110,6 +109,8 @@ void FileDialog::work(Job job) {
             job.saved = writeFileAtomically(*path, job.bytes, &error);
             if (!job.saved) job.logs.push_back("file dialog: " + error);
         } else {
+            // Never blocks on a FIFO or reads a device without end, so the worker
+            // always finishes and the game can quit.
             job.opened = assets::readFile(*path, kMaxOpenBytes, error);
             if (!job.opened) job.logs.push_back("file dialog: " + error);
         }

@@ -1,6 +1,8 @@
 #include "platform/file_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <charconv>
 #include <filesystem>
+#include <string_view>
+
+#include "assets/files.h"
 
 namespace vessamire {
 
@@ -17,6 +23,11 @@ namespace {
 // Deeper than any store we write; a file nested past this is treated as damaged
 // so that printing it later cannot exhaust the stack.
 constexpr int kMaxDepth = 256;
+// Far beyond any store the game writes (60,000 level records are about 6 MB);
+// a larger file is not one of ours and is not read into memory.
+constexpr size_t kMaxStoreBytes = 64u << 20;
+// Temporary files are `<file>.tmp-<pid>-<n>`.
+constexpr const char* kTempMark = ".tmp-";
 
 std::string errnoText(int e) { return std::strerror(e); }
 
@@ -25,6 +36,73 @@ std::string parentDir(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+// Whether a JSON number token is too large for a double (as opposed to too
+// small, which reads as 0): its decimal exponent is positive.
+bool overflows(std::string_view token) {
+    size_t e = token.find_first_of("eE");
+    std::string_view mantissa = token.substr(0, e);
+    long long exp = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = token.substr(e + 1);
+        bool negative = !digits.empty() && digits[0] == '-';
+        if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exp);
+        if (ec == std::errc::result_out_of_range) return !negative;
+        if (negative) exp = -exp;
+    }
+    if (!mantissa.empty() && mantissa[0] == '-') mantissa.remove_prefix(1);
+    size_t dot = mantissa.find('.');
+    std::string_view whole = mantissa.substr(0, dot);
+    size_t firstDigit = whole.find_first_not_of('0');
+    if (firstDigit != std::string_view::npos) return static_cast<long long>(whole.size() - firstDigit) - 1 + exp > 0;
+    if (dot == std::string_view::npos) return false;
+    std::string_view fraction = mantissa.substr(dot + 1);
+    size_t nonZero = fraction.find_first_not_of('0');
+    return nonZero != std::string_view::npos && -static_cast<long long>(nonZero) - 1 + exp > 0;
+}
+
+// One pass over a store's text before it is parsed: how deeply it nests, and
+// numbers too large for a double, which are written as the largest that fits
+// (the parser would otherwise refuse the whole file for one such value). Text
+// inside strings is left alone. Linear in the text.
+std::string prepareText(std::string text, bool& tooDeep) {
+    static const std::string kLargest = "1.7976931348623157e308";
+    std::string out;
+    size_t copied = 0;  // text[0, copied) is already in out (only once a number was rewritten)
+    int depth = 0;
+    tooDeep = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) {
+                tooDeep = true;
+                return text;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t end = text.find_first_not_of("0123456789+-.eE", i);
+            if (end == std::string::npos) end = text.size();
+            std::string_view token(text.data() + i, end - i);
+            double v = 0;
+            auto [p, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+            if (ec == std::errc::result_out_of_range && p == token.data() + token.size() && overflows(token)) {
+                out.append(text, copied, i - copied);
+                if (c == '-') out += '-';
+                out += kLargest;
+                copied = end;
+            }
+            i = end - 1;
+        }
+    }
+    if (copied == 0) return text;
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -48,15 +126,29 @@ void syncDir(const std::string& dir) {
     ::close(fd);
 }
 
-// Writes into `tmp` (opened with `flags`), then renames it over `path`.
-bool replaceWith(const std::string& path, const std::string& tmp, int flags, const std::string& bytes,
-                 std::string* error) {
+// A fresh temporary file beside `path`: a unique name, created exclusively and
+// never through a link, so nothing planted or left behind there is written to.
+int createTemp(const std::string& path, std::string& tmp) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = path + kTempMark + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes a temporary file, then renames it over `path`. The temporary file
+// never outlives a failure.
+bool replaceWith(const std::string& path, const std::string& bytes, std::string* error) {
+    std::string tmp;
     auto fail = [&](const std::string& step, int e, bool unlinkTmp) {
         if (unlinkTmp) ::unlink(tmp.c_str());
         if (error) *error = step + " " + (step == "rename" ? tmp + " to " + path : tmp) + ": " + errnoText(e);
         return false;
     };
-    int fd = ::open(tmp.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = createTemp(path, tmp);
     if (fd < 0) return fail("open", errno, false);
     if (!writeAll(fd, bytes)) {
         int e = errno;
@@ -121,43 +213,50 @@ void FileStore::report(const std::string& what) const {
 }
 
 void FileStore::load() {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return;  // first run
-        moveAside("cannot read (" + errnoText(errno) + ")");
+    removeStaleTemps();
+    using assets::FileRead;
+    FileRead file = assets::readRegularFile(path_, kMaxStoreBytes);
+    if (file.status == FileRead::Missing) return;  // first run
+    if (file.status != FileRead::Ok) {
+        // Not ours to move or replace: the game runs on memory and leaves it be.
+        keepOff_ = true;
+        report(file.error + "; left as it is, and not written this run");
         return;
     }
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            moveAside("cannot read (" + errnoText(e) + ")");
-            return;
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-
     bool tooDeep = false;
-    nlohmann::json::parser_callback_t depthCheck = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > kMaxDepth) tooDeep = true;
-        return true;
-    };
-    nlohmann::json parsed = nlohmann::json::parse(text, depthCheck, false);
+    std::string text = prepareText(std::move(file.bytes), tooDeep);
+    if (tooDeep) {
+        moveAside("nested too deeply");
+        return;
+    }
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded()) {
         moveAside("not JSON");
-    } else if (tooDeep) {
-        moveAside("nested too deeply");
     } else if (!parsed.is_object()) {
         moveAside("not a JSON object");
     } else {
         data = std::move(parsed);
     }
+}
+
+// Temporary files of runs that were killed mid-write; a live process's are left alone.
+void FileStore::removeStaleTemps() const {
+    DIR* d = ::opendir(dir_.c_str());
+    if (!d) return;
+    const std::string prefix = fileNameFor(name()) + ".json" + kTempMark;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n.substr(0, prefix.size()) != prefix) continue;
+        std::string_view rest = n.substr(prefix.size());
+        long pid = 0;
+        auto [p, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (ec != std::errc() || p == rest.data() || *p != '-' || pid <= 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::string full = dir_ + "/" + std::string(n);
+        struct stat st;
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+    }
+    ::closedir(d);
 }
 
 void FileStore::moveAside(const std::string& why) {
@@ -176,6 +275,10 @@ void FileStore::moveAside(const std::string& why) {
 }
 
 bool FileStore::flush() {
+    if (keepOff_) {
+        report("not written: " + path_ + " could not be read at start");
+        return false;
+    }
     std::string text;
     try {
         // Bad UTF-8 put in by the game is replaced rather than failing the write.
@@ -186,11 +289,11 @@ bool FileStore::flush() {
     }
     text += '\n';
     std::string error;
-    if (replaceWith(path_, path_ + ".tmp", O_TRUNC, text, &error)) return true;
+    if (replaceWith(path_, text, &error)) return true;
     if (!exists(dir_)) {
         // The data directory vanished while running; make it again once.
         std::string dirError;
-        if (ensureDirectory(dir_, &dirError) && replaceWith(path_, path_ + ".tmp", O_TRUNC, text, &error))
+        if (ensureDirectory(dir_, &dirError) && replaceWith(path_, text, &error))
             return true;
     }
     report("flush failed: " + error);
@@ -207,15 +310,7 @@ bool ensureDirectory(const std::string& dir, std::string* error) {
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
-    // A unique temporary name, so that no file of the user's is truncated.
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        if (exists(tmp)) continue;
-        return replaceWith(path, tmp, O_EXCL, bytes, error);
-    }
-    if (error) *error = "no free temporary name beside " + path;
-    return false;
+    return replaceWith(path, bytes, error);
 }
 
 }  // namespace vessamire

@@ -13,14 +13,17 @@ using LogFunction = std::function<void(const std::string&)>;
 
 class FileStore : public Store {
 public:
-    // Loads the file now. A missing file gives an empty store; a damaged one
-    // (unreadable, not JSON, not an object) is renamed to
-    // `<name>.json.damaged-<timestamp>`, reported through `log`, and the store
-    // starts empty.
+    // Loads the file now. A missing file gives an empty store. A file that is
+    // not JSON (or not an object) is renamed to `<name>.json.damaged-<timestamp>`,
+    // reported through `log`, and the store starts empty. A file that cannot be
+    // read at all (no permission, not a regular file, too large) is left where
+    // it is: the store starts empty and is never written this run. A number too
+    // large for a double reads as the largest that fits.
     FileStore(std::string dir, std::string name, LogFunction log = {});
 
-    // Writes `<name>.json.tmp`, syncs it, renames it over `<name>.json` and
-    // syncs the directory. On failure: false, a log line, the old file intact.
+    // Writes a uniquely named temporary file beside `<name>.json`, syncs it,
+    // renames it over and syncs the directory. On failure: false, a log line,
+    // the old file intact.
     bool flush() override;
 
     const std::string& path() const { return path_; }
@@ -35,8 +38,10 @@ private:
     void load();
     void moveAside(const std::string& why);
     void report(const std::string& what) const;
+    void removeStaleTemps() const;
 
     std::string dir_, path_, movedAside_;
+    bool keepOff_ = false;  // the file could not be read, so it is not replaced
     LogFunction log_;
 };
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -160,26 +164,155 @@ TEST_F(StoreFixture, SecondDamagedFileDoesNotReplaceTheFirstCopy) {
     EXPECT_EQ(contents, (std::vector<std::string>{"first damage", "second damage"}));
 }
 
-TEST_F(StoreFixture, FailedFlushLeavesTheOldFileAndKeepsTheDataInMemory) {
-    FileStore store(dir.path(), "vessamire", logger());
-    store.data["levels"] = {{"abc", 3}};
+TEST_F(StoreFixture, FailedFlushLeavesTheOldFileAndNoTemporaryFile) {
+    FileStore store(dir.path(), "audio", logger());
+    store.data["mute"] = true;
     ASSERT_TRUE(store.flush());
-    const std::string before = readFile(dir.file("vessamire.json"));
-
-    // The temporary file's name is taken by a directory, so the write cannot start.
-    fs::create_directory(dir.file("vessamire.json.tmp"));
-    fs::create_directory(dir.file("vessamire.json.tmp/inside"));
-    store.data["levels"]["def"] = 4;
+    // A folder with something in it where the store goes: the rename cannot replace it.
+    fs::remove(dir.file("audio.json"));
+    fs::create_directories(dir.file("audio.json/inside"));
+    store.data["mute"] = false;
     EXPECT_FALSE(store.flush());
-    EXPECT_EQ(readFile(dir.file("vessamire.json")), before);
-    EXPECT_EQ(store.data["levels"]["def"], 4);
+    EXPECT_EQ(store.data["mute"], false);
     ASSERT_FALSE(logs.empty());
     EXPECT_NE(logs.back().find("flush failed"), std::string::npos) << logs.back();
+    EXPECT_EQ(entries(), std::vector<std::string>{"audio.json"});
+    EXPECT_TRUE(fs::exists(dir.file("audio.json/inside")));
+}
 
-    // Once the way is clear the same data reaches the disk.
-    fs::remove_all(dir.file("vessamire.json.tmp"));
-    EXPECT_TRUE(store.flush());
-    EXPECT_EQ(FileStore(dir.path(), "vessamire").data["levels"]["def"], 4);
+// What an earlier version, a crash or someone else left at the old fixed
+// temporary name is never written through and never stops a save.
+TEST_F(StoreFixture, TemporaryFileIsFreshEveryTime) {
+    TempDir outside;
+    const std::string victim = outside.file("victim");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& tmp)> plant;
+    };
+    const std::vector<Case> cases{
+        {"link to a file elsewhere", [&](const std::string& tmp) { fs::create_symlink(victim, tmp); }},
+        {"dangling link", [&](const std::string& tmp) { fs::create_symlink(outside.file("made"), tmp); }},
+        {"stale folder", [&](const std::string& tmp) { fs::create_directories(tmp + "/inside"); }},
+        {"stale file", [&](const std::string& tmp) { writeFile(tmp, "half a sav"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path());
+        fs::create_directory(dir.path());
+        writeFile(victim, "not the game's");
+        c.plant(dir.file("vessamire.json.tmp"));
+        FileStore store(dir.path(), "vessamire", logger());
+        store.data["totalScore"] = 7;
+        EXPECT_TRUE(store.flush());
+        EXPECT_TRUE(store.flush());
+        EXPECT_EQ(FileStore(dir.path(), "vessamire").data["totalScore"], 7);
+        EXPECT_EQ(readFile(victim), "not the game's");
+        EXPECT_FALSE(fs::exists(outside.file("made")));
+        EXPECT_EQ(entries(), (std::vector<std::string>{"vessamire.json", "vessamire.json.tmp"}));
+    }
+}
+
+TEST_F(StoreFixture, TemporaryFilesOfKilledRunsAreClearedAtLoad) {
+    // No process has this id (beyond the kernel's limit); our own is alive.
+    const std::string dead = "vessamire.json.tmp-99999999-3", live = "vessamire.json.tmp-" + std::to_string(::getpid()) + "-900";
+    writeFile(dir.file(dead), "{\"cut");
+    writeFile(dir.file(live), "{\"in progress");
+    writeFile(dir.file("audio.json.tmp-99999999-1"), "x");  // another store's
+    fs::create_directory(dir.file("vessamire.json.tmp-99999999-4"));  // not a file of ours
+    FileStore store(dir.path(), "vessamire", logger());
+    EXPECT_FALSE(fs::exists(dir.file(dead)));
+    EXPECT_TRUE(fs::exists(dir.file(live)));
+    EXPECT_TRUE(fs::exists(dir.file("audio.json.tmp-99999999-1")));
+    EXPECT_TRUE(fs::exists(dir.file("vessamire.json.tmp-99999999-4")));
+}
+
+// A store file the game cannot read is not its to move or replace: it stays
+// exactly as it was, the game runs on memory, and a flush writes nothing.
+TEST_F(StoreFixture, FileThatCannotBeReadIsLeftAloneAndNeverWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+    };
+    const std::vector<Case> cases{
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"link to an endless device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"larger than any store", [](const std::string& p) {
+             writeFile(p, "{}");
+             fs::resize_file(p, (64u << 20) + 1);  // sparse: nothing is really written
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path());
+        fs::create_directory(dir.path());
+        const std::string path = dir.file("vessamire.json");
+        c.make(path);
+        const auto type = fs::symlink_status(path).type();
+        logs.clear();
+        FileStore store(dir.path(), "vessamire", logger());
+        EXPECT_TRUE(store.data.empty());
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find(path), std::string::npos) << logs[0];
+        store.data["totalScore"] = 3;
+        EXPECT_FALSE(store.flush());
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
+        EXPECT_TRUE(store.movedAside().empty());
+        EXPECT_EQ(entries(), std::vector<std::string>{"vessamire.json"});
+    }
+}
+
+TEST_F(StoreFixture, FileWithoutReadPermissionIsLeftAloneAndNeverWritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string path = dir.file("vessamire.json");
+    writeFile(path, "{\"totalScore\": 40}");
+    ::chmod(path.c_str(), 0);
+    FileStore store(dir.path(), "vessamire", logger());
+    EXPECT_TRUE(store.data.empty());
+    store.data["totalScore"] = 1;
+    EXPECT_FALSE(store.flush());
+    ::chmod(path.c_str(), 0644);
+    EXPECT_EQ(readFile(path), "{\"totalScore\": 40}");
+    EXPECT_EQ(entries(), std::vector<std::string>{"vessamire.json"});
+}
+
+// A number too large for a double no longer costs the player the whole file.
+TEST_F(StoreFixture, OutOfRangeNumbersReadAsTheNearestThatFits) {
+    const double big = std::numeric_limits<double>::max();
+    struct Case {
+        std::string text;
+        nlohmann::json expected;
+    };
+    const std::vector<Case> cases{
+        {"1e400", big},
+        {"-1e400", -big},
+        {"1e-400", 0.0},
+        {"-0.00000e999", -0.0},
+        {"1e99999999999999999999", big},
+        {"0.01e311", big},
+        {"1" + std::string(400, '0'), big},
+        {"123456789012345678901234567890", 123456789012345678901234567890.0},
+        {"[1e400, \"1e400\", \"say \\\"2e999\\\"\"]", {big, "1e400", "say \"2e999\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(dir.file("vessamire.json"),
+                  "{\"levels\": {\"abc\": {\"completed\": true, \"leastClicks\": 3}}, \"unknown\": " + c.text + "}");
+        logs.clear();
+        FileStore store(dir.path(), "vessamire", logger());
+        EXPECT_EQ(store.data["levels"]["abc"]["leastClicks"], 3);
+        EXPECT_EQ(store.data["unknown"], c.expected);
+        EXPECT_TRUE(logs.empty()) << logs[0];
+        EXPECT_TRUE(damagedCopies("vessamire").empty());
+    }
+}
+
+TEST_F(StoreFixture, DeepButReasonableNestingStillLoads) {
+    std::string text = "{\"a\": " + std::string(200, '[') + "1" + std::string(200, ']') + "}";
+    writeFile(dir.file("vessamire.json"), text);
+    FileStore store(dir.path(), "vessamire", logger());
+    EXPECT_TRUE(logs.empty());
+    EXPECT_EQ(store.data.dump(), nlohmann::json::parse(text).dump());
 }
 
 TEST_F(StoreFixture, DirectoryThatCannotExistFailsTheFlushWithoutThrowing) {

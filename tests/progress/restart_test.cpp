@@ -1,6 +1,8 @@
 // What reaches the disk, and what a restart finds there: the game store's
 // defaults, the mute switch, values of every type, damaged and unwritable stores.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -146,13 +148,15 @@ TEST(Restart, DamagedGameStoreStartsWithDefaultsAndIsKeptAside) {
 }
 
 TEST(Restart, UnwritableSoundStoreRunsOnMemoryAndKeepsTheDisk) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
     Restarts game;
     const std::string before = "{\"mute\": false, \"kept\": [1, 2]}";
     game.put("audio", before);
-    // The write goes through a temporary file beside the store; make that impossible.
-    std::filesystem::create_directory(game.path("audio") + ".tmp");
-    std::filesystem::create_directory(game.path("audio") + ".tmp/blocker");
+    // No new file can be made beside the store, so no write can start.
+    const std::string data = std::filesystem::path(game.path("audio")).parent_path().string();
+    ::chmod(data.c_str(), 0555);
     auto r = game.run("key M\ndump\nkey M\nkey M\nframes 2\ndump\n");
+    ::chmod(data.c_str(), 0755);
     ASSERT_EQ(r.dumps.size(), 2u);
     EXPECT_EQ(r.dumps[0]["sound"]["mute"], true);
     EXPECT_EQ(r.dumps[1]["sound"]["mute"], true);
@@ -164,6 +168,22 @@ TEST(Restart, UnwritableSoundStoreRunsOnMemoryAndKeepsTheDisk) {
     auto next = game.run("dump\n");
     ASSERT_EQ(next.dumps.size(), 1u);
     EXPECT_EQ(next.last()["sound"]["mute"], false);
+}
+
+TEST(Restart, StoresThatAreNotFilesHoldNothingUpAndAreLeftAlone) {
+    Restarts game;
+    // A FIFO once hung the game before its window; a link to /dev/zero ate memory.
+    ASSERT_EQ(::mkfifo(game.path("vessamire").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", game.path("audio"));
+    auto r = game.run("frames 5\ndump\nkey M\ndump\n");
+    ASSERT_EQ(r.dumps.size(), 2u);
+    EXPECT_EQ(r.dumps[0]["stores"]["vessamire"],
+              (json{{"levels", json::object()}, {"totalScore", 0}, {"httpQueue", json::array()}}));
+    EXPECT_EQ(r.dumps[1]["sound"]["mute"], true);
+    EXPECT_NE(r.stderrText.find("not a regular file"), std::string::npos) << r.stderrText;
+    EXPECT_EQ(std::filesystem::symlink_status(game.path("vessamire")).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::read_symlink(game.path("audio")), "/dev/zero");
+    EXPECT_TRUE(game.filesStartingWith("vessamire.json.damaged").empty());
 }
 
 TEST(Restart, DataDirectoryThatIsAFileLeavesTheGameOnMemory) {

@@ -76,9 +76,10 @@ void Engine::render() {
         if (g && g->visible) g->render(screen, {0, 0}, {0, 0});
 }
 
+// A key or press that a listener consumed is its alone: polling never sees it.
 void Engine::deliverKeyDown(KeyEvent& e) {
-    input.keyDownEvent(e.code);
     keyDownListeners.dispatch(e);
+    if (!e.consumed) input.keyDownEvent(e.code);
 }
 
 void Engine::deliverKeyUp(KeyEvent& e) {
@@ -88,8 +89,8 @@ void Engine::deliverKeyUp(KeyEvent& e) {
 
 void Engine::deliverMouseDown(MouseEvent& e) {
     input.mouseMoveEvent(e.x, e.y);
-    input.mouseDownEvent();
     mouseDownListeners.dispatch(e);
+    if (!e.consumed) input.mouseDownEvent();
 }
 
 void Engine::deliverMouseUp(double x, double y) {

@@ -227,8 +227,13 @@ void Menu::pan(std::function<void(double)> set, std::string target, std::functio
 
 void Menu::gotoLevelSelect() {
     for (auto& b : normalLevels) add(b);
-    const double x0 = cameraX, x1 = game().width();
-    pan([this, x0, x1](double t) { cameraX = x0 + (x1 - x0) * t; }, "levelSelect", {});
+    // Both axes: a pan that took over from another must still land on the page.
+    const double x0 = cameraX, x1 = game().width(), y0 = cameraY;
+    pan([this, x0, x1, y0](double t) {
+            cameraX = x0 + (x1 - x0) * t;
+            cameraY = y0 * (1 - t);
+        },
+        "levelSelect", {});
     backButton->setDisabled(false);
     backButton->visible = true;
     switchScreen();
@@ -238,8 +243,12 @@ void Menu::gotoCredits() {
     const int W = game().width(), H = game().height();
     backButton2->x = (W - backButton2->width) / 2.0;
     backButton2->y = 2 * H - 14;
-    const double y0 = cameraY, y1 = H;
-    pan([this, y0, y1](double t) { cameraY = y0 + (y1 - y0) * t; }, "credits", [this] { creditMode = true; });
+    const double x0 = cameraX, y0 = cameraY, y1 = H;
+    pan([this, x0, y0, y1](double t) {
+            cameraX = x0 * (1 - t);
+            cameraY = y0 + (y1 - y0) * t;
+        },
+        "credits", [this] { creditMode = true; });
     backButton->setDisabled(false);
     backButton->visible = true;
     switchScreen();

@@ -204,12 +204,15 @@ TEST_F(EngineTest, ListenersRunInOrderUntilConsumed) {
     engine.deliverKeyDown(m);
     EXPECT_TRUE(m.consumed);
     EXPECT_EQ(heard, (std::vector<std::string>{"first M", "second"}));
-    EXPECT_TRUE(engine.input.pressed('M'));  // recorded for polling all the same
+    // A consumed key is the listener's alone: polling does not see it, pressed or held.
+    EXPECT_FALSE(engine.input.pressed('M'));
+    EXPECT_FALSE(engine.input.check('M'));
     engine.keyDownListeners.remove(second);
     heard.clear();
     KeyEvent r{'R'};
     engine.deliverKeyDown(r);
     EXPECT_EQ(heard, (std::vector<std::string>{"first R", "third"}));
+    EXPECT_TRUE(engine.input.pressed('R'));
 
     std::vector<double> clicks;
     engine.mouseDownListeners.add([&](MouseEvent& e) { clicks.push_back(e.x); });
@@ -219,6 +222,19 @@ TEST_F(EngineTest, ListenersRunInOrderUntilConsumed) {
     engine.deliverMouseDown(down);
     EXPECT_EQ(clicks, std::vector<double>{9});
     EXPECT_DOUBLE_EQ(engine.input.mouseY, 4);
+    EXPECT_TRUE(engine.input.mousePressed);
+    engine.input.clearFrame();
+    engine.deliverMouseUp(9, 4);
+    engine.input.clearFrame();
+    // A consumed press moves the pointer but is neither pressed nor held.
+    engine.mouseDownListeners.add([&](MouseEvent& e) { e.consumed = true; });
+    MouseEvent taken;
+    taken.x = 3;
+    taken.y = 5;
+    engine.deliverMouseDown(taken);
+    EXPECT_DOUBLE_EQ(engine.input.mouseX, 3);
+    EXPECT_FALSE(engine.input.mousePressed);
+    EXPECT_FALSE(engine.input.mouseDown);
 
     bool focus = true;
     engine.focusListeners.add([&](FocusEvent& e) { focus = e.gained; });

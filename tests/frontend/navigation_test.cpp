@@ -156,7 +156,7 @@ TEST_F(Navigation, EscapeAndTheBackIconReturnFromEitherPage) {
     }
 }
 
-TEST_F(Navigation, ALaterEntryCancelsThePanAndMovesOnlyItsOwnAxis) {
+TEST_F(Navigation, ALaterEntryCancelsThePanAndLandsOnItsPage) {
     const auto main = mainPage();
     const std::string start = std::string(TO_MENU) + "frames 31\n" + clickOn(main, "Level Select") + "frames 8\n";
     auto mid = run(start + "dump\n");
@@ -173,8 +173,26 @@ TEST_F(Navigation, ALaterEntryCancelsThePanAndMovesOnlyItsOwnAxis) {
     EXPECT_EQ(d["menu"]["page"], "credits");
     EXPECT_TRUE(d["menu"]["creditMode"].get<bool>());
     EXPECT_EQ(d["camera"][1], 100);
-    // The click came in before the next frame, so x stayed where the first pan had put it.
-    EXPECT_DOUBLE_EQ(d["camera"][0].get<double>(), stopX);
+    // The new pan brings x home as well, so the credits are not cut off.
+    EXPECT_EQ(d["camera"], nlohmann::json::array({0, 100}));
+
+    // Back from the level select, then Credits while the camera still slides home.
+    const std::string away = std::string(TO_MENU) + "frames 31\n" + clickOn(main, "Level Select") + "frames 31\n";
+    auto sliding = run(away + "key Escape\nframes 8\ndump\n");
+    ASSERT_EQ(sliding.dumps.size(), 1u);
+    ASSERT_GT(sliding.dumps[0]["camera"][0].get<double>(), 0);
+    auto credits = run(away + "key Escape\nframes 8\n" + clickOn(sliding.dumps[0], "Credits") + "frames 40\ndump\n");
+    ASSERT_EQ(credits.dumps.size(), 1u);
+    EXPECT_EQ(credits.dumps[0]["menu"]["page"], "credits");
+    EXPECT_EQ(credits.dumps[0]["camera"], nlohmann::json::array({0, 100}));
+
+    // And Level Select during a pan to the credits lands on the level select.
+    auto select = run(start + clickOn(mid.dumps[0], "Credits") + "frames 8\ndump\n");
+    ASSERT_EQ(select.dumps.size(), 1u);
+    auto there = run(start + clickOn(mid.dumps[0], "Credits") + "frames 8\n" + clickOn(select.dumps[0], "Level Select") +
+                     "frames 40\ndump\n");
+    ASSERT_EQ(there.dumps.size(), 1u);
+    EXPECT_EQ(there.dumps[0]["camera"], nlohmann::json::array({120, 0}));
 
     // back() always brings both coordinates home.
     auto home = run(start + clickOn(mid.dumps[0], "Credits") + "frames 40\nkey Escape\nframes 30\ndump\n");

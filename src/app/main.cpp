@@ -1,8 +1,8 @@
 // vessamire: the game in a window, or a scripted headless run.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "assets/files.h"
 #include "platform/headless/headless_host.h"
@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
             std::ifstream file;
             std::istream* script = &std::cin;
             if (opts.script != "-") {
+                // A pipe may stream a script; a folder holds none.
+                std::error_code ec;
+                if (std::filesystem::is_directory(opts.script, ec))
+                    throw std::runtime_error("cannot read script " + opts.script + ": is a folder");
                 file.open(opts.script);
                 if (!file) throw std::runtime_error("cannot read script " + opts.script);
                 script = &file;

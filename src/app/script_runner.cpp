@@ -1,6 +1,7 @@
 #include "script_runner.h"
 
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -34,10 +35,19 @@ double num(const std::string& s) {
     return v;
 }
 
+// Checked before any conversion: an infinite or huge value never reaches an int.
 int count(const std::string& s) {
     double v = num(s);
-    if (v < 0 || v != static_cast<long>(v) || v > 10000000) throw Failure{"not a frame count: '" + s + "'"};
+    if (!(v >= 0 && v <= 10000000) || v != std::floor(v)) throw Failure{"not a frame count (0 to 10000000): '" + s + "'"};
     return static_cast<int>(v);
+}
+
+// A pointer position in logical pixels; well off the screen is allowed, not without bound.
+double coord(const std::string& s) {
+    constexpr double kLimit = 1000000;
+    double v = num(s);
+    if (!(v >= -kLimit && v <= kLimit)) throw Failure{"not a position (-1000000 to 1000000): '" + s + "'"};
+    return v;
 }
 
 int keyOf(HeadlessHost& host, const std::string& name) {
@@ -81,7 +91,11 @@ nlohmann::json hostState(HeadlessHost& host) {
 }
 
 void shot(Main& game, const std::string& path, int scale) {
+    constexpr int kMaxSide = 16384;
     const Bitmap& s = game.screen;
+    if (scale > kMaxSide / std::max(1, std::max(s.width(), s.height())))
+        throw Failure{"shot scale " + std::to_string(scale) + " is too large (at most " + std::to_string(kMaxSide) +
+                      " pixels a side)"};
     if (!assets::writePng(path, s.width(), s.height(), s.data(), scale)) throw Failure{"cannot write " + path};
 }
 
@@ -127,11 +141,11 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
         for (int i = 0, n = count(w[1]); i < n; ++i) game.frame();
     } else if (c == "move") {
         need(2);
-        double x = num(w[1]), y = num(w[2]);
+        double x = coord(w[1]), y = coord(w[2]);
         host.queue([=](Engine& e) { e.deliverMouseMove(x, y); });
     } else if (c == "click") {
         need(2);
-        double x = num(w[1]), y = num(w[2]);
+        double x = coord(w[1]), y = coord(w[2]);
         host.queue([=](Engine& e) { pressAt(e, x, y); });
         game.frame();
         host.queue([=](Engine& e) { e.deliverMouseUp(x, y); });
@@ -147,7 +161,7 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
         if (w.size() < 2) throw Failure{"'touch' needs down X Y, move X Y or up"};
         if (w[1] == "down" || w[1] == "move") {
             if (w.size() != 4) throw Failure{"'touch " + w[1] + "' takes X Y"};
-            double x = num(w[2]), y = num(w[3]);
+            double x = coord(w[2]), y = coord(w[3]);
             bool down = w[1] == "down";
             host.queue([=](Engine& e) {
                 if (down) pressAt(e, x, y);
@@ -161,7 +175,7 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
         }
     } else if (c == "rightclick") {
         need(2);
-        double x = num(w[1]), y = num(w[2]);
+        double x = coord(w[1]), y = coord(w[2]);
         host.queue([=](Engine& e) {
             e.deliverMouseMove(x, y);
             MouseEvent m{x, y, 3};

@@ -1,5 +1,6 @@
 #include "leveldata/level_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -28,6 +29,11 @@ int readCount(const nlohmann::json& v) {
     return 0;
 }
 
+namespace {
+// A count below 0 could never be beaten by a win (and would show as perfect), so it is no best.
+int readLeast(const nlohmann::json& v) { return std::max(0, readCount(v)); }
+}  // namespace
+
 LevelRecord read(const nlohmann::json& data, const std::string& hash) {
     LevelRecord r;
     if (!data.is_object()) return r;
@@ -38,7 +44,7 @@ LevelRecord read(const nlohmann::json& data, const std::string& hash) {
     auto done = it->find(COMPLETED);
     r.completed = done != it->end() && done->is_boolean() && done->get<bool>();
     auto least = it->find(LEAST_CLICKS);
-    if (least != it->end()) r.leastClicks = readCount(*least);
+    if (least != it->end()) r.leastClicks = readLeast(*least);
     return r;
 }
 
@@ -50,7 +56,7 @@ int recordWin(nlohmann::json& data, const std::string& hash, int clicks) {
     if (!rec.is_object()) rec = nlohmann::json::object();
     rec[COMPLETED] = true;
     int previous = 0;
-    if (auto least = rec.find(LEAST_CLICKS); least != rec.end()) previous = readCount(*least);
+    if (auto least = rec.find(LEAST_CLICKS); least != rec.end()) previous = readLeast(*least);
     if (previous == 0 || clicks < previous) rec[LEAST_CLICKS] = clicks;
     return previous;
 }

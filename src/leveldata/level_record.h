@@ -23,7 +23,7 @@ inline constexpr const char* GAME_OVER = "gameover";
 
 struct LevelRecord {
     bool completed = false;  // only a stored boolean true counts
-    int leastClicks = 0;     // 0: no best yet (also for a value that is not a number in int range)
+    int leastClicks = 0;     // 0: no best yet (also for a negative value or one that is not a number in int range)
 };
 
 // The record of the level with this hash; a missing one reads as not completed.

@@ -7,6 +7,8 @@ namespace vessamire {
 
 namespace {
 
+constexpr int kMaxLevel = 999999;
+
 template <class T>
 T number(const std::string& opt, const std::string& v) {
     T out{};
@@ -43,7 +45,8 @@ std::string usageText() {
            "  --site-url URL         the maker's web site\n"
            "  --alert-url URL        alert endpoint base URL\n"
            "  --scripted-http        headless: HTTP requests are answered by the script\n"
-           "  --level N              start level N directly (developer)\n"
+           "  --level N              start level N directly, counting from 0 (developer;\n"
+           "                         past the last level: the closing card)\n"
            "  --pack FILE            use this level pack instead of the built-in one (developer)\n"
            "  --story FILE           use this story text instead of the built-in one (developer)\n"
            "  --help                 show this text\n"
@@ -68,14 +71,21 @@ HostOptions parseOptions(const std::vector<std::string>& args) {
         else if (a == "--os") o.os = value();
         else if (a == "--load-address") o.loadAddress = value();
         else if (a == "--seed") o.seed = number<uint64_t>(a, value());
-        else if (a == "--now") o.nowMs = number<double>(a, value());
+        else if (a == "--now") {
+            o.nowMs = number<double>(a, value());
+            // Whole milliseconds from 1970 to year 275760, as a clock can hold them.
+            if (!(*o.nowMs >= 0 && *o.nowMs <= 8.64e15))
+                throw std::invalid_argument("invalid value for --now: must be 0 to 8640000000000000");
+        }
         else if (a == "--stats-url") o.statsUrl = value();
         else if (a == "--site-url") o.siteUrl = value();
         else if (a == "--alert-url") o.alertUrl = value();
         else if (a == "--scripted-http") o.scriptedHttp = true;
         else if (a == "--level") {
+            // Far past any pack, yet id + 1 and its label stay in range.
             o.level = number<int>(a, value());
-            if (*o.level < 0) throw std::invalid_argument("invalid value for --level: must be 0 or more");
+            if (*o.level < 0 || *o.level > kMaxLevel)
+                throw std::invalid_argument("invalid value for --level: must be 0 to " + std::to_string(kMaxLevel));
         } else if (a == "--pack") o.packFile = value();
         else if (a == "--story") o.storyFile = value();
         else throw std::invalid_argument("unknown option '" + a + "'");

@@ -112,11 +112,14 @@ private:
     void regionHint();
     void win();
     void gather();
+    void forgetWin();
     void darken();
     std::shared_ptr<Level> self();
 
     std::shared_ptr<Entity> fadeIn_;
     std::shared_ptr<Entity> blackEntity_;
+    // The win's pending alarms, so that a board loaded over a won one can call them off.
+    std::vector<std::weak_ptr<Tween>> winAlarms_;
 };
 
 }  // namespace vessamire

@@ -46,6 +46,7 @@ std::string Level::getWorldData() {
 }
 
 void Level::setWorldData(const std::string& bytes) {
+    forgetWin();
     resetState();
     minClicks = 0;
     hasEdited = true;

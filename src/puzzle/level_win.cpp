@@ -31,13 +31,26 @@ void Level::win() {
 
     // Game-wide, so the panel comes even if the scene has been left.
     auto level = self();
-    Main::instance()->tweens.alarm(149, [level, previousBest] {
-        Main::instance()->tweens.alarm(50, [level, previousBest] {
+    winAlarms_.push_back(Main::instance()->tweens.alarm(149, [level, previousBest] {
+        level->winAlarms_.push_back(Main::instance()->tweens.alarm(50, [level, previousBest] {
             level->addCompletionUI(previousBest);
             level->clickThrough = true;
-        });
+        }));
         level->gather();
-    });
+    }));
+}
+
+// A file opened over a won board starts play afresh: the pieces are new, so
+// the pause, the gathering and the panel of the old win do not come.
+void Level::forgetWin() {
+    if (!gameOver || endGameHack) return;
+    for (auto& a : winAlarms_)
+        if (auto t = a.lock()) t->cancel();
+    winAlarms_.clear();
+    gameOver = false;
+    clickThrough = false;
+    time = 0;
+    resetButton->setDisabled(false);
 }
 
 void Level::gather() {
@@ -46,9 +59,10 @@ void Level::gather() {
         h->setLayer(-10);
         h->active = false;
         h->sprite->setFrame(0);
-        Heart* hp = h.get();
-        tweens.tween([hp](double v) { hp->x = v; }, h->x, 48, 60, Ease::SineIn);
-        tweens.tween([hp](double v) { hp->y = v; }, h->y, 48, 60, Ease::SineIn);
+        // The scene's tweens may outlive a heart (opening a file replaces them all).
+        std::weak_ptr<Heart> wh = h;
+        tweens.tween([wh](double v) { if (auto p = wh.lock()) p->x = v; }, h->x, 48, 60, Ease::SineIn);
+        tweens.tween([wh](double v) { if (auto p = wh.lock()) p->y = v; }, h->y, 48, 60, Ease::SineIn);
         auto sprite = h->sprite;
         Main::instance()->tweens.tween([sprite](double v) { sprite->scale = v; }, sprite->scale, grown, 60, Ease::SineIn);
         Main::instance()->tweens.tween([sprite](double v) { sprite->originX = v; }, sprite->originX, 4.5, 60,

@@ -68,7 +68,7 @@ TEST_F(LevelSelect, GridKeepsSixPerRowUnlessTheRowsDoNotFit) {
 }
 
 TEST_F(LevelSelect, MarksAndTooltipsFollowTheSavedRecords) {
-    pack = MenuPack(9);  // best possible 3 + i; level 8 is the end game
+    pack = MenuPack(10);  // best possible 3 + i; level 9 is the end game
     struct Case {
         const char* name;
         nlohmann::json record;  // null: none
@@ -85,6 +85,7 @@ TEST_F(LevelSelect, MarksAndTooltipsFollowTheSavedRecords) {
         {"a record not completed", {{"completed", false}, {"leastClicks", 3}}, "#EEEEEE", "Not completed"},
         {"no record", nullptr, "#EEEEEE", "Not completed"},
         {"a damaged record", "garbage", "#EEEEEE", "Not completed"},
+        {"a negative best is no best", {{"completed", true}, {"leastClicks", -5}}, "#00FF00", "Completed\n0/11 clicks"},
     };
     saved["levels"] = nlohmann::json::object();
     for (size_t i = 0; i < std::size(cases); ++i)

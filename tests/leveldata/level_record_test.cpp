@@ -31,6 +31,13 @@ TEST(LevelRecord, AStoredZeroIsNoBestYet) {
     EXPECT_EQ(data["levels"][H]["leastClicks"], 12);
 }
 
+TEST(LevelRecord, ANegativeCountIsNoBestYet) {
+    // It could never be beaten, and it read as a perfect score in the level select.
+    json data = withRecord({{"completed", true}, {"leastClicks", -5}});
+    EXPECT_EQ(record::recordWin(data, H, 12), 0);
+    EXPECT_EQ(data["levels"][H]["leastClicks"], 12);
+}
+
 TEST(LevelRecord, AWinMendsWhatIsNotAnObjectAndKeepsOtherKeys) {
     struct Case {
         const char* name;
@@ -70,7 +77,7 @@ TEST(LevelRecord, ReadsDamagedValuesLeniently) {
         {"count not completed", withRecord({{"completed", false}, {"leastClicks", 3}}), false, 3},
         {"count as text", withRecord({{"completed", true}, {"leastClicks", "3"}}), true, 0},
         {"count as a fraction", withRecord({{"completed", true}, {"leastClicks", 3.9}}), true, 3},
-        {"count negative", withRecord({{"completed", true}, {"leastClicks", -2}}), true, -2},
+        {"count negative is no best", withRecord({{"completed", true}, {"leastClicks", -2}}), true, 0},
         {"count past int", withRecord({{"completed", true}, {"leastClicks", 5000000000LL}}), true, 0},
         {"count huge unsigned", withRecord({{"completed", true}, {"leastClicks", 18446744073709551615ULL}}), true, 0},
         {"count huge float", withRecord({{"completed", true}, {"leastClicks", 1e300}}), true, 0},

@@ -1,7 +1,9 @@
 #include "platform/file_dialog.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -190,6 +192,31 @@ TEST_F(DialogFixture, FailuresAreLoggedAndAnsweredAsCancelled) {
         EXPECT_EQ(logs[0].rfind("file dialog: ", 0), 0u) << logs[0];
     }
     EXPECT_EQ(readFile(dir.file("plain")), "x");
+}
+
+// Picking a FIFO once blocked the worker in open(), and then the game could
+// never quit; a device was read without end.
+TEST_F(DialogFixture, PickingSomethingThatIsNotAFileIsRefusedWithoutBlocking) {
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& picked : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(picked);
+        choosing("zenity", picked);
+        auto d = dialog();
+        logs.clear();
+        std::optional<std::optional<std::string>> opened;
+        d->open([&](std::optional<std::string> b) { opened = std::move(b); });
+        pollUntil(*d, [&] { return opened.has_value(); });
+        if (!opened) {
+            // Let a worker stuck on the FIFO go, so the failure is reported rather than hung.
+            int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) ::close(w);
+        }
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(*opened);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find("not a regular file"), std::string::npos) << logs[0];
+    }
 }
 
 TEST_F(DialogFixture, WithoutAnyChooserTheAnswerIsCancelledAndLogged) {

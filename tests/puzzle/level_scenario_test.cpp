@@ -417,3 +417,69 @@ TEST_F(Scenario, DamagedPackStopsTheGameWithTheRecordAndOffset) {
 
 }  // namespace
 }  // namespace vessamire::testing
+
+namespace vessamire::testing {
+namespace {
+
+const std::string kWinLevel1 = "move 100 60\nframes 2\nclick " + at(48, 48) + "\nframes 16\n";
+
+// Opening a file during the pause or the gathering after a win: the scene's
+// tweens once wrote to hearts the file had replaced, and the board stayed frozen.
+TEST_F(Scenario, FileOpenedOverAWonBoardIsPlayable) {
+    const std::string other = writeLevelData(std::vector<LevelCog>{{48, 48}}, std::vector<LevelHeart>{{44, 44, 1}});
+    std::ofstream(dir.file("other.lvl"), std::ios::binary) << other;
+    for (int wait : {10, 150, 190}) {  // paused, gathering, gathered and growing
+        SCOPED_TRACE(wait);
+        std::string s = kWinLevel1 + "frames " + std::to_string(wait) + "\nkey ctrl+O\nfile pick " + dir.file("other.lvl") +
+                        "\nframes 80\ndump\nclick " + at(48, 48) + "\nframes 20\ndump\n";
+        auto r = play(1, s);
+        ASSERT_EQ(r.dumps.size(), 2u);
+        const Json& loaded = r.dumps[0];
+        EXPECT_FALSE(loaded["level"]["gameOver"]);
+        EXPECT_FALSE(loaded["level"]["clickThrough"]);
+        ASSERT_EQ(loaded["hearts"].size(), 1u);
+        EXPECT_DOUBLE_EQ(loaded["hearts"][0]["x"].get<double>(), 44);  // not gathered
+        EXPECT_FALSE((*button(loaded, "RESET"))["disabled"]);
+        const Json& played = r.dumps[1];
+        EXPECT_EQ(played["level"]["clicks"], 1);
+        EXPECT_EQ(played["hearts"][0]["rot"], 2);
+    }
+}
+
+// The device keys open the menu; the consumed key is not also taken as the
+// panel's "any key" or the story's or closing card's input.
+TEST_F(Scenario, DeviceKeysAreNotSeenAgainByTheScene) {
+    struct Case {
+        const char* what;
+        int level;
+        std::string script, scene;
+        bool storyUp;
+    };
+    const std::vector<Case> cases{
+        {"BACK on the panel", 1, kWinLevel1 + "frames 230\nkey BACK\nframes 1\n", "Menu", false},
+        {"MENU on the panel", 1, kWinLevel1 + "frames 230\nkey MENU\nframes 1\n", "Menu", false},
+        {"SEARCH on the panel", 1, kWinLevel1 + "frames 230\nkey SEARCH\nframes 1\n", "Level", false},
+        {"SEARCH on the story", 0, "move 100 60\nframes 2\nkey SEARCH\nframes 2\n", "Level", true},
+        {"SEARCH on the closing card", 4, "frames 3\nkey SEARCH\nframes 2\n", "Level", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = play(c.level, c.script + "dump\n");
+        EXPECT_EQ(r.last()["scene"], c.scene);
+        if (c.scene == "Level") {
+            EXPECT_EQ(r.last()["level"]["id"], c.level);
+            EXPECT_EQ(r.last()["level"]["storyUp"], c.storyUp);
+        }
+    }
+}
+
+// A negative count is no best: the win writes its own, and the level select shows no perfect badge.
+TEST_F(Scenario, NegativeLeastClicksReadsAsNoBestYet) {
+    putStore("vessamire", "{\"levels\": {\"" + pack.hash(1) + "\": {\"completed\": true, \"leastClicks\": -5}}}");
+    auto r = play(1, kWinLevel1 + "frames 1\ndump\n");
+    EXPECT_EQ(r.last()["stores"]["vessamire"]["levels"][pack.hash(1)]["leastClicks"], 1);
+    EXPECT_EQ(storeOnDisk()["levels"][pack.hash(1)]["leastClicks"], 1);
+}
+
+}  // namespace
+}  // namespace vessamire::testing

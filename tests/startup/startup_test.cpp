@@ -1,9 +1,12 @@
 // Start-up through the same path a player's launch takes: the real binary.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/run_game.h"
 
 using vessamire::testing::runGame;
+using vessamire::testing::TempDir;
 
 namespace {
 
@@ -104,6 +107,24 @@ TEST(Startup, BadCommandLinesAndScripts) {
         {{}, "frames -1\n", 3, "script line 1"},
         {{}, "click 5\n", 3, "script line 1"},
         {{}, "until scene Nowhere 5\n", 3, "not reached"},
+        // Values from outside are bounded where they enter, never converted unchecked.
+        {{"--level", "2147483647"}, "", 2, "--level: must be 0 to 999999"},
+        {{"--level", "99999999999"}, "", 2, "--level"},
+        {{"--now", "inf"}, "", 2, "--now"},
+        {{"--now", "-5"}, "", 2, "--now"},
+        {{}, "frames inf\n", 3, "script line 1: not a frame count"},
+        {{}, "frames nan\n", 3, "script line 1: not a frame count"},
+        {{}, "frames 1e20\n", 3, "script line 1: not a frame count"},
+        {{}, "until scene Menu inf\n", 3, "script line 1: not a frame count"},
+        {{}, "frames 1\nrightclick 1e300 1e300\n", 3, "script line 2: not a position"},
+        {{}, "click inf 4\n", 3, "script line 1: not a position"},
+        {{}, "touch down 4 -1e300\n", 3, "script line 1: not a position"},
+        {{}, "move nan 4\n", 3, "script line 1: not a position"},
+        {{}, "shot /dev/null 10000000\n", 3, "script line 1: shot scale 10000000 is too large"},
+        // What cannot be read stops the run with a clear error.
+        {{"--script", "/"}, "", 1, "cannot read script /: is a folder"},
+        {{"--story", "/"}, "", 1, "cannot read /: it is a folder"},
+        {{"--pack", "/dev/zero"}, "", 1, "cannot read /dev/zero: not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -111,6 +132,23 @@ TEST(Startup, BadCommandLinesAndScripts) {
         EXPECT_EQ(r.exitCode, c.code) << r.stderrText;
         EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << r.stderrText;
     }
+}
+
+// The headless host's dialogs read and write as the desktop's do: what is not
+// a file is refused and logged, and the run goes on.
+TEST(Startup, ScriptedFilePicksBehaveAsTheDesktopDialog) {
+    TempDir dir;
+    for (const std::string& picked : {dir.path(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(picked);
+        auto r = runGame({"--level", "1"}, "frames 2\nkey ctrl+O\nfile pick " + picked + "\nframes 2\ndump\n");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_NE(r.stderrText.find("file dialog: cannot read " + picked + ": "), std::string::npos) << r.stderrText;
+        EXPECT_FALSE(r.last()["level"]["hasEdited"]);
+    }
+    auto saved = runGame({"--level", "1"}, "frames 2\nkey ctrl+S\nfile pick " + dir.path() + "\nframes 2\ndump\n");
+    ASSERT_EQ(saved.exitCode, 0) << saved.stderrText;
+    EXPECT_NE(saved.stderrText.find("file dialog: "), std::string::npos) << saved.stderrText;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
 }
 
 TEST(Startup, HelpListsTheOptions) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -135,11 +134,10 @@ void HeadlessHost::openFileDialog(std::function<void(std::optional<std::string>)
 }
 
 bool HeadlessHost::filePick(const std::string& path, std::string& error) {
+    // The same reading and writing as the desktop's dialogs: a folder, a FIFO
+    // or a device is refused, a file is read to the same limit.
     if (dialog_ == DialogKind::Save) {
-        std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        f.write(saveBytes_.data(), static_cast<std::streamsize>(saveBytes_.size()));
-        bool ok = static_cast<bool>(f);
-        if (!ok) error = "cannot write " + path;
+        bool ok = writeFileAtomically(path, saveBytes_, &error);
         results_.push_back([done = std::move(saveDone_), ok] { if (done) done(ok); });
     } else if (dialog_ == DialogKind::Open) {
         auto bytes = assets::readFile(path, FileDialog::kMaxOpenBytes, error);

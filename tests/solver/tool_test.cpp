@@ -137,6 +137,10 @@ TEST_F(Tool, BadInputIsAClearErrorWithStatusOne) {
         {"solve x --level 1", "--level goes with --pack"},
         {"solve --pack x --level two", "whole number"},
         {"solve --pack x --time soon", "seconds"},
+        // A deadline this far off once wrapped round and ended the search at once.
+        {"solve --pack x --time 1e10", "seconds from 0 to 1000000"},
+        {"solve --pack x --time inf", "seconds from 0 to 1000000"},
+        {"verify --pack x --time nan", "seconds from 0 to 1000000"},
         {"import", "one FILE"},
     };
     for (const Case& c : cases) {
@@ -226,6 +230,48 @@ TEST_F(Tool, ImportKeepsTheLevel) {
     EXPECT_EQ(t.cogs.size(), cogs.size());
     EXPECT_EQ(t.hearts.size(), hearts.size());
     EXPECT_EQ(t.best, s.best);
+}
+
+TEST_F(Tool, FailedWritesLeaveNothingBehind) {
+    std::string a = write("a.level", kLevel);
+    // The target is a folder with something in it: the final rename cannot replace it.
+    fs::create_directories(path("out.pack/inside"));
+    ToolRun r = run("build " + q(a) + " -o " + q(path("out.pack")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write " + path("out.pack")), std::string::npos) << r.err;
+    for (auto& e : fs::directory_iterator(m_dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    EXPECT_TRUE(fs::exists(path("out.pack/inside")));
+    // Something planted at the old fixed temporary name is not written through.
+    write("victim", "keep");
+    fs::create_symlink(path("victim"), path("p.pack.tmp"));
+    ASSERT_EQ(run("build " + q(a) + " -o " + q(path("p.pack"))).status, 0);
+    EXPECT_EQ(read(path("victim")), "keep");
+}
+
+TEST_F(Tool, ImportOfAFileWithANewlineInItsNameReadsBack) {
+    std::string data = writeLevelData(std::vector<LevelCog>{{48, 48}}, std::vector<LevelHeart>{{44, 44, 1}});
+    std::string file = write("two\nlines.dat", data);
+    ToolRun r = run("import " + q(file) + " -o " + q(path("back.level")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = read(path("back.level"));
+    EXPECT_NE(text.find("imported from two\\nlines.dat"), std::string::npos) << text;
+    LevelSource back = parseLevelSource(text, "back");
+    EXPECT_EQ(writeLevelData(back.cogs, back.hearts), data);
+    ASSERT_EQ(run("build " + q(path("back.level")) + " -o " + q(path("p.pack"))).status, 0);
+}
+
+TEST_F(Tool, SheetOfAHugePackIsRefusedBeforeAllocating) {
+    Pack big;
+    const std::string level = writeLevelData(std::vector<LevelCog>{{48, 48}}, std::vector<LevelHeart>{{44, 44, 1}});
+    for (int i = 0; i < 50000; ++i) addLevel(big, level, 0, 1);
+    write("big.pack", writePack(big));
+    for (const char* columns : {"6", "1000000"}) {
+        ToolRun r = run("sheet --pack " + q(path("big.pack")) + " -o " + q(path("s.png")) + " --columns " + columns);
+        EXPECT_EQ(r.status, 1) << columns;
+        EXPECT_NE(r.err.find("at most 16384 a side"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(path("s.png")));
+    }
 }
 
 TEST_F(Tool, SheetIsAPng) {

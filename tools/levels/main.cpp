@@ -1,6 +1,11 @@
 // vessamire-levels: the level designer's tool. Builds the pack from level sources, dumps packs
 // and level files as JSON, proves best-possible counts, imports editor files, draws contact sheets.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -60,21 +65,57 @@ std::string readFile(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-    // Written beside the target and renamed, so a failed build never leaves half a pack.
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw Failure{"cannot write " + path};
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) throw Failure{"cannot write " + path};
+    // Written beside the target under a fresh name and renamed, so a failed build
+    // never leaves half a pack, and nothing planted at the temporary name is written through.
+    std::string tmp;
+    int fd = -1;
+    for (int n = 0; fd < 0 && n < 100; ++n) {
+        tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) throw Failure{"cannot write " + path + ": " + ec.message()};
+    if (fd < 0) throw Failure{"cannot write " + path + ": " + std::strerror(errno)};
+    auto fail = [&](int e) {
+        ::unlink(tmp.c_str());
+        return Failure{"cannot write " + path + ": " + std::strerror(e)};
+    };
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw fail(e);
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (::fsync(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
+        throw fail(e);
+    }
+    if (::close(fd) != 0) throw fail(errno);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) throw fail(errno);
+}
+
+// A file name as one printable line: a newline in it would end the comment that quotes it.
+std::string printable(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else out += static_cast<char>(c);
+    }
+    return out;
 }
 
 bool isSource(const std::string& path) { return path.size() > 6 && path.substr(path.size() - 6) == ".level"; }
+
+constexpr int kMaxSeconds = 1000000;  // over eleven days
 
 struct Args {
     std::vector<std::string> plain;
@@ -115,9 +156,11 @@ Args parseArgs(int argc, char** argv, int from) {
             try {
                 size_t used = 0;
                 a.time = std::stod(v, &used);
-                if (used != v.size() || !(*a.time >= 0)) throw std::invalid_argument(v);
+                // A deadline past the clock's range would wrap round to one already gone.
+                if (used != v.size() || !(*a.time >= 0 && *a.time <= kMaxSeconds)) throw std::invalid_argument(v);
             } catch (const std::exception&) {
-                throw Failure{"--time wants a number of seconds, not \"" + v + "\""};
+                throw Failure{"--time wants a number of seconds from 0 to " + std::to_string(kMaxSeconds) + ", not \"" +
+                              v + "\""};
             }
         } else if (s == "--exact") a.exact = true;
         else if (s.size() > 1 && s[0] == '-') throw Failure{"unknown option " + s};
@@ -415,7 +458,7 @@ int cmdImport(const Args& a) {
     s.flags = a.flags ? parseFlags(*a.flags) : 0;
     s.cogs = d.cogs;
     s.hearts = d.hearts;
-    s.comments.push_back("imported from " + std::filesystem::path(path).filename().string());
+    s.comments.push_back("imported from " + printable(std::filesystem::path(path).filename().string()));
     if (d.truncated) std::cerr << "vessamire-levels: note: " << path << " is cut short at byte " << d.end << "\n";
 
     // The count, when the level can be proven quickly.

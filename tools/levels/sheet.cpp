@@ -16,6 +16,9 @@ constexpr int kScale = 2;                          // sheet pixels per board pix
 constexpr int kMargin = 12;                        // board pixels of room around the board, for pieces off it
 constexpr int kTile = (kBoardPixels + 2 * kMargin) * kScale;
 constexpr int kLabel = 16;                         // label strip above each board
+constexpr int kMaxSide = 16384;                    // pixels a side, as image viewers take them
+
+int maxLevels() { return (kMaxSide / kTile) * (kMaxSide / (kTile + kLabel)); }
 
 // 3 by 5 glyphs, rows top to bottom, bit 2 is the left column.
 struct Glyph {
@@ -110,9 +113,17 @@ Image render(const Pack& pack, int columns) {
     const int n = static_cast<int>(pack.levels.size());
     columns = std::max(1, std::min(columns, std::max(1, n)));
     const int rows = std::max(1, (n + columns - 1) / columns);
+    // Checked before anything is allocated: a huge pack would otherwise ask for gigabytes.
+    const long long w = static_cast<long long>(columns) * kTile, h = static_cast<long long>(rows) * (kTile + kLabel);
+    if (w > kMaxSide || h > kMaxSide)
+        throw std::runtime_error("a sheet of " + std::to_string(n) + " levels in " + std::to_string(columns) +
+                                 " columns would be " + std::to_string(w) + "x" + std::to_string(h) +
+                                 " pixels; at most " + std::to_string(kMaxSide) + " a side (at most " +
+                                 std::to_string(maxLevels()) + " levels, with --columns " +
+                                 std::to_string(kMaxSide / kTile) + ")");
     Image img;
-    img.w = columns * kTile;
-    img.h = rows * (kTile + kLabel);
+    img.w = static_cast<int>(w);
+    img.h = static_cast<int>(h);
     img.rgb.assign(static_cast<size_t>(img.w) * img.h, kBlack);
     Canvas cv{img};
 

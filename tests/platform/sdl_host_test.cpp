@@ -4,7 +4,11 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <optional>
@@ -319,6 +323,29 @@ TEST_F(HostFixture, WithoutAnAudioDeviceTheGameRunsSilently) {
     int audioLines = 0;
     for (auto& l : logs) audioLines += l.rfind("audio device: ", 0) == 0;
     EXPECT_EQ(audioLines, 1);
+}
+
+// On a machine without a sound card ALSA's library printed a screenful at start;
+// one line of the game's own says it all.
+TEST_F(HostFixture, WithoutASoundCardAlsaPrintsNothing) {
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    // Whatever reaches stderr while the host starts, caught in a file.
+    const std::string errPath = dir.file("stderr");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    start();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    const std::string err = testing::readFile(errPath);
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+    int audioLines = 0;
+    for (auto& l : logs) audioLines += l.rfind("audio device: ", 0) == 0;
+    EXPECT_EQ(audioLines, host->soundAvailable() ? 0 : 1);
 }
 
 TEST_F(HostFixture, SoundPlaysOnTheDummyDevice) {

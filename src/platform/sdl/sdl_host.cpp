@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -27,6 +28,19 @@ bool linkScheme(const std::string& url) {
     std::string lower = url.substr(0, 8);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+}
+
+// ALSA's library writes its own lines to stderr for every probe that finds no
+// sound card; SDL's error already says why there is no device, once. Only
+// where SDL would load ALSA anyway is it loaded here, to set its error handler.
+extern "C" void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void* lib = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(lib, "snd_lib_error_set_handler"))) set(quietAlsaError);
 }
 
 }  // namespace
@@ -114,8 +128,9 @@ SdlHost::~SdlHost() {
 // ---- sound
 
 void SdlHost::openAudio() {
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log("audio device: " + sdlError());
+        log("audio device: none, the game runs silent (" + sdlError() + ")");
         return;
     }
     auto target = std::make_unique<AudioOut>();
@@ -129,7 +144,7 @@ void SdlHost::openAudio() {
     SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (dev == 0) {
-        log("audio device: " + sdlError());
+        log("audio device: none, the game runs silent (" + sdlError() + ")");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }

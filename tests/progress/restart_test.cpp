@@ -130,6 +130,21 @@ TEST(Restart, DamagedSoundStoreIsKeptAsideAndTheGameRunsOn) {
     EXPECT_EQ(game.files()[aside[0]], damaged);
 }
 
+// One number too large for a double, even under a key the game does not know,
+// once moved the whole file aside and the player started with no progress.
+TEST(Restart, OutOfRangeNumberCostsNoProgress) {
+    Restarts game;
+    const json record = {{"completed", true}, {"leastClicks", 4}};
+    game.put("vessamire", "{\"levels\": {\"abc\": " + record.dump() + "}, \"totalScore\": 25, \"odd\": [1e400, -1e999]}");
+    auto r = game.run("frames 2\ndump\n");
+    ASSERT_EQ(r.dumps.size(), 1u);
+    const json& so = r.last()["stores"]["vessamire"];
+    EXPECT_EQ(so["levels"]["abc"], record);
+    EXPECT_EQ(so["totalScore"], 25);
+    EXPECT_TRUE(game.filesStartingWith("vessamire.json.damaged").empty());
+    EXPECT_EQ(r.stderrText.find("store vessamire"), std::string::npos) << r.stderrText;
+}
+
 TEST(Restart, DamagedGameStoreStartsWithDefaultsAndIsKeptAside) {
     const std::string kinds[] = {"not json at all", "[1, 2, 3]", "\"text\"", std::string("{\"levels\": {\0", 13)};
     for (const auto& damaged : kinds) {

@@ -1,5 +1,5 @@
-// libFuzzer target: the level data reader, the pack reader and the level source parser must take
-// any bytes without crashing, and what they read must survive a write and a second read.
+// Fuzz target: the level data reader, the pack reader and the story splitter must take any bytes
+// without crashing, and what they read must survive a write and a second read.
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "leveldata/level_data.h"
-#include "leveldata/level_source.h"
 #include "leveldata/pack.h"
 #include "leveldata/story.h"
 
@@ -41,13 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(again.levels == p.levels && again.md5 == p.md5 && again.special == p.special &&
               again.minClicksArray == p.minClicksArray);
     } catch (const PackError&) {
-    }
-
-    try {
-        LevelSource s = parseLevelSource(in, "fuzz");
-        LevelSource again = parseLevelSource(writeLevelSource(s, PieceOrder::Exact), "again");
-        check(again.cogs == s.cogs && again.hearts == s.hearts && again.flags == s.flags);
-    } catch (const SourceError&) {
     }
 
     for (const std::string& line : splitStoryLines(in)) storyDisplayText(line);

@@ -205,6 +205,16 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
             if (up) e.deliverKeyUp(u);
         });
         if (c == "key") game.frame();
+    } else if (c == "keyrepeat") {
+        // What a held key sends again after the first down: a down flagged as a repeat.
+        need(1);
+        int key = keyOf(host, w[1]);
+        host.queue([=](Engine& e) {
+            KeyEvent k;
+            k.code = key;
+            k.repeat = true;
+            e.deliverKeyDown(k);
+        });
     } else if (c == "focus") {
         need(1);
         if (w[1] != "on" && w[1] != "off") throw Failure{"'focus' takes on or off"};

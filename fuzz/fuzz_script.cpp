@@ -1,6 +1,8 @@
 // Fuzz target: the headless script runner takes any script without crashing or hanging; a bad
 // line is an error with its line number, never undefined behaviour. Each input runs against a
 // fresh game.
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -14,21 +16,21 @@ using namespace vessamire;
 namespace {
 
 // Inputs the target leaves out: a fuzzer must not write files where it pleases (`shot`), read
-// whatever it names (`file pick`), or spend its time in long runs of frames (the numbers of a script are capped).
+// whatever it names (`file pick`), or spend its time in long runs that the runner rightly accepts
+// (a count up to its limit). Numbers past the limit, infinities and NaN stay in: they must fail.
 bool runnable(std::string_view script) {
+    if (script.size() > 4096) return false;
     if (script.find("shot") != std::string_view::npos || script.find("pick") != std::string_view::npos) return false;
-    // Every number counts towards the cap, frame counts and coordinates alike.
-    long total = 0, number = 0;
-    for (char c : script) {
-        if (c >= '0' && c <= '9') {
-            number = number * 10 + (c - '0');
-            if (number > 1000) return false;
-        } else {
-            total += number;
-            number = 0;
-        }
+    std::istringstream in{std::string(script)};
+    double total = 0;
+    for (std::string word; in >> word;) {
+        double v = 0;
+        auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+        if (ec != std::errc() || !std::isfinite(v)) continue;
+        v = std::fabs(v);
+        if (v <= 10000000) total += v;
     }
-    return total + number <= 2000 && script.size() <= 4096;
+    return total <= 2000;
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ struct TurnGap {
     bool dips;
 };
 
+void PrintTo(const TurnGap& g, std::ostream* os) { *os << g.gap << " frames apart"; }
+
 class TurnGapTest : public SoundGame, public ::testing::WithParamInterface<TurnGap> {};
 
 TEST_P(TurnGapTest, SecondTurnKeepsTheVolumeUpOnlyWithinTheFullTarget) {
@@ -90,7 +92,8 @@ TEST_P(TurnGapTest, SecondTurnKeepsTheVolumeUpOnlyWithinTheFullTarget) {
 // Less than 26 frames apart: no dip; later, the fall has begun.
 INSTANTIATE_TEST_SUITE_P(Gaps, TurnGapTest,
                          ::testing::Values(TurnGap{1, false}, TurnGap{16, false}, TurnGap{25, false},
-                                           TurnGap{30, true}, TurnGap{45, true}));
+                                           TurnGap{30, true}, TurnGap{45, true}),
+                         [](const auto& info) { return "Apart" + std::to_string(info.param.gap); });
 
 // ---- the completion sound ----
 
@@ -166,6 +169,8 @@ struct FocusCase {
     bool fullScreen;
     bool fadesOut;
 };
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
 
 class FocusTest : public SoundGame, public ::testing::WithParamInterface<FocusCase> {};
 

@@ -74,6 +74,22 @@ TEST(SoundScenario, TouchLevelsHaveNoMuteIconsButTheMKeyStillWorks) {
     EXPECT_TRUE(r.last()["sound"]["menuItem"].is_null());
 }
 
+// A held M sends repeated key-downs: the switch flips once for the press, never for the repeats,
+// and the store is written once.
+TEST(SoundScenario, HoldingMFlipsTheSwitchOnce) {
+    Restarts game;
+    auto r = game.run("frames 5\nkeydown M\nframes 1\ndump\nkeyrepeat M\nframes 1\nkeyrepeat M\nkeyrepeat M\n"
+                      "frames 1\ndump\nkeyup M\nframes 1\nkey M\nframes 1\ndump\n",
+                      {"--level", "0"});
+    ASSERT_EQ(r.dumps.size(), 3u) << r.stderrText;
+    EXPECT_EQ(r.dumps[0]["sound"]["mute"], true);
+    EXPECT_EQ(r.dumps[1]["sound"]["mute"], true) << "a key repeat flipped the switch back";
+    EXPECT_EQ((*buttonWithIcon(r.dumps[1], "AUDIO_MUTE"))["visible"], true);
+    // A new press after the release flips it again.
+    EXPECT_EQ(r.dumps[2]["sound"]["mute"], false);
+    EXPECT_EQ(game.disk("audio"), (json{{"mute", false}}));
+}
+
 TEST(SoundScenario, TheMenuStartsTheMusicUnlessMuted) {
     for (bool muted : {false, true}) {
         SCOPED_TRACE(muted ? "muted" : "not muted");

@@ -2,10 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <numbers>
 
 namespace vessamire {
+
+const char* easeName(Ease e) {
+    switch (e) {
+        case Ease::Linear: return "linear";
+        case Ease::SineIn: return "sine-in";
+        case Ease::SineOut: return "sine-out";
+        case Ease::CubeIn: return "cube-in";
+    }
+    return "unknown";
+}
+void PrintTo(Ease e, std::ostream* os) { *os << easeName(e); }
+
 namespace {
 
 struct EaseCase {
@@ -13,6 +28,16 @@ struct EaseCase {
     const char* name;
     double atHalf;
 };
+
+void PrintTo(const EaseCase& c, std::ostream* os) { *os << c.name; }
+
+// "sine-in" as a test name: sine_in.
+std::string caseName(const char* name) {
+    std::string n = name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+}
 
 class Easing : public ::testing::TestWithParam<EaseCase> {};
 
@@ -30,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(All, Easing,
                          ::testing::Values(EaseCase{Ease::Linear, "linear", 0.5},
                                            EaseCase{Ease::SineIn, "sine-in", 1 - std::cos(std::numbers::pi / 4)},
                                            EaseCase{Ease::SineOut, "sine-out", std::sin(std::numbers::pi / 4)},
-                                           EaseCase{Ease::CubeIn, "cube-in", 0.125}));
+                                           EaseCase{Ease::CubeIn, "cube-in", 0.125}),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 class TweenEnd : public ::testing::TestWithParam<Ease> {};
 
@@ -58,7 +84,8 @@ TEST_P(TweenEnd, ThirtyFramesCompleteOnTheThirtiethStepAtTheExactEndValue) {
     EXPECT_EQ(completions, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Eases, TweenEnd, ::testing::Values(Ease::Linear, Ease::SineIn, Ease::SineOut, Ease::CubeIn));
+INSTANTIATE_TEST_SUITE_P(Eases, TweenEnd, ::testing::Values(Ease::Linear, Ease::SineIn, Ease::SineOut, Ease::CubeIn),
+                         [](const auto& info) { return caseName(easeName(info.param)); });
 
 class AlarmTiming : public ::testing::TestWithParam<int> {};
 
@@ -77,7 +104,8 @@ TEST_P(AlarmTiming, FiresOnTheNthUpdate) {
     EXPECT_TRUE(list.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, AlarmTiming, ::testing::Values(0, 1, 2, 5, 30, 199));
+INSTANTIATE_TEST_SUITE_P(Frames, AlarmTiming, ::testing::Values(0, 1, 2, 5, 30, 199),
+                         [](const auto& info) { return "After" + std::to_string(info.param); });
 
 TEST(Tween, CancelNeverCompletes) {
     TweenList list;

@@ -109,6 +109,8 @@ struct DamagedCase {
     std::string bytes;
 };
 
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.what; }
+
 class DamagedFile : public StoreFixture, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedFile, IsMovedAsideUntouchedAndTheStoreStartsEmpty) {

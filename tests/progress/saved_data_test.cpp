@@ -20,6 +20,8 @@ struct DefaultsCase {
     json after;
 };
 
+void PrintTo(const DefaultsCase& c, std::ostream* os) { *os << c.name; }
+
 class StoreDefaultsTest : public ::testing::TestWithParam<DefaultsCase> {};
 
 TEST_P(StoreDefaultsTest, FillsOnlyWhatIsMissingOrCountsAsFalse) {

@@ -98,6 +98,8 @@ struct ReadCase {
     std::vector<LevelHeart> hearts;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadLevel : public LevelData, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadLevel, PiecesAsRead) {

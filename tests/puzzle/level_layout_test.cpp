@@ -111,6 +111,7 @@ std::vector<bool> expectedBeat(int t, int s) {
 
 TEST_F(Scenario, HeartBeatDuringPlayAndAfterTheWin) {
     auto play0 = play(0, "move 100 60\nkey Space\n" + repeat("frames 1\ndump", 160));
+    ASSERT_EQ(play0.dumps.size(), 160u) << play0.stderrText;
     int beats = 0;
     for (auto& d : play0.dumps) {
         const int t = d["level"]["time"].get<int>() - 1;  // beating is worked out before time counts on
@@ -121,6 +122,7 @@ TEST_F(Scenario, HeartBeatDuringPlayAndAfterTheWin) {
     // Won on its first frame: time restarts at -1 with the faster beat; upright
     // hearts first beat at 12, the frame before the regular pattern.
     auto won = play(2, repeat("frames 1\ndump", 100));
+    ASSERT_EQ(won.dumps.size(), 100u) << won.stderrText;
     for (auto& d : won.dumps) {
         const int t = d["level"]["time"].get<int>() - 1;
         EXPECT_EQ(d["level"]["beating"].get<std::vector<bool>>(), expectedBeat(t, 25)) << t;

@@ -47,6 +47,7 @@ TEST_F(Scenario, QuickClicksAreCarriedOutOneAfterAnother) {
 
 TEST_F(Scenario, UndoWithNothingToUndoChangesNothing) {
     auto r = play(0, kDismiss + "key ctrl+Z\nframes 2\ndump\nclick 38 4\nframes 2\ndump\n");
+    ASSERT_EQ(r.dumps.size(), 2u) << r.stderrText;
     for (auto& d : r.dumps) {
         EXPECT_EQ(d["level"]["clicks"], 0);
         EXPECT_EQ(d["level"]["queue"], 0);
@@ -79,6 +80,7 @@ TEST_F(Scenario, ResetUndoesQuicklyTurnsTheCogsBackAndRedoReplaysEveryMove) {
     s += "dump\nkey R\n" + repeat("dump\nframes 1", 30) + "dump\n";
     s += "key ctrl+Y\nframes 10\nkey ctrl+Y\nframes 10\nkey shift+Y\nframes 10\ndump\n";
     auto r = play(0, s);
+    ASSERT_EQ(r.dumps.size(), 33u) << r.stderrText;
     const Json& before = r.dumps[0];
     ASSERT_EQ(before["level"]["clicks"], 3);
     // The undos: one every 4 frames, newest first.
@@ -125,6 +127,7 @@ TEST_F(Scenario, ClicksDuringTheResetWaitForTheFlourish) {
     std::string s = kDismiss + "click " + kA + "\nframes 20\n";
     s += "key R\nclick " + kB + "\n" + repeat("dump\nframes 1", 30);
     auto r = play(0, s);
+    ASSERT_EQ(r.dumps.size(), 30u) << r.stderrText;
     long resetEnd = -1, started = -1;
     for (auto& d : r.dumps) {
         if (resetEnd < 0 && !d["level"]["reseting"].get<bool>()) resetEnd = d["frame"];

@@ -145,6 +145,8 @@ struct LengthCase {
     int frames;
 };
 
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
 class TurnLengths : public Pieces, public ::testing::WithParamInterface<LengthCase> {};
 
 TEST_P(TurnLengths, FramesOfTheActivatedTurn) {
@@ -186,6 +188,8 @@ struct PartnerCase {
     std::vector<Pos> others;
     std::vector<Pos> partners;  // expected, in order
 };
+
+void PrintTo(const PartnerCase& c, std::ostream* os) { *os << c.name; }
 
 class Partners : public Pieces, public ::testing::WithParamInterface<PartnerCase> {};
 

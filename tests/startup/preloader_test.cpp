@@ -59,9 +59,6 @@ TEST(Preloader, CountsUpNeverShowsHundredAndHandsOver) {
     EXPECT_EQ(percents.back(), "98%");
     // Centred again as the text grows from one digit to two.
     EXPECT_GT(xs.front(), xs.back());
-    // The bar: a border of the accent around the loaded part cut out in the background.
-    const Bitmap& b = p.window();
-    (void)b;
     game.reset();
 }
 
@@ -78,6 +75,7 @@ TEST(Preloader, MobileShowsOnlyTheBackground) {
     EXPECT_EQ(colours, std::set<Pixel>{0xFF000000 | Preloader::BG_COLOR});
 }
 
+// The bar: a border of the accent around the loaded part cut out in the background.
 TEST(Preloader, DrawsTheBarWithItsBorder) {
     SlowHost host(options(), 100);
     host.step = 50;

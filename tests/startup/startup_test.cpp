@@ -125,6 +125,9 @@ TEST(Startup, BadCommandLinesAndScripts) {
         {{"--script", "/"}, "", 1, "cannot read script /: is a folder"},
         {{"--story", "/"}, "", 1, "cannot read /: it is a folder"},
         {{"--pack", "/dev/zero"}, "", 1, "cannot read /dev/zero: not a regular file"},
+        {{}, "until scene Menu 2e52\n", 3, "script line 1: not a frame count"},
+        {{}, "keyrepeat\n", 3, "script line 1: 'keyrepeat' takes 1 argument(s)"},
+        {{}, "frames 1\nkeyrepeat Nokey\n", 3, "script line 2: unknown key 'Nokey'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

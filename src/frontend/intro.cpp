@@ -33,10 +33,10 @@ Intro::Intro(bool outro_) : outro(outro_) {
     Main& game = *Main::instance();
     const int W = game.width(), H = game.height();
 
-    // 1.
+    // Finishing the game earns its medals.
     if (outro) Sponsor::testMedals(true);
 
-    // 2. The verse, each line with a hanging indent for its wrapped part.
+    // The verse, each line with a hanging indent for its wrapped part.
     TextOptions o;
     o.width = W - 1;
     o.wordWrap = true;
@@ -52,17 +52,17 @@ Intro::Intro(bool outro_) : outro(outro_) {
         y = static_cast<int>(y + text->height() + 4);
     }
 
-    // 3.
+    // The attribution, bottom right.
     TextOptions r;
     r.align = Align::Right;
     auto credit = std::make_shared<Text>(outro ? "- Anonymous epitaph" : "- Anonymous", r);
     add(std::make_shared<Entity>(W - credit->width(), H - credit->height(), credit));
 
-    // 4. Added last on the same layer, so it covers the texts.
+    // The fade's black overlay, added last on the same layer, so it covers the texts.
     overlay = std::make_shared<RectGraphic>(W, H, Main::BLACK, 1);
     add(std::make_shared<Entity>(0, 0, overlay));
 
-    // 5. Cube-in: dark for most of the fade, clearing at its end.
+    // Cube-in: dark for most of the fade, clearing at its end.
     leaving = true;
     auto ov = overlay;
     tweens.tween([ov](double a) { ov->alpha = a; }, 1, 0, outro ? 150 : 30, Ease::CubeIn,

@@ -1,5 +1,6 @@
 #include "script_runner.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -54,6 +55,26 @@ int keyOf(HeadlessHost& host, const std::string& name) {
     if (int device = host.keyCode(name)) return device;
     int k = keyFromName(name);
     if (!k) throw Failure{"unknown key '" + name + "'"};
+    return k;
+}
+
+// A key as keydown, keyup and keyrepeat write it: modifiers held with it first, as in
+// ctrl+shift+Z (the recorder writes them so).
+KeyEvent keyEvent(HeadlessHost& host, const std::string& word) {
+    KeyEvent k;
+    std::string name = word;
+    for (;;) {
+        auto plus = name.find('+');
+        if (plus == std::string::npos || plus + 1 == name.size()) break;
+        std::string mod = name.substr(0, plus);
+        for (char& ch : mod) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (mod == "ctrl") k.ctrl = true;
+        else if (mod == "shift") k.shift = true;
+        else if (mod == "alt") k.alt = true;
+        else throw Failure{"unknown modifier '" + name.substr(0, plus) + "'"};
+        name = name.substr(plus + 1);
+    }
+    k.code = keyOf(host, name);
     return k;
 }
 
@@ -194,25 +215,22 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
             keyWithModifier(game, host, ctrl ? Key::Control : Key::Shift, key, ctrl, shift);
             return;
         }
-        int key = keyOf(host, name);
+        const KeyEvent key = keyEvent(host, name);
         bool down = c != "keyup", up = c != "keydown";
         host.queue([=](Engine& e) {
-            KeyEvent k;
-            k.code = key;
+            KeyEvent k = key;
             if (down) e.deliverKeyDown(k);
-            KeyEvent u;
-            u.code = key;
+            KeyEvent u = key;
             if (up) e.deliverKeyUp(u);
         });
         if (c == "key") game.frame();
     } else if (c == "keyrepeat") {
         // What a held key sends again after the first down: a down flagged as a repeat.
         need(1);
-        int key = keyOf(host, w[1]);
+        KeyEvent key = keyEvent(host, w[1]);
+        key.repeat = true;
         host.queue([=](Engine& e) {
-            KeyEvent k;
-            k.code = key;
-            k.repeat = true;
+            KeyEvent k = key;
             e.deliverKeyDown(k);
         });
     } else if (c == "focus") {

@@ -49,6 +49,8 @@ std::string usageText() {
            "                         past the last level: the closing card)\n"
            "  --pack FILE            use this level pack instead of the built-in one (developer)\n"
            "  --story FILE           use this story text instead of the built-in one (developer)\n"
+           "  --record FILE          write what the player does as a headless script that replays\n"
+           "                         the game (desktop)\n"
            "  --help                 show this text\n"
            "  --version              show the version\n";
 }
@@ -88,10 +90,13 @@ HostOptions parseOptions(const std::vector<std::string>& args) {
                 throw std::invalid_argument("invalid value for --level: must be 0 to " + std::to_string(kMaxLevel));
         } else if (a == "--pack") o.packFile = value();
         else if (a == "--story") o.storyFile = value();
+        else if (a == "--record") o.recordFile = value();
         else throw std::invalid_argument("unknown option '" + a + "'");
     }
     if (o.headless && o.script.empty() && !o.help && !o.version) throw std::invalid_argument("--headless needs --script FILE (or - for stdin)");
     if (!o.headless && !o.script.empty()) throw std::invalid_argument("--script needs --headless");
+    if (o.headless && !o.recordFile.empty())
+        throw std::invalid_argument("--record is for the desktop game (a headless run is already a script)");
     return o;
 }
 

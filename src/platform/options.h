@@ -22,6 +22,7 @@ struct HostOptions {
     bool scriptedHttp = false;       // headless: answer HTTP from the script
     std::optional<int> level;        // developer: start this level directly
     std::string packFile, storyFile; // developer: replace the embedded pack / story
+    std::string recordFile;          // desktop: write the player's input as a headless script
     bool help = false;
     bool version = false;
 };

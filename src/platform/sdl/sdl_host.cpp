@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <stdexcept>
 
@@ -111,6 +112,50 @@ SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
     if (!ensureDirectory(dataDir_, &dirError)) log("data dir: " + dirError);
 
     openAudio();
+    if (!options_.recordFile.empty()) startRecording();
+}
+
+// The recording starts with how to replay it: the same seed, clock, window and options, and
+// a copy of the saves as they were, which the replay needs to start from the same progress.
+void SdlHost::startRecording() {
+    recorder_ = std::make_unique<ScriptRecorder>(options_.recordFile);
+    const uint64_t seed = (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
+    rng_.seed(seed);
+    namespace fs = std::filesystem;
+    const std::string saves = options_.recordFile + ".data";
+    std::error_code ec;
+    fs::remove_all(saves, ec);
+    fs::create_directories(saves, ec);
+    for (const auto& e : fs::directory_iterator(dataDir_, ec))
+        if (e.is_regular_file() && e.path().extension() == ".json")
+            fs::copy_file(e.path(), fs::path(saves) / e.path().filename(), fs::copy_options::overwrite_existing, ec);
+    if (ec) log("record: saves not copied: " + ec.message());
+
+    std::string args = "--seed " + std::to_string(seed) + " --now " + scriptNumber(nowMs()) + " --window " +
+                       std::to_string(stageWidth()) + "x" + std::to_string(stageHeight()) + " --scripted-http";
+    auto add = [&](const char* opt, const std::string& v) {
+        if (!v.empty()) args += std::string(" ") + opt + " '" + v + "'";
+    };
+    add("--manufacturer", options_.manufacturer.value_or(""));
+    add("--os", options_.os.value_or(""));
+    add("--load-address", options_.loadAddress);
+    add("--stats-url", options_.statsUrl);
+    add("--site-url", options_.siteUrl);
+    add("--alert-url", options_.alertUrl);
+    add("--pack", options_.packFile);
+    add("--story", options_.storyFile);
+    if (options_.level) args += " --level " + std::to_string(*options_.level);
+    recorder_->comment("A game recorded with --record. Replay it on a copy of the saves:");
+    recorder_->comment("  cp -r '" + saves + "' DIR && vessamire --headless --script '" + options_.recordFile +
+                       "' --data-dir DIR " + args);
+    // A headless run starts with the focus; a window may not have it yet.
+    if (!focus_) recorder_->focus(false);
+}
+
+std::string SdlHost::scriptKeyName(int code) const {
+    for (const char* device : {"BACK", "MENU", "SEARCH"})
+        if (deviceKeyCode(device) == code) return device;
+    return keyName(code);
 }
 
 SdlHost::~SdlHost() {
@@ -326,6 +371,7 @@ void SdlHost::pumpEvents(Engine& engine) {
     while (SDL_PollEvent(&ev)) handle(ev, engine);
     http_.poll();
     dialogs_.poll();
+    if (recorder_) recorder_->endOfFrame();
 }
 
 void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
@@ -338,6 +384,7 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
                 bool gained = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                 if (gained != focus_) {
                     focus_ = gained;
+                    if (recorder_) recorder_->focus(gained);
                     engine.deliverFocus(gained);
                 }
             }
@@ -351,6 +398,7 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
             KeyEvent e = gameKeyEvent(ev.key.keysym, apple_);
             if (e.code == 0) break;
             e.repeat = ev.key.repeat != 0;
+            if (recorder_) recorder_->keyDown(scriptKeyName(e.code), e);
             engine.deliverKeyDown(e);
             // Android's own action for an unclaimed back key: step away from the app.
             if (!e.consumed && android_ && e.code == DeviceKey::Back) SDL_MinimizeWindow(window_);
@@ -358,12 +406,15 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
         }
         case SDL_KEYUP: {
             KeyEvent e = gameKeyEvent(ev.key.keysym, apple_);
-            if (e.code != 0) engine.deliverKeyUp(e);
+            if (e.code == 0) break;
+            if (recorder_) recorder_->keyUp(scriptKeyName(e.code), e);
+            engine.deliverKeyUp(e);
             break;
         }
         case SDL_MOUSEMOTION: {
             if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
             auto p = toLogical(ev.motion.x, ev.motion.y);
+            if (recorder_) recorder_->move(p.x, p.y);
             engine.deliverMouseMove(p.x, p.y);
             break;
         }
@@ -371,6 +422,7 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
             if (ev.button.which == SDL_TOUCH_MOUSEID) break;
             auto p = toLogical(ev.button.x, ev.button.y);
             if (ev.button.button == SDL_BUTTON_LEFT) {
+                if (recorder_) recorder_->press(p.x, p.y);
                 engine.deliverMouseMove(p.x, p.y);
                 MouseEvent e;
                 e.x = p.x;
@@ -382,6 +434,7 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
                 e.x = p.x;
                 e.y = p.y;
                 e.button = 3;
+                if (recorder_) recorder_->rightClick(p.x, p.y);
                 engine.deliverRightClick(e);
             }
             break;
@@ -389,6 +442,7 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
         case SDL_MOUSEBUTTONUP: {
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
             auto p = toLogical(ev.button.x, ev.button.y);
+            if (recorder_) recorder_->release(p.x, p.y);
             engine.deliverMouseMove(p.x, p.y);
             engine.deliverMouseUp(p.x, p.y);
             break;
@@ -408,6 +462,11 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
             int winW = 1, winH = 1;
             SDL_GetWindowSize(window_, &winW, &winH);
             auto p = toLogical(ev.tfinger.x * winW, ev.tfinger.y * winH);
+            if (recorder_) {
+                if (ev.type == SDL_FINGERDOWN) recorder_->touchDown(p.x, p.y);
+                else if (ev.type == SDL_FINGERUP) recorder_->touchUp(p.x, p.y);
+                else recorder_->touchMove(p.x, p.y);
+            }
             engine.deliverMouseMove(p.x, p.y);
             if (ev.type == SDL_FINGERDOWN) {
                 MouseEvent e;
@@ -458,6 +517,13 @@ Store& SdlHost::store(const std::string& name) {
 }
 
 void SdlHost::httpGet(const std::string& url, std::function<void(const HttpResult&)> done) {
+    if (recorder_) {
+        http_.get(url, [this, done = std::move(done)](const HttpResult& r) {
+            if (recorder_) recorder_->httpReply(r.ok, r.body);
+            done(r);
+        });
+        return;
+    }
     http_.get(url, std::move(done));
 }
 
@@ -470,10 +536,24 @@ void SdlHost::openUrl(const std::string& url) {
 }
 
 void SdlHost::saveFileDialog(const std::string& suggestedName, std::string bytes, std::function<void(bool)> done) {
+    if (recorder_) {
+        dialogs_.save(suggestedName, std::move(bytes), [this, done = std::move(done)](bool saved) {
+            if (recorder_) recorder_->saveAnswered(saved);
+            if (done) done(saved);
+        });
+        return;
+    }
     dialogs_.save(suggestedName, std::move(bytes), std::move(done));
 }
 
 void SdlHost::openFileDialog(std::function<void(std::optional<std::string>)> done) {
+    if (recorder_) {
+        dialogs_.open([this, done = std::move(done)](std::optional<std::string> bytes) {
+            if (recorder_) recorder_->openAnswered(bytes);
+            if (done) done(std::move(bytes));
+        });
+        return;
+    }
     dialogs_.open(std::move(done));
 }
 
@@ -485,8 +565,8 @@ double SdlHost::nowMs() const {
 }
 
 double SdlHost::random() {
-    // 53 random bits: uniform in [0, 1), never 1.
-    return static_cast<double>(rng_() >> 11) * 0x1.0p-53;
+    // Drawn as the headless host draws, so a recorded game replays with the same chances.
+    return std::uniform_real_distribution<double>(0.0, 1.0)(rng_);
 }
 
 void SdlHost::log(const std::string& tag) {

@@ -15,6 +15,7 @@
 #include "platform/file_store.h"
 #include "platform/options.h"
 #include "platform/sdl/fit_mode.h"
+#include "platform/sdl/script_recorder.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -94,6 +95,8 @@ private:
     void openAudio();
     int soundId(const std::string& name);
     void handle(const SDL_Event& ev, Engine& engine);
+    void startRecording();
+    std::string scriptKeyName(int code) const;
     // Window coordinates (as SDL reports the pointer) to logical pixels.
     LogicalPoint toLogical(double windowX, double windowY) const;
     FitPlacement placementFor(int logicalW, int logicalH) const;
@@ -129,6 +132,7 @@ private:
     CurlHttp http_;
     FileDialog dialogs_;
     std::mt19937_64 rng_;
+    std::unique_ptr<ScriptRecorder> recorder_;  // with --record
 };
 
 }  // namespace vessamire

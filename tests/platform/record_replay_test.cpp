@@ -13,7 +13,6 @@
 #include "startup/dump.h"
 #include "startup/main.h"
 #include "startup/preloader.h"
-#include "support/class_state.h"
 #include "support/run_game.h"
 #include "support/temp_dir.h"
 
@@ -95,6 +94,7 @@ protected:
         o.level = 1;
         Recorded r;
         {
+            Main::settings = GameSettings{};
             Main::settings.startLevel = *o.level;
             SdlHost host(o, [](const std::string&) {});
             std::unique_ptr<Main> game;
@@ -105,7 +105,7 @@ protected:
             game->switchNow(nullptr);
             game.reset();
         }
-        resetClassState();
+        Main::settings = GameSettings{};
         r.script = readFile(dir.file("script.txt"));
         return r;
     }

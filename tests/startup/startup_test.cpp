@@ -126,6 +126,7 @@ TEST(Startup, BadCommandLinesAndScripts) {
         {{"--story", "/"}, "", 1, "cannot read /: it is a folder"},
         {{"--pack", "/dev/zero"}, "", 1, "cannot read /dev/zero: not a regular file"},
         {{}, "until scene Menu 2e52\n", 3, "script line 1: not a frame count"},
+        {{"--record", "game.txt"}, "", 2, "--record is for the desktop game"},
         {{}, "keyrepeat\n", 3, "script line 1: 'keyrepeat' takes 1 argument(s)"},
         {{}, "frames 1\nkeyrepeat Nokey\n", 3, "script line 2: unknown key 'Nokey'"},
     };

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_game.h"
-#include "script_runner.h"
+#include "app/script_runner.h"
 
 using namespace vessamire;
 

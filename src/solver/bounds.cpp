@@ -6,117 +6,180 @@ namespace vessamire::detail {
 
 namespace {
 
-constexpr size_t kPairCells = size_t(1) << 18;   // largest pair table
-constexpr size_t kPairBudget = size_t(1) << 25;  // all pair tables of a region
+constexpr size_t kTableCells = size_t(1) << 21;   // largest table
+constexpr size_t kTableBudget = size_t(1) << 25;  // all tables of a region
 
-// Predecessors of each state of one heart under each move: start[m * (R + 1) + s] ..
-// start[m * (R + 1) + s + 1] index into list[m * R + ...].
+// Predecessors of each state of an orbit under each move: list[start[m * (R + 1) + s] ..
+// start[m * (R + 1) + s + 1]).
 struct Preds {
     std::vector<uint32_t> start;
     std::vector<uint16_t> list;
 };
 
-Preds predecessors(const Region& rg, int k) {
-    const int R = rg.R(k), M = rg.M;
+Preds predecessors(const Orbit& o, int M) {
+    const int R = o.R();
     Preds p{std::vector<uint32_t>(static_cast<size_t>(M) * (R + 1), 0), std::vector<uint16_t>(static_cast<size_t>(M) * R)};
     for (int m = 0; m < M; ++m) {
         uint32_t* st = &p.start[static_cast<size_t>(m) * (R + 1)];
-        const uint16_t* next = &rg.next[k][static_cast<size_t>(m) * R];
-        for (int s = 0; s < R; ++s) ++st[next[s] + 1];
+        for (int s = 0; s < R; ++s) ++st[o.next[static_cast<size_t>(s) * M + m] + 1];
         for (int s = 0; s < R; ++s) st[s + 1] += st[s];
         std::vector<uint32_t> fill(st, st + R);
         uint16_t* list = &p.list[static_cast<size_t>(m) * R];
-        for (int s = 0; s < R; ++s) list[fill[next[s]]++] = static_cast<uint16_t>(s);
+        for (int s = 0; s < R; ++s) list[fill[o.next[static_cast<size_t>(s) * M + m]]++] = static_cast<uint16_t>(s);
     }
     return p;
 }
 
-PairTable pairDistances(const Region& rg, const std::vector<Preds>& preds, int a, int b) {
-    const int Ra = rg.R(a), Rb = rg.R(b), M = rg.M;
-    const Preds& pa = preds[a];
-    const Preds& pb = preds[b];
-    PairTable t{a, b, Rb, std::vector<uint8_t>(static_cast<size_t>(Ra) * Rb, kNever)};
+size_t cellsOf(const Region& rg, const std::vector<int>& orbits) {
+    size_t cells = 1;
+    for (int o : orbits) cells *= static_cast<size_t>(rg.orbits[o].R());
+    return cells;
+}
+
+}  // namespace
+
+PatternTable Patterns::build(const std::vector<int>& orbits) const {
+    const int K = static_cast<int>(orbits.size()), M = m_rg.M;
+    const Orbit* o[3] = {&m_rg.orbits[orbits[0]], K > 1 ? &m_rg.orbits[orbits[1]] : nullptr,
+                         K > 2 ? &m_rg.orbits[orbits[2]] : nullptr};
+    const uint32_t R0 = o[0]->R(), R1 = K > 1 ? o[1]->R() : 1, R2 = K > 2 ? o[2]->R() : 1;
+    std::vector<Preds> preds;
+    for (int i = 0; i < K; ++i) preds.push_back(predecessors(*o[i], M));
+    PatternTable t{orbits, std::vector<uint8_t>(static_cast<size_t>(R0) * R1 * R2, kNever)};
     std::vector<uint32_t> queue;
-    for (int x = 0; x < Ra; ++x)
-        if (rg.upright(a, x))
-            for (int y = 0; y < Rb; ++y)
-                if (rg.upright(b, y)) t.d[static_cast<size_t>(x) * Rb + y] = 0, queue.push_back(x * Rb + y);
+    for (uint32_t a = 0; a < R0; ++a)
+        for (uint32_t b = 0; b < R1; ++b)
+            for (uint32_t c = 0; c < R2; ++c)
+                if (o[0]->upright(a) && (K < 2 || o[1]->upright(b)) && (K < 3 || o[2]->upright(c))) {
+                    uint32_t cell = (a * R1 + b) * R2 + c;
+                    t.d[cell] = 0;
+                    queue.push_back(cell);
+                }
+    // Each predecessor of a joint state is one predecessor of each heart under the same move.
+    auto range = [&](int i, int m, uint32_t s, uint32_t R, const uint16_t*& list, uint32_t& from, uint32_t& to) {
+        const Preds& p = preds[i];
+        const uint32_t* st = &p.start[static_cast<size_t>(m) * (R + 1)];
+        list = &p.list[static_cast<size_t>(m) * R];
+        from = st[s];
+        to = st[s + 1];
+    };
+    static const uint16_t kZero = 0;
     for (size_t qi = 0; qi < queue.size(); ++qi) {
-        uint32_t cell = queue[qi];
-        int x = static_cast<int>(cell / Rb), y = static_cast<int>(cell % Rb);
-        uint8_t d = t.d[cell];
+        const uint32_t cell = queue[qi];
+        const uint32_t c = cell % R2, b = (cell / R2) % R1, a = cell / (R1 * R2);
+        const uint8_t d = t.d[cell];
         if (d >= kNever - 1) continue;
         for (int m = 0; m < M; ++m) {
-            const uint32_t* sa = &pa.start[static_cast<size_t>(m) * (Ra + 1)];
-            const uint32_t* sb = &pb.start[static_cast<size_t>(m) * (Rb + 1)];
-            const uint16_t* la = &pa.list[static_cast<size_t>(m) * Ra];
-            const uint16_t* lb = &pb.list[static_cast<size_t>(m) * Rb];
-            for (uint32_t i = sa[x]; i < sa[x + 1]; ++i)
-                for (uint32_t j = sb[y]; j < sb[y + 1]; ++j) {
-                    size_t c = static_cast<size_t>(la[i]) * Rb + lb[j];
-                    if (t.d[c] == kNever) t.d[c] = d + 1, queue.push_back(static_cast<uint32_t>(c));
-                }
+            const uint16_t *la, *lb = &kZero, *lc = &kZero;
+            uint32_t a0, a1, b0 = 0, b1 = 1, c0 = 0, c1 = 1;
+            range(0, m, a, R0, la, a0, a1);
+            if (K > 1) range(1, m, b, R1, lb, b0, b1);
+            if (K > 2) range(2, m, c, R2, lc, c0, c1);
+            for (uint32_t i = a0; i < a1; ++i)
+                for (uint32_t j = b0; j < b1; ++j)
+                    for (uint32_t l = c0; l < c1; ++l) {
+                        const uint32_t pc = (la[i] * R1 + (K > 1 ? lb[j] : 0)) * R2 + (K > 2 ? lc[l] : 0);
+                        if (t.d[pc] == kNever) t.d[pc] = d + 1, queue.push_back(pc);
+                    }
         }
     }
     return t;
 }
 
-// A pair table is worth its memory only where it says more than its two hearts alone.
-bool tellsMore(const Region& rg, const PairTable& t) {
-    for (int x = 0; x < rg.R(t.a); ++x)
-        for (int y = 0; y < rg.R(t.b); ++y)
-            if (t.d[static_cast<size_t>(x) * t.Rb + y] > std::max(rg.dist[t.a][x], rg.dist[t.b][y])) return true;
-    return false;
-}
-
-}  // namespace
-
-std::vector<uint8_t> heartDistances(const Region& rg, int k) {
-    const int R = rg.R(k), M = rg.M;
-    std::vector<std::vector<uint16_t>> pred(R);
-    for (int m = 0; m < M; ++m)
-        for (int s = 0; s < R; ++s) pred[rg.next[k][m * R + s]].push_back(static_cast<uint16_t>(s));
-    std::vector<uint8_t> d(R, kNever);
-    std::vector<int> queue;
-    for (int s = 0; s < R; ++s)
-        if (rg.upright(k, s)) d[s] = 0, queue.push_back(s);
-    for (size_t qi = 0; qi < queue.size(); ++qi) {
-        int s = queue[qi];
-        for (uint16_t p : pred[s])
-            if (d[p] == kNever && d[s] < kNever - 1) d[p] = d[s] + 1, queue.push_back(p);
+// The table for a set of hearts, built once per set of orbits; `use` learns its indexing.
+const PatternTable& Patterns::table(std::vector<int> hearts, Lookup& use) {
+    std::sort(hearts.begin(), hearts.end(), [&](int x, int y) {
+        return m_rg.orbitOf[x] != m_rg.orbitOf[y] ? m_rg.orbitOf[x] < m_rg.orbitOf[y] : x < y;
+    });
+    std::vector<int> orbits;
+    for (int h : hearts) orbits.push_back(m_rg.orbitOf[h]);
+    auto it = m_tables.find(orbits);
+    if (it == m_tables.end()) {
+        m_cells += cellsOf(m_rg, orbits);
+        it = m_tables.emplace(orbits, build(orbits)).first;
     }
-    return d;
+    use.d = it->second.d.data();
+    use.size = static_cast<int>(hearts.size());
+    for (int i = 0; i < 3; ++i) use.k[i] = i < use.size ? hearts[i] : hearts[0];
+    use.r1 = use.size > 1 ? m_rg.R(hearts[1]) : 1;
+    use.r2 = use.size > 2 ? m_rg.R(hearts[2]) : 1;
+    return it->second;
 }
 
-PairChoice choosePairTables(const Region& rg, const Board& board, std::chrono::steady_clock::time_point deadline,
-                            bool timed) {
-    PairChoice choice;
-    std::vector<Preds> preds;
-    for (int k = 0; k < rg.n; ++k) preds.push_back(predecessors(rg, k));
-    size_t used = 0;
-    for (int a = 0; a < rg.n; ++a)
-        for (int c = a + 1; c < rg.n; ++c) {
+bool Patterns::addPairs(std::pair<int, int>& never, std::chrono::steady_clock::time_point deadline, bool timed,
+                        bool& timedOut) {
+    std::map<std::vector<int>, bool> telling;  // per pair of orbits: says more than the hearts alone
+    for (int a = 0; a < m_rg.n; ++a)
+        for (int b = a + 1; b < m_rg.n; ++b) {
             if (timed && std::chrono::steady_clock::now() > deadline) {
-                choice.timedOut = true;
-                return choice;
+                timedOut = true;
+                return false;
             }
-            size_t cells = static_cast<size_t>(rg.R(a)) * rg.R(c);
-            if (cells > kPairCells || used + cells > kPairBudget) continue;
-            PairTable t = pairDistances(rg, preds, a, c);
-            if (t.d[0] == kNever) {
-                const LevelHeart& ha = board.hearts()[rg.heartIndex[a]];
-                const LevelHeart& hc = board.hearts()[rg.heartIndex[c]];
-                choice.unsolvable =
-                    "the hearts at " + at(ha.x, ha.y) + " and " + at(hc.x, hc.y) + " can never be upright together";
-                return choice;
+            std::vector<int> orbits{m_rg.orbitOf[a], m_rg.orbitOf[b]};
+            std::sort(orbits.begin(), orbits.end());
+            const size_t cells = cellsOf(m_rg, orbits);
+            if (!m_tables.count(orbits) && (cells > kTableCells || m_cells + cells > kTableBudget)) continue;
+            Lookup use{};
+            const PatternTable& t = table({a, b}, use);
+            if (use.at(m_rg.start.data()) == kNever) {
+                never = {a, b};
+                return false;
             }
-            if (!tellsMore(rg, t)) continue;
-            used += cells;
-            choice.tables.push_back(std::move(t));
+            auto [tell, fresh] = telling.try_emplace(orbits, false);
+            if (fresh) {
+                const Orbit& o0 = m_rg.orbits[orbits[0]];
+                const Orbit& o1 = m_rg.orbits[orbits[1]];
+                for (int x = 0; x < o0.R() && !tell->second; ++x)
+                    for (int y = 0; y < o1.R() && !tell->second; ++y)
+                        tell->second = t.d[static_cast<size_t>(x) * o1.R() + y] > std::max(o0.dist[x], o1.dist[y]);
+            }
+            if (tell->second) m_lookups.push_back(use);
         }
-    std::stable_sort(choice.tables.begin(), choice.tables.end(),
-                     [](const PairTable& x, const PairTable& y) { return x.d[0] > y.d[0]; });
-    return choice;
+    // The most telling at the start first: they cut boards off soonest.
+    std::stable_sort(m_lookups.begin(), m_lookups.end(), [&](const Lookup& x, const Lookup& y) {
+        return x.at(m_rg.start.data()) > y.at(m_rg.start.data());
+    });
+    return true;
+}
+
+void Patterns::addTriples(int most) {
+    m_triples = true;
+    struct Candidate {
+        int value;
+        int k[3];
+    };
+    std::vector<Candidate> candidates;
+    for (int a = 0; a < m_rg.n; ++a)
+        for (int b = a + 1; b < m_rg.n; ++b)
+            for (int c = b + 1; c < m_rg.n; ++c) {
+                std::vector<int> orbits{m_rg.orbitOf[a], m_rg.orbitOf[b], m_rg.orbitOf[c]};
+                std::sort(orbits.begin(), orbits.end());
+                const size_t cells = cellsOf(m_rg, orbits);
+                if (!m_tables.count(orbits) && (cells > kTableCells || m_cells + cells > kTableBudget)) continue;
+                Lookup use{};
+                table({a, b, c}, use);
+                candidates.push_back({use.at(m_rg.start.data()), {a, b, c}});
+            }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& x, const Candidate& y) { return x.value > y.value; });
+    std::vector<Lookup> triples;
+    for (const Candidate& c : candidates) {
+        if (static_cast<int>(triples.size()) >= most) break;
+        Lookup use{};
+        table({c.k[0], c.k[1], c.k[2]}, use);
+        triples.push_back(use);
+    }
+    // A pair inside a chosen triple never tells more than the triple.
+    auto covered = [&](const Lookup& pair) {
+        for (const Lookup& t : triples) {
+            int hits = 0;
+            for (int i = 0; i < 3; ++i) hits += t.k[i] == pair.k[0] || t.k[i] == pair.k[1];
+            if (hits == 2) return true;
+        }
+        return false;
+    };
+    std::erase_if(m_lookups, [&](const Lookup& l) { return l.size == 2 && covered(l); });
+    m_lookups.insert(m_lookups.begin(), triples.begin(), triples.end());
 }
 
 }  // namespace vessamire::detail

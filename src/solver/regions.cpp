@@ -6,7 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "solver/bounds.h"
+#include <unordered_map>
 
 namespace vessamire::detail {
 
@@ -37,11 +37,44 @@ std::vector<int> reachableStates(const Model& md, const std::vector<int>& moves,
     return states;
 }
 
+// Moves to upright for every state of an orbit, by searching backwards from the upright states.
+std::vector<uint8_t> orbitDistances(const Orbit& o, int M) {
+    const int R = o.R();
+    std::vector<std::vector<uint16_t>> pred(R);
+    for (int s = 0; s < R; ++s)
+        for (int m = 0; m < M; ++m) pred[o.next[static_cast<size_t>(s) * M + m]].push_back(static_cast<uint16_t>(s));
+    std::vector<uint8_t> d(R, kNever);
+    std::vector<int> queue;
+    for (int s = 0; s < R; ++s)
+        if (o.upright(s)) d[s] = 0, queue.push_back(s);
+    for (size_t qi = 0; qi < queue.size(); ++qi) {
+        int s = queue[qi];
+        for (uint16_t p : pred[s])
+            if (d[p] == kNever && d[s] < kNever - 1) d[p] = d[s] + 1, queue.push_back(p);
+    }
+    return d;
+}
+
+Orbit buildOrbit(const Model& md, const std::vector<int>& moves, int s0) {
+    Orbit o;
+    std::unordered_map<int, int> local;
+    o.states = reachableStates(md, moves, s0, local);
+    if (o.states.size() > 65535) throw std::runtime_error("a heart reaches too many places to search");
+    const int R = o.R(), M = static_cast<int>(moves.size());
+    o.next.resize(static_cast<size_t>(M) * R);
+    for (int l = 0; l < R; ++l)
+        for (int mi = 0; mi < M; ++mi)
+            o.next[static_cast<size_t>(l) * M + mi] = static_cast<uint16_t>(local.at(md.nextState(moves[mi], o.states[l])));
+    o.dist = orbitDistances(o, M);
+    return o;
+}
+
 Region buildRegion(const Model& md, const Board& board, const std::vector<int>& hearts, const std::vector<int>& moves) {
     Region rg;
     rg.moves = moves;
     rg.allHearts = hearts;
     rg.M = static_cast<int>(moves.size());
+    std::unordered_map<int, std::pair<int, int>> known;  // model state -> orbit, local state
     std::vector<int> starts;
     for (int h : hearts) {
         const LevelHeart& lh = board.hearts()[h];
@@ -49,21 +82,17 @@ Region buildRegion(const Model& md, const Board& board, const std::vector<int>& 
         if (std::find(starts.begin(), starts.end(), s) != starts.end()) continue;  // the same heart twice
         starts.push_back(s);
         rg.heartIndex.push_back(h);
+        auto it = known.find(s);
+        if (it == known.end()) {
+            rg.orbits.push_back(buildOrbit(md, moves, s));
+            const int o = static_cast<int>(rg.orbits.size()) - 1;
+            for (int l = 0; l < rg.orbits[o].R(); ++l) known.emplace(rg.orbits[o].states[l], std::make_pair(o, l));
+            it = known.find(s);
+        }
+        rg.orbitOf.push_back(it->second.first);
+        rg.start.push_back(static_cast<uint16_t>(it->second.second));
     }
     rg.n = static_cast<int>(starts.size());
-    for (int s0 : starts) {
-        std::unordered_map<int, int> local;
-        std::vector<int> states = reachableStates(md, moves, s0, local);
-        if (states.size() > 65535) throw std::runtime_error("a heart reaches too many places to search");
-        const int R = static_cast<int>(states.size());
-        std::vector<uint16_t> next(static_cast<size_t>(rg.M) * R);
-        for (int mi = 0; mi < rg.M; ++mi)
-            for (int l = 0; l < R; ++l) next[mi * R + l] = static_cast<uint16_t>(local.at(md.nextState(moves[mi], states[l])));
-        rg.global.push_back(std::move(states));
-        rg.next.push_back(std::move(next));
-        rg.start.push_back(0);
-    }
-    for (int k = 0; k < rg.n; ++k) rg.dist.push_back(heartDistances(rg, k));
     return rg;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Independent regions: hearts that no common click can reach are searched apart and their
-// optima add up. A region lists, for each of its hearts, every state (position and
-// orientation) the heart can reach, numbered locally, and where each move takes it.
+// optima add up. Within a region the hearts are alike, so hearts that can reach the same
+// states share one orbit: its states (position and orientation) numbered once, where each
+// move takes each of them, and how far each is from upright.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,17 +13,27 @@ namespace vessamire::detail {
 
 inline constexpr uint8_t kNever = 255;  // no way to upright
 
+struct Orbit {
+    std::vector<int> states;     // local state -> model heart state
+    std::vector<uint16_t> next;  // next[s * M + m]: where move m takes local state s
+    std::vector<uint8_t> dist;   // moves to upright
+    int R() const { return static_cast<int>(states.size()); }
+    bool upright(int s) const { return (states[s] & 3) == 0; }
+};
+
 struct Region {
-    std::vector<int> moves;          // model move indices
-    std::vector<int> heartIndex;     // board heart indices (distinct starting states only)
-    std::vector<int> allHearts;      // every board heart in the region
+    std::vector<int> moves;       // model move indices
+    std::vector<int> heartIndex;  // board heart indices (distinct starting states only)
+    std::vector<int> allHearts;   // every board heart in the region
     int n = 0, M = 0;
-    std::vector<std::vector<int>> global;     // per heart: local state -> model heart state
-    std::vector<std::vector<uint16_t>> next;  // per heart: next[m * R + local]
-    std::vector<std::vector<uint8_t>> dist;   // per heart: moves to upright
-    std::vector<uint16_t> start;
-    int R(int k) const { return static_cast<int>(global[k].size()); }
-    bool upright(int k, int local) const { return (global[k][local] & 3) == 0; }
+    std::vector<Orbit> orbits;
+    std::vector<int> orbitOf;     // per heart
+    std::vector<uint16_t> start;  // per heart: its local state in its orbit
+    const Orbit& orbit(int k) const { return orbits[orbitOf[k]]; }
+    int R(int k) const { return orbit(k).R(); }
+    bool upright(int k, int s) const { return orbit(k).upright(s); }
+    int next(int k, int m, int s) const { return orbit(k).next[static_cast<size_t>(s) * M + m]; }
+    int dist(int k, int s) const { return orbit(k).dist[s]; }
 };
 
 struct RegionSplit {

@@ -2,30 +2,61 @@
 
 #include <algorithm>
 #include <random>
-#include <string>
 #include <unordered_map>
 
 namespace vessamire::detail {
 
+namespace {
+
+constexpr int kFirstTableBits = 14;
+constexpr int kMostTableBits = 23;  // 128 MB of entries
+constexpr int kLongestCycle = 12;   // clicks of one cog in a row looked at for a cycle
+
+// Keys over model heart states, summed: hearts are alike, so hearts that swap places give the
+// same board.
+struct Keys {
+    std::vector<uint64_t> z1, z2;
+    explicit Keys(const Region& rg) {
+        std::mt19937_64 rnd(0x5eed);
+        size_t total = 0;
+        for (const Orbit& o : rg.orbits) total = std::max<size_t>(total, 1 + *std::max_element(o.states.begin(), o.states.end()));
+        z1.resize(total);
+        z2.resize(total);
+        for (size_t i = 0; i < total; ++i) z1[i] = rnd(), z2[i] = rnd();
+    }
+};
+
+}  // namespace
+
 BfsOutcome breadthFirst(const Region& rg, int cap, std::vector<int>& solution, uint64_t& expanded) {
     if (cap <= 0) return BfsOutcome::TooBig;
     const int n = rg.n;
-    // Hearts are alike, so a board is the set of their states.
+    const Keys keys(rg);
+    struct Key {
+        uint64_t a, b;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return static_cast<size_t>(k.a ^ (k.b >> 7)); }
+    };
     auto key = [&](const uint16_t* s) {
-        std::vector<int> g(n);
-        for (int k = 0; k < n; ++k) g[k] = rg.global[k][s[k]];
-        std::sort(g.begin(), g.end());
-        return std::string(reinterpret_cast<const char*>(g.data()), g.size() * sizeof(int));
+        Key k{0, 0};
+        for (int i = 0; i < n; ++i) {
+            const int global = rg.orbit(i).states[s[i]];
+            k.a += keys.z1[global];
+            k.b += keys.z2[global];
+        }
+        return k;
     };
     std::vector<uint16_t> states(rg.start.begin(), rg.start.end());
     std::vector<int> parent{-1}, via{-1};
-    std::unordered_map<std::string, int> seen;
+    std::unordered_map<Key, int, KeyHash> seen;
+    seen.reserve(static_cast<size_t>(cap) + 1);
     seen.emplace(key(states.data()), 0);
     std::vector<uint16_t> child(n);
     for (size_t i = 0; i < parent.size(); ++i) {
-        const uint16_t* s = &states[i * n];
         bool up = true;
-        for (int k = 0; k < n && up; ++k) up = rg.upright(k, s[k]);
+        for (int k = 0; k < n && up; ++k) up = rg.upright(k, states[i * n + k]);
         if (up) {
             for (int at = static_cast<int>(i); parent[at] >= 0; at = parent[at]) solution.push_back(via[at]);
             std::reverse(solution.begin(), solution.end());
@@ -33,7 +64,7 @@ BfsOutcome breadthFirst(const Region& rg, int cap, std::vector<int>& solution, u
         }
         ++expanded;
         for (int m = 0; m < rg.M; ++m) {
-            for (int k = 0; k < n; ++k) child[k] = rg.next[k][m * rg.R(k) + states[i * n + k]];
+            for (int k = 0; k < n; ++k) child[k] = static_cast<uint16_t>(rg.next(k, m, states[i * n + k]));
             if (!seen.emplace(key(child.data()), static_cast<int>(parent.size())).second) continue;
             if (parent.size() >= static_cast<size_t>(cap)) return BfsOutcome::TooBig;
             states.insert(states.end(), child.begin(), child.end());
@@ -44,56 +75,126 @@ BfsOutcome breadthFirst(const Region& rg, int cap, std::vector<int>& solution, u
     return BfsOutcome::Exhausted;
 }
 
-Search::Search(const Region& rg, const std::vector<PairTable>& pairs, Clock::time_point deadline, bool timed,
-               std::function<void(int, uint64_t)> tick)
-    : m_rg(rg), m_pairs(pairs), m_deadline(deadline), m_timed(timed), m_tick(std::move(tick)) {
-    // Zobrist keys over model heart states: hearts that swap places give the same board.
-    std::mt19937_64 rnd(0x5eed);
-    size_t total = 0;
-    for (int k = 0; k < rg.n; ++k)
-        total = std::max<size_t>(total, 1 + *std::max_element(rg.global[k].begin(), rg.global[k].end()));
-    m_z1.resize(total);
-    m_z2.resize(total);
-    for (size_t i = 0; i < total; ++i) m_z1[i] = rnd(), m_z2[i] = rnd();
-    m_table.assign(size_t(1) << kTableBits, Entry{});
+Search::Search(const Region& rg, Clock::time_point deadline, bool timed, std::function<void(int, uint64_t)> tick)
+    : m_rg(rg), m_deadline(deadline), m_timed(timed), m_tick(std::move(tick)) {
+    const Keys keys(rg);
+    for (const Orbit& o : rg.orbits) {
+        m_z1.emplace_back(o.R());
+        m_z2.emplace_back(o.R());
+        for (int l = 0; l < o.R(); ++l) m_z1.back()[l] = keys.z1[o.states[l]], m_z2.back()[l] = keys.z2[o.states[l]];
+    }
+    for (int k = 0; k < rg.n; ++k) {
+        const int o = rg.orbitOf[k];
+        m_hearts.push_back({rg.orbits[o].next.data(), rg.orbits[o].dist.data(), m_z1[o].data(), m_z2[o].data()});
+    }
+    prepareMoves();
+    std::mt19937_64 rnd(0xc0ffee);
+    const int contexts = 1 + rg.M * m_maxRun;
+    m_c1.resize(contexts);
+    m_c2.resize(contexts);
+    for (int c = 1; c < contexts; ++c) m_c1[c] = rnd(), m_c2[c] = rnd();
+    m_tableBits = kFirstTableBits;
+    m_table.assign(size_t(1) << m_tableBits, Entry{});
+}
+
+// Which runs of one click and which pairs of clicks the search may leave out.
+void Search::prepareMoves() {
+    const int M = m_rg.M;
+    m_order.assign(M, 0);
+    for (int m = 0; m < M; ++m)
+        for (int p = 1; p <= kLongestCycle && m_order[m] == 0; ++p) {
+            bool identity = true;
+            for (const Orbit& o : m_rg.orbits)
+                for (int s = 0; s < o.R() && identity; ++s) {
+                    int t = s;
+                    for (int i = 0; i < p; ++i) t = o.next[static_cast<size_t>(t) * M + m];
+                    identity = t == s;
+                }
+            if (identity) m_order[m] = p;
+        }
+    m_maxRun = 1;
+    for (int m = 0; m < M; ++m) m_maxRun = std::max(m_maxRun, m_order[m] > 0 ? m_order[m] - 1 : kLongestCycle);
+    m_commute.assign(static_cast<size_t>(M) * M, 0);
+    for (int a = 0; a < M; ++a)
+        for (int b = 0; b < M; ++b) {
+            bool same = true;
+            for (const Orbit& o : m_rg.orbits)
+                for (int s = 0; s < o.R() && same; ++s) {
+                    auto next = [&](int x, int m) { return o.next[static_cast<size_t>(x) * M + m]; };
+                    same = next(next(s, a), b) == next(next(s, b), a);
+                }
+            m_commute[static_cast<size_t>(a) * M + b] = same;
+        }
+}
+
+// After `run` clicks in a row of `last`: never the click that closes a cycle of `last`, and
+// of two clicks that commute, only the lower first.
+bool Search::allowed(int last, int run, int m) const {
+    if (last < 0) return true;
+    if (m == last) return m_order[m] == 0 ? run < m_maxRun : run + 1 < m_order[m];
+    return !(m < last && m_commute[static_cast<size_t>(last) * m_rg.M + m]);
 }
 
 int Search::heuristic(const uint16_t* s, int enough) const {
     int h = 0;
-    for (int k = 0; k < m_rg.n; ++k) h = std::max<int>(h, m_rg.dist[k][s[k]]);
+    for (int k = 0; k < m_rg.n; ++k) h = std::max<int>(h, m_hearts[k].dist[s[k]]);
     if (h > enough) return h;
-    for (const PairTable& p : m_pairs) {
+    for (const Lookup& p : m_lookups) {
         h = std::max(h, p.at(s));
         if (h > enough) return h;
     }
     return h;
 }
 
+Search::Entry* Search::probe(uint64_t k1, uint64_t k2) {
+    Entry& e = m_table[k1 & ((size_t(1) << m_tableBits) - 1)];
+    return e.iter != 0 && e.k1 == k1 && e.k2 == static_cast<uint32_t>(k2 >> 32) ? &e : nullptr;
+}
+
+Search::Entry& Search::claim(uint64_t k1) { return m_table[k1 & ((size_t(1) << m_tableBits) - 1)]; }
+
+// Twice the slots, each entry moved to its new place; what two entries shared is lost.
+void Search::growTable() {
+    std::vector<Entry> old = std::move(m_table);
+    ++m_tableBits;
+    m_table.assign(size_t(1) << m_tableBits, Entry{});
+    for (const Entry& e : old)
+        if (e.iter != 0) claim(e.k1) = e;
+}
+
 void Search::prepare(int maxDepth) {
-    const int n = m_rg.n;
-    m_states.assign(static_cast<size_t>(maxDepth + 2) * n, 0);
-    std::copy(m_rg.start.begin(), m_rg.start.end(), m_states.begin());
-    m_f1.assign(maxDepth + 2, 0);
-    m_f2.assign(maxDepth + 2, 0);
-    for (int k = 0; k < n; ++k) {
-        m_f1[0] += m_z1[m_rg.global[k][m_rg.start[k]]];
-        m_f2[0] += m_z2[m_rg.global[k][m_rg.start[k]]];
-    }
+    m_kids.assign(static_cast<size_t>(maxDepth + 1) * m_rg.M * m_rg.n, 0);
     m_path.assign(maxDepth + 1, 0);
 }
 
-Search::Outcome Search::run(int from, int maxDepth, int& bound) {
+Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget) {
     prepare(maxDepth);
+    uint64_t k1 = 0, k2 = 0;
+    int h1 = 0;
+    for (int k = 0; k < m_rg.n; ++k) {
+        k1 += m_hearts[k].z1[m_rg.start[k]];
+        k2 += m_hearts[k].z2[m_rg.start[k]];
+        h1 = std::max<int>(h1, m_hearts[k].dist[m_rg.start[k]]);
+    }
     int T = from;
     while (true) {
         bound = T;
         if (T > maxDepth) return Outcome::Deeper;
-        ++m_iter;
+        if (budget > 0 && m_expanded > budget) return Outcome::Budget;
+        // A table well below the boards of a pass forgets too much.
+        while (m_tableBits < kMostTableBits && m_expanded - m_expandedAtGrowth > (uint64_t(2) << m_tableBits)) {
+            growTable();
+            m_expandedAtGrowth = m_expanded;
+        }
+        if (++m_iter == 0) {  // the pass counter wrapped: nothing seen is trusted as this pass's
+            for (Entry& e : m_table) e.iter = e.iter != 0 ? 1 : 0;
+            m_iter = 2;
+        }
         m_T = T;
         m_found = false;
         m_finiteCut = false;
         if (m_tick) m_tick(T, m_expanded);
-        int next = dfs(0);
+        int next = dfs(0, m_rg.start.data(), k1, k2, -1, 0, h1);
         if (m_stopped) return Outcome::Stopped;
         if (m_found) {
             m_solution.assign(m_path.begin(), m_path.begin() + m_foundDepth);
@@ -105,24 +206,31 @@ Search::Outcome Search::run(int from, int maxDepth, int& bound) {
     }
 }
 
-// Returns the least f = g + h met beyond the bound below this board (kInf where no board
-// below it can ever be upright).
-int Search::dfs(int g) {
-    const int n = m_rg.n;
-    const uint16_t* s = &m_states[static_cast<size_t>(g) * n];
-    const uint64_t k1 = m_f1[g], k2 = m_f2[g];
-    Entry& e = slot(k1);
-    __builtin_prefetch(&e);
+// Returns the least g + h met beyond the bound below this board (kInf where no board below it
+// can ever be upright). `h1` is the board's bound from its hearts alone.
+int Search::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run, int h1) {
+    const int n = m_rg.n, M = m_rg.M;
+    const int ctx = context(last, run);
+    k1 ^= m_c1[ctx];
+    k2 ^= m_c2[ctx];
+    Entry& slot = claim(k1);
+    __builtin_prefetch(&slot);
     // The tables first: they cut most boards off without touching the transposition table.
-    int h = heuristic(s, m_T - g);
+    int h = h1;
+    if (h >= kNever) return kInf;
+    for (size_t i = 0; i < m_lookups.size() && g + h <= m_T; ++i) {
+        h = std::max(h, m_lookups[i].at(s));
+        // A table that cuts a board off moves halfway to the front: the telling ones gather in front.
+        if (g + h > m_T && i > 0) std::swap(m_lookups[i], m_lookups[i / 2]);
+    }
     if (h >= kNever) return kInf;
     if (g + h > m_T) {
         m_finiteCut = true;
         return g + h;
     }
-    const bool known = e.iter != 0 && e.k1 == k1 && e.k2 == k2;
-    if (known && e.bound > h) {
-        h = e.bound;
+    Entry* known = probe(k1, k2);
+    if (known && known->bound > h) {
+        h = known->bound;
         if (h >= kNever) return kInf;
         if (g + h > m_T) {
             m_finiteCut = true;
@@ -134,9 +242,9 @@ int Search::dfs(int g) {
         m_foundDepth = g;
         return g;
     }
-    if (known && e.iter == m_iter && e.g <= g) return m_T + 1;  // seen no deeper in this pass
-    if (!known) e = Entry{k1, k2, m_iter, static_cast<uint8_t>(g), 0};
-    else e.iter = m_iter, e.g = static_cast<uint8_t>(g);
+    if (known && known->iter == m_iter && known->g <= g) return m_T + 1;  // seen no deeper in this pass
+    if (!known) slot = Entry{k1, static_cast<uint32_t>(k2 >> 32), m_iter, static_cast<uint8_t>(g), 0};
+    else known->iter = m_iter, known->g = static_cast<uint8_t>(g);
 
     if ((++m_expanded & 4095) == 0) {
         if (m_timed && Clock::now() > m_deadline) m_stopped = true;
@@ -144,37 +252,57 @@ int Search::dfs(int g) {
     }
     if (m_stopped) return kInf;
 
-    int best = kInf;
-    uint16_t* child = &m_states[static_cast<size_t>(g + 1) * n];
-    for (int m = 0; m < m_rg.M; ++m) {
-        uint64_t f1 = k1, f2 = k2;
-        for (int k = 0; k < n; ++k) {
-            const int R = m_rg.R(k);
-            uint16_t to = m_rg.next[k][m * R + s[k]];
-            child[k] = to;
-            if (to != s[k]) {
-                int from = m_rg.global[k][s[k]], dest = m_rg.global[k][to];
-                f1 += m_z1[dest] - m_z1[from];
-                f2 += m_z2[dest] - m_z2[from];
-            }
+    // Every child at once: one row of each heart's table holds all its moves.
+    int moves[64], A = 0;
+    for (int m = 0; m < M && A < 64; ++m)
+        if (allowed(last, run, m)) moves[A++] = m;
+    m_generated += static_cast<uint64_t>(A);
+    uint16_t* kids = &m_kids[static_cast<size_t>(g) * M * n];
+    uint64_t c1[64], c2[64];
+    int ch[64];
+    const uint64_t base1 = k1 ^ m_c1[ctx], base2 = k2 ^ m_c2[ctx];
+    for (int j = 0; j < A; ++j) c1[j] = base1, c2[j] = base2, ch[j] = 0;
+    for (int k = 0; k < n; ++k) {
+        const Heart& hk = m_hearts[k];
+        const uint16_t from = s[k];
+        const uint16_t* row = hk.next + static_cast<size_t>(from) * M;
+        const uint64_t f1 = hk.z1[from], f2 = hk.z2[from];
+        for (int j = 0; j < A; ++j) {
+            const uint16_t to = row[moves[j]];
+            kids[static_cast<size_t>(j) * n + k] = to;
+            c1[j] += hk.z1[to] - f1;
+            c2[j] += hk.z2[to] - f2;
+            ch[j] = std::max<int>(ch[j], hk.dist[to]);
         }
-        m_f1[g + 1] = f1;
-        m_f2[g + 1] = f2;
-        m_path[g] = m;
-        int r = dfs(g + 1);
-        if (m_found || m_stopped) return r;
+    }
+
+    int best = kInf;
+    for (int j = 0; j < A; ++j) {
+        const int m = moves[j];
+        int r;
+        if (ch[j] >= kNever) {
+            r = kInf;
+        } else if (g + 1 + ch[j] > m_T) {
+            m_finiteCut = true;
+            r = g + 1 + ch[j];
+        } else {
+            m_path[g] = m;
+            r = dfs(g + 1, &kids[static_cast<size_t>(j) * n], c1[j], c2[j], m, m == last ? run + 1 : 1, ch[j]);
+            if (m_found || m_stopped) return r;
+        }
         best = std::min(best, r);
     }
     learn(k1, k2, g, best);
     return best;
 }
 
-// No way to upright in fewer than best - g clicks from this board, if it still holds its slot.
+// No way to upright in fewer than best - g clicks from this board in this context, if it still
+// holds its slot.
 void Search::learn(uint64_t k1, uint64_t k2, int g, int best) {
-    Entry& e = slot(k1);
-    if (e.k1 != k1 || e.k2 != k2) return;
+    Entry* e = probe(k1, k2);
+    if (!e) return;
     int learnt = best >= kInf ? kNever : std::min(best - g, kNever - 1);
-    if (learnt > e.bound) e.bound = static_cast<uint8_t>(learnt);
+    if (learnt > e->bound) e->bound = static_cast<uint8_t>(learnt);
 }
 
 }  // namespace vessamire::detail

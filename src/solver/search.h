@@ -1,7 +1,14 @@
 #pragma once
 // The searches of one region: breadth-first over whole boards for regions small enough to
-// list, and iterative deepening (IDA*) on the lower bounds with a transposition table that
-// drops boards already seen in a pass and remembers the bounds learnt about them.
+// list, and iterative deepening (IDA*) on the pattern tables for the rest.
+//
+// The deepening search never tries a click that an optimal solution can do without: the
+// click that would complete a full cycle of one cog (its turn has order 4, or what its
+// partners give it), or a click that commutes with the one before and would be taken
+// before it in a fixed order. Which clicks a board may try therefore depends on the last
+// clicks of its path, so the transposition table keys its entries by board and by that
+// context: a bound learnt for a board under one context is never used under another, and
+// every bound it keeps stays a proof.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,53 +25,79 @@ enum class BfsOutcome { Found, Exhausted, TooBig };
 // Lists boards until one is solved, all were seen, or more than `cap` would be needed.
 BfsOutcome breadthFirst(const Region& rg, int cap, std::vector<int>& solution, uint64_t& expanded);
 
-struct Entry {
-    uint64_t k1 = 0, k2 = 0;
-    uint32_t iter = 0;
-    uint8_t g = 0, bound = 0;
-};
-
 class Search {
 public:
     // `tick` hears the bound being searched and the boards expanded so far, now and then.
-    Search(const Region& rg, const std::vector<PairTable>& pairs, Clock::time_point deadline, bool timed,
-           std::function<void(int, uint64_t)> tick);
+    Search(const Region& rg, Clock::time_point deadline, bool timed, std::function<void(int, uint64_t)> tick);
+
+    // The tables to consult; may change between runs.
+    void setLookups(const std::vector<Lookup>& lookups) { m_lookups = lookups; }
 
     // The largest lower bound the tables give for a board, stopping early once past `enough`.
     int heuristic(const uint16_t* s, int enough) const;
 
-    enum class Outcome { Found, Exhausted, Deeper, Stopped };
+    enum class Outcome { Found, Exhausted, Deeper, Stopped, Budget };
 
-    // Searches with bounds from `from` until found, proven impossible, past maxDepth, or out of
-    // time; `bound` is the solution's length when found, else the bound proven.
-    Outcome run(int from, int maxDepth, int& bound);
+    // Searches with bounds from `from` until found, proven impossible, past maxDepth, out of
+    // time, or (with a budget) past `budget` boards expanded at the end of a pass; `bound`
+    // is the solution's length when found, else the bound proven (the next to search).
+    Outcome run(int from, int maxDepth, int& bound, uint64_t budget = 0);
 
     const std::vector<int>& solution() const { return m_solution; }
     uint64_t expanded() const { return m_expanded; }
+    uint64_t generated() const { return m_generated; }
 
 private:
     static constexpr int kInf = 1 << 20;
-    static constexpr size_t kTableBits = 20;  // transposition table: 2^20 entries
 
-    Entry& slot(uint64_t k1) { return m_table[k1 & ((size_t(1) << kTableBits) - 1)]; }
+    // 16 bytes: the whole first key (so the table can grow), half of the second.
+    struct Entry {
+        uint64_t k1 = 0;
+        uint32_t k2 = 0;
+        uint16_t iter = 0;  // the pass that last saw it; 0 for an empty slot
+        uint8_t g = 0, bound = 0;
+    };
+
+    struct Heart {
+        const uint16_t* next;  // next[s * M + m]
+        const uint8_t* dist;
+        const uint64_t *z1, *z2;
+    };
+
+    void prepareMoves();
     void prepare(int maxDepth);
-    int dfs(int g);
+    int context(int last, int run) const { return last < 0 ? 0 : 1 + last * m_maxRun + (run - 1); }
+    bool allowed(int last, int run, int m) const;
+    Entry* probe(uint64_t k1, uint64_t k2);
+    Entry& claim(uint64_t k1);
+    void growTable();
+    int dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run, int h1);
     void learn(uint64_t k1, uint64_t k2, int g, int best);
 
     const Region& m_rg;
-    const std::vector<PairTable>& m_pairs;
+    std::vector<Lookup> m_lookups;
     Clock::time_point m_deadline;
     bool m_timed;
     std::function<void(int, uint64_t)> m_tick;
-    std::vector<uint64_t> m_z1, m_z2;
+
+    std::vector<Heart> m_hearts;
+    std::vector<std::vector<uint64_t>> m_z1, m_z2;  // per orbit: local state -> key part
+    std::vector<uint64_t> m_c1, m_c2;                // per context
+
+    std::vector<int> m_order;        // clicks of one cog in a row that change nothing (0: none)
+    std::vector<uint8_t> m_commute;  // m_commute[a * M + b]
+    int m_maxRun = 1;
+
     std::vector<Entry> m_table;
-    std::vector<uint16_t> m_states;
-    std::vector<uint64_t> m_f1, m_f2;
+    int m_tableBits = 0;
+    uint64_t m_expandedAtGrowth = 0;
+
+    std::vector<uint16_t> m_kids;  // per depth: the children of the board there, M boards of n hearts
     std::vector<int> m_path, m_solution;
-    uint32_t m_iter = 0;
+    uint16_t m_iter = 0;
     int m_T = 0, m_foundDepth = 0;
     bool m_found = false, m_finiteCut = false, m_stopped = false;
-    uint64_t m_expanded = 0;
+    uint64_t m_expanded = 0, m_generated = 0;
 };
 
 }  // namespace vessamire::detail

@@ -27,7 +27,8 @@ struct RegionSearch {
     std::vector<int> local;  // the clicks, as the region's move indices, when solved
     int bound = 0;           // proven, when a limit came first
     std::string reason;      // why it is unsolvable, or which limit was reached
-    uint64_t expanded = 0;
+    uint64_t expanded = 0, generated = 0;
+    double tableSeconds = 0;
 };
 
 RegionSearch limited(int bound, std::string why) {
@@ -47,24 +48,48 @@ RegionSearch unsolvableRegion(std::string why) {
 
 constexpr const char* kNoSequence = "no sequence of clicks makes every heart upright (every reachable board was tried)";
 
-// The deepening search of a region too large to list: pair tables first, then IDA*.
-RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int maxDepth, const Limits& limits,
-                    const std::function<void(int, uint64_t)>& tick) {
-    PairChoice pairs = choosePairTables(rg, board, limits.deadline, limits.timed);
-    if (pairs.timedOut) return limited(firstBound, "time limit reached");
-    if (!pairs.unsolvable.empty()) return unsolvableRegion(pairs.unsolvable);
+constexpr int kMostTriples = 200;
 
-    Search search(rg, pairs.tables, limits.deadline, limits.timed, tick);
-    int bound = 0;
-    Search::Outcome out = search.run(search.heuristic(rg.start.data(), 1 << 20), maxDepth, bound);
+// The deepening search of a region too large to list: pair tables first, and for a region that
+// they leave deep, tables over triples of hearts as well.
+RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int maxDepth, const SolveOptions& options,
+                    const Limits& limits, const std::function<void(int, uint64_t)>& tick) {
+    const Clock::time_point tablesFrom = Clock::now();
+    Patterns patterns(rg);
+    std::pair<int, int> never;
+    bool timedOut = false;
+    if (!patterns.addPairs(never, limits.deadline, limits.timed, timedOut)) {
+        if (timedOut) return limited(firstBound, "time limit reached");
+        const LevelHeart& ha = board.hearts()[rg.heartIndex[never.first]];
+        const LevelHeart& hb = board.hearts()[rg.heartIndex[never.second]];
+        return unsolvableRegion("the hearts at " + at(ha.x, ha.y) + " and " + at(hb.x, hb.y) +
+                                " can never be upright together");
+    }
+    double tableSeconds = std::chrono::duration<double>(Clock::now() - tablesFrom).count();
+
+    Search search(rg, limits.deadline, limits.timed, tick);
+    search.setLookups(patterns.lookups());
+    int bound = search.heuristic(rg.start.data(), 1 << 20);
+    Search::Outcome out = Search::Outcome::Budget;
+    if (options.triplesAfter > 0) out = search.run(bound, maxDepth, bound, options.triplesAfter);
+    if (out == Search::Outcome::Budget) {
+        const Clock::time_point triplesFrom = Clock::now();
+        patterns.addTriples(kMostTriples);
+        search.setLookups(patterns.lookups());
+        tableSeconds += std::chrono::duration<double>(Clock::now() - triplesFrom).count();
+        out = search.run(std::max(bound, search.heuristic(rg.start.data(), 1 << 20)), maxDepth, bound);
+    }
     RegionSearch s;
     switch (out) {
         case Search::Outcome::Exhausted: s = unsolvableRegion(kNoSequence); break;
         case Search::Outcome::Stopped: s = limited(bound, "time limit reached"); break;
         case Search::Outcome::Deeper: s = limited(bound, "depth limit reached"); break;
+        case Search::Outcome::Budget:  // not asked for a second time
         case Search::Outcome::Found: s.local = search.solution(); break;
     }
     s.expanded = search.expanded();
+    s.generated = search.generated();
+    s.tableSeconds = tableSeconds;
     return s;
 }
 
@@ -81,14 +106,16 @@ RegionSearch searchRegion(const Region& rg, const Board& board, int firstBound, 
     }
     if (b == BfsOutcome::TooBig) {
         uint64_t listed = s.expanded;
-        s = deepen(rg, board, firstBound, maxDepth, limits, tick);
+        s = deepen(rg, board, firstBound, maxDepth, options, limits, tick);
         s.expanded += listed;
         if (s.status != SolveStatus::Solved) return s;
     }
     if (static_cast<int>(s.local.size()) > maxDepth) {
-        uint64_t expanded = s.expanded;
-        s = limited(static_cast<int>(s.local.size()), "depth limit reached");
-        s.expanded = expanded;
+        RegionSearch over = limited(static_cast<int>(s.local.size()), "depth limit reached");
+        over.expanded = s.expanded;
+        over.generated = s.generated;
+        over.tableSeconds = s.tableSeconds;
+        s = over;
     }
     return s;
 }
@@ -139,11 +166,12 @@ private:
         for (size_t r = 0; r < m_regions.size(); ++r) {
             const Region& rg = m_regions[r];
             for (int k = 0; k < rg.n; ++k) {
-                if (rg.dist[k][0] == kNever) {
+                const int d = rg.dist(k, rg.start[k]);
+                if (d == kNever) {
                     const LevelHeart& h = m_board.hearts()[rg.heartIndex[k]];
                     return "the heart at " + at(h.x, h.y) + " can never be upright";
                 }
-                m_firstBound[r] = std::max<int>(m_firstBound[r], rg.dist[k][0]);
+                m_firstBound[r] = std::max(m_firstBound[r], d);
             }
         }
         return {};
@@ -215,7 +243,11 @@ private:
             RegionSearch s = searchRegion(rg, m_board, m_firstBound[r], maxDepth, m_options, m_limits,
                                           progressTick(r, othersBound));
             rr.expanded = s.expanded;
+            rr.generated = s.generated;
+            rr.tableSeconds = s.tableSeconds;
             m_result.expanded += s.expanded;
+            m_result.generated += s.generated;
+            m_result.tableSeconds += s.tableSeconds;
             if (s.status == SolveStatus::Unsolvable) {
                 m_shapes.emplace(key, Known{SolveStatus::Unsolvable, {}});
                 unsolvable(s.reason);

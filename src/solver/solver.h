@@ -4,10 +4,10 @@
 // The level is split into independent regions (hearts that no common click can reach),
 // each region is searched on its own and the optima add up. A region is searched by
 // iterative deepening (IDA*) with admissible lower bounds (each heart's own distance to
-// upright, and exact tables over pairs of hearts), and a transposition table that drops
-// boards already seen and remembers the bounds learnt about them. Small regions are
-// settled by breadth-first search instead. Every search is exhaustive below the answer,
-// so the answer is a proof.
+// upright, and exact tables over pairs and triples of hearts), clicks that an optimal
+// solution never needs left out, and a transposition table that drops boards already seen
+// and remembers the bounds learnt about them. Small regions are settled by breadth-first
+// search instead. Every search is exhaustive below the answer, so the answer is a proof.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -39,6 +39,10 @@ struct SolveOptions {
     // Regions with at most this many boards are settled by breadth-first search;
     // 0 sends every region to the deepening search.
     int breadthFirstCap = 20000;
+    // Boards the deepening search expands on the pair tables before it also builds tables over
+    // triples of hearts (they cost more to build and to consult, and pay off on deep regions);
+    // 0 builds them at once.
+    uint64_t triplesAfter = 200000;
 };
 
 struct RegionResult {
@@ -47,7 +51,9 @@ struct RegionResult {
     SolveStatus status = SolveStatus::LimitReached;
     int clicks = 0, lowerBound = 0;
     std::vector<int> solution;  // cog indices
-    uint64_t expanded = 0;
+    uint64_t expanded = 0;      // boards whose clicks were tried
+    uint64_t generated = 0;     // boards the deepening search made by a click
+    double tableSeconds = 0;    // spent building its lower-bound tables
     bool reused = false;  // the same shape as an earlier region, moved over
 };
 
@@ -56,8 +62,10 @@ struct SolveResult {
     int clicks = 0;      // the minimum, when solved
     int lowerBound = 0;  // no solution has fewer clicks
     std::vector<int> solution;  // cog indices in click order
-    uint64_t expanded = 0;
+    uint64_t expanded = 0;      // boards whose clicks were tried
+    uint64_t generated = 0;     // boards the deepening searches made by a click
     double seconds = 0;
+    double tableSeconds = 0;    // the part of seconds spent building lower-bound tables
     std::string reason;  // why it is unsolvable, or which limit was reached
     std::vector<RegionResult> regions;
 };

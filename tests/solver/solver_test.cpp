@@ -20,13 +20,14 @@ using Cogs = std::vector<LevelCog>;
 
 // Plain breadth-first search over whole boards, using only Board: the reference the solver must match.
 int referenceMinimum(const Board& start, int cap = 200000) {
+    // Hearts are alike: a board is the sorted list of its hearts, packed (board pixels fit easily).
     auto key = [](const Board& b) {
-        std::vector<std::tuple<int64_t, int64_t, int32_t>> k;
-        for (const LevelHeart& h : b.hearts()) k.push_back({h.x, h.y, h.rot});
+        std::vector<uint64_t> k;
+        for (const LevelHeart& h : b.hearts())
+            k.push_back(static_cast<uint64_t>(h.x + 4096) << 24 | static_cast<uint64_t>(h.y + 4096) << 4 |
+                        static_cast<uint64_t>(h.rot));
         std::sort(k.begin(), k.end());
-        std::string s;
-        for (auto& [x, y, r] : k) s += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(r) + ";";
-        return s;
+        return std::string(reinterpret_cast<const char*>(k.data()), k.size() * sizeof(uint64_t));
     };
     std::unordered_set<std::string> seen{key(start)};
     std::queue<std::pair<Board, int>> q;
@@ -232,6 +233,58 @@ TEST(Solver, AgreesWithBreadthFirstOnRandomLevels) {
         ++compared;
     }
     EXPECT_GT(compared, 100);
+}
+
+// The deepening search leaves clicks out (the click closing a cog's cycle, the later of two
+// commuting clicks) and consults tables over triples: it must still find the minimum. Mirror
+// partners 32 pixels apart share squares, so some clicks are not plain turns of order 4.
+TEST(Solver, PrunedSearchOnTriplesMatchesBreadthFirst) {
+    std::mt19937 rnd(4321);
+    int compared = 0, deep = 0;
+    for (int trial = 0; trial < 150; ++trial) {
+        const int32_t flags = static_cast<int32_t>(rnd() % 4);
+        Cogs cogs;
+        auto add = [&](int64_t x, int64_t y) {
+            for (const LevelCog& c : cogs)
+                if (c.x == x && c.y == y) return;
+            cogs.push_back({x, y});
+        };
+        const int nc = 2 + static_cast<int>(rnd() % 3);
+        for (int i = 0; i < nc; ++i) {
+            int64_t x = 8 * (2 + int(rnd() % 9)), y = 8 * (2 + int(rnd() % 9));
+            add(x, y);
+            if ((flags & kMirrorX) && rnd() % 2) add(96 - x, y);
+            if ((flags & kMirrorY) && rnd() % 2) add(x, 96 - y);
+        }
+        Hearts hearts;
+        const int nh = 4 + static_cast<int>(rnd() % 6);
+        for (int i = 0; i < nh; ++i) {
+            const LevelCog& c = cogs[rnd() % cogs.size()];
+            hearts.push_back({c.x + 8 * int(rnd() % 4) - 12, c.y + 8 * int(rnd() % 4) - 12, int(rnd() % 4)});
+        }
+        Board board(cogs, hearts, flags);
+        // The solver's own breadth-first search, checked against plain search above, as the
+        // reference: it lists boards without leaving any click out.
+        SolveOptions wide;
+        wide.breadthFirstCap = 40000;
+        SolveResult w = solve(board, wide);
+        if (w.generated > 0) continue;  // too many boards to list
+        const int ref = w.status == SolveStatus::Solved ? w.clicks : -1;
+        SolveOptions o;
+        o.breadthFirstCap = 0;
+        o.triplesAfter = 0;
+        SolveResult r = solve(board, o);
+        if (ref < 0) {
+            EXPECT_EQ(r.status, SolveStatus::Unsolvable) << "trial " << trial;
+        } else {
+            EXPECT_EQ(r.clicks, ref) << "trial " << trial;
+            expectValidSolution(board, r);
+            deep += ref >= 6;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 100) << compared;
+    EXPECT_GT(deep, 15) << deep;  // enough of them deep enough for the pruning to matter
 }
 
 TEST(Solver, ThreeRegionsAddUpToTwentyNine) {

@@ -1,12 +1,17 @@
-// Solver speed: boards expanded per second, the time to prove each level of a pack, and a
-// three-region level (10 + 11 + 8 = 29) that must be proven in under a second.
+// Solver speed: the time to prove each level of a pack and the whole pack, a three-region level
+// (10 + 11 + 8 = 29), and the deep single-region levels of bench/deep/ with their proven minima.
+// Each reports the boards expanded and generated per second of search, table building left out
+// (it is reported apart, as "tables s").
 //
-//   bench_solver [--pack=PATH] [benchmark options]
-// PATH defaults to $VESSAMIRE_PACK, then to the pack built in this build tree (../assets/levels/).
+//   bench_solver [--pack=PATH] [--deep=DIR] [benchmark options]
+// PATH defaults to $VESSAMIRE_PACK, then to the pack built in this build tree (../assets/levels/);
+// DIR to bench/deep/ of the source tree.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -57,22 +62,37 @@ Board threeRegions() {
     return Board(s.cogs, s.hearts, s.flags);
 }
 
-void report(benchmark::State& state, uint64_t expanded) {
-    state.counters["boards"] = static_cast<double>(expanded);
-    state.counters["boards/s"] =
-        benchmark::Counter(static_cast<double>(expanded) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+// What one solve did; summed over the levels of a whole-pack run.
+struct Work {
+    uint64_t expanded = 0, generated = 0;
+    double searchSeconds = 0, tableSeconds = 0;
+    void add(const SolveResult& r) {
+        expanded += r.expanded;
+        generated += r.generated;
+        searchSeconds += r.seconds - r.tableSeconds;
+        tableSeconds += r.tableSeconds;
+    }
+};
+
+void report(benchmark::State& state, const Work& w) {
+    state.counters["boards"] = static_cast<double>(w.expanded);
+    if (w.searchSeconds > 0) {
+        state.counters["expanded/s"] = static_cast<double>(w.expanded) / w.searchSeconds;
+        state.counters["generated/s"] = static_cast<double>(w.generated) / w.searchSeconds;
+    }
+    state.counters["tables s"] = w.tableSeconds;
 }
 
 void BM_ThreeRegions(benchmark::State& state) {
     Board board = threeRegions();
-    uint64_t expanded = 0;
+    Work w;
     for (auto _ : state) {
         SolveResult r = solve(board);
         if (r.status != SolveStatus::Solved || r.clicks != 29) state.SkipWithError("three regions: not 29");
-        expanded = r.expanded;
+        w = {};
+        w.add(r);
     }
-    report(state, expanded);
+    report(state, w);
 }
 BENCHMARK(BM_ThreeRegions)->Unit(benchmark::kMillisecond);
 
@@ -88,9 +108,12 @@ void BM_DeepSearchOneRegion(benchmark::State& state) {
     Board board(cogs, hearts, 0);
     SolveOptions o;
     o.breadthFirstCap = 0;
-    uint64_t expanded = 0;
-    for (auto _ : state) expanded = solve(board, o).expanded;
-    report(state, expanded);
+    Work w;
+    for (auto _ : state) {
+        w = {};
+        w.add(solve(board, o));
+    }
+    report(state, w);
 }
 BENCHMARK(BM_DeepSearchOneRegion)->Unit(benchmark::kMillisecond);
 
@@ -135,20 +158,83 @@ void registerPack(const std::string& path) {
     for (size_t i = 0; i < pack.levels.size(); ++i) {
         benchmark::RegisterBenchmark(("BM_ProveLevel/" + std::to_string(i)).c_str(), [i](benchmark::State& state) {
             Board board = Board::fromLevelData(pack.levels[i], pack.special[i]);
-            uint64_t expanded = 0;
-            for (auto _ : state) expanded = solve(board).expanded;
-            report(state, expanded);
+            Work w;
+            for (auto _ : state) {
+                w = {};
+                w.add(solve(board));
+            }
+            report(state, w);
         })->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("BM_ProveWholePack", [](benchmark::State& state) {
-        uint64_t expanded = 0;
+        Work w;
         for (auto _ : state) {
-            expanded = 0;
-            for (size_t i = 0; i < pack.levels.size(); ++i)
-                expanded += solve(Board::fromLevelData(pack.levels[i], pack.special[i])).expanded;
+            w = {};
+            for (size_t i = 0; i < pack.levels.size(); ++i) {
+                SolveResult r = solve(Board::fromLevelData(pack.levels[i], pack.special[i]));
+                if (r.status == SolveStatus::Solved && r.clicks != pack.minClicksArray[i])
+                    state.SkipWithError(("level " + std::to_string(i) + ": not its count").c_str());
+                w.add(r);
+            }
         }
-        report(state, expanded);
+        report(state, w);
     })->Unit(benchmark::kMillisecond);
+}
+
+std::string deepPath(int& argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--deep=", 7) == 0) {
+            std::string path = argv[i] + 7;
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            return path;
+        }
+    }
+#ifdef VESSAMIRE_DEEP_LEVELS
+    return VESSAMIRE_DEEP_LEVELS;
+#else
+    return {};
+#endif
+}
+
+// One benchmark per deep level: a single region, proven to its written minimum.
+void registerDeepLevels(const std::string& dir) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ".level") files.push_back(e.path());
+    if (ec || files.empty()) {
+        std::cerr << "bench_solver: no deep levels in \"" << dir << "\"; pass --deep=DIR to time them\n";
+        return;
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        LevelSource src;
+        try {
+            src = parseLevelSource(text.str(), file.string());
+        } catch (const SourceError& e) {
+            std::cerr << "bench_solver: " << e.what() << "\n";
+            continue;
+        }
+        if (!src.best) continue;
+        const int best = *src.best;
+        Board board(src.cogs, src.hearts, src.flags);
+        benchmark::RegisterBenchmark(("BM_DeepLevel/" + file.stem().string()).c_str(), [board, best](benchmark::State& state) {
+            Work w;
+            for (auto _ : state) {
+                SolveResult r = solve(board);
+                if (r.status != SolveStatus::Solved || r.clicks != best || r.regions.size() != 1)
+                    state.SkipWithError(("not proven " + std::to_string(best) + " in one region").c_str());
+                w = {};
+                w.add(r);
+            }
+            state.counters["clicks"] = best;
+            report(state, w);
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
 }
 
 }  // namespace
@@ -156,6 +242,8 @@ void registerPack(const std::string& path) {
 int main(int argc, char** argv) {
     std::string path = packPath(argc, argv);
     if (!path.empty()) registerPack(path);
+    std::string deep = deepPath(argc, argv);
+    if (!deep.empty()) registerDeepLevels(deep);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -42,7 +42,7 @@ struct SolveOptions {
     // Boards the deepening search expands on the pair tables before it also builds tables over
     // triples of hearts (they cost more to build and to consult, and pay off on deep regions);
     // 0 builds them at once.
-    uint64_t triplesAfter = 200000;
+    uint64_t triplesAfter = 500000;
 };
 
 struct RegionResult {

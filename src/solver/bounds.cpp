@@ -8,6 +8,8 @@ namespace {
 
 constexpr size_t kTableCells = size_t(1) << 21;   // largest table
 constexpr size_t kTableBudget = size_t(1) << 25;  // all tables of a region
+constexpr size_t kGroupCells = size_t(1) << 16;   // a group's table
+constexpr size_t kMostLookups = 128;  // past this many, consulting costs more than it cuts
 
 // Predecessors of each state of an orbit under each move: list[start[m * (R + 1) + s] ..
 // start[m * (R + 1) + s + 1]).
@@ -40,47 +42,51 @@ size_t cellsOf(const Region& rg, const std::vector<int>& orbits) {
 
 PatternTable Patterns::build(const std::vector<int>& orbits) const {
     const int K = static_cast<int>(orbits.size()), M = m_rg.M;
-    const Orbit* o[3] = {&m_rg.orbits[orbits[0]], K > 1 ? &m_rg.orbits[orbits[1]] : nullptr,
-                         K > 2 ? &m_rg.orbits[orbits[2]] : nullptr};
-    const uint32_t R0 = o[0]->R(), R1 = K > 1 ? o[1]->R() : 1, R2 = K > 2 ? o[2]->R() : 1;
+    std::vector<const Orbit*> o;
     std::vector<Preds> preds;
-    for (int i = 0; i < K; ++i) preds.push_back(predecessors(*o[i], M));
-    PatternTable t{orbits, std::vector<uint8_t>(static_cast<size_t>(R0) * R1 * R2, kNever)};
+    std::vector<uint32_t> R;
+    for (int i = 0; i < K; ++i) {
+        o.push_back(&m_rg.orbits[orbits[i]]);
+        preds.push_back(predecessors(*o.back(), M));
+        R.push_back(static_cast<uint32_t>(o.back()->R()));
+    }
+    PatternTable t{orbits, std::vector<uint8_t>(cellsOf(m_rg, orbits), kNever)};
     std::vector<uint32_t> queue;
-    for (uint32_t a = 0; a < R0; ++a)
-        for (uint32_t b = 0; b < R1; ++b)
-            for (uint32_t c = 0; c < R2; ++c)
-                if (o[0]->upright(a) && (K < 2 || o[1]->upright(b)) && (K < 3 || o[2]->upright(c))) {
-                    uint32_t cell = (a * R1 + b) * R2 + c;
-                    t.d[cell] = 0;
-                    queue.push_back(cell);
-                }
+    // Every cell whose hearts are all upright, digit by digit.
+    std::vector<uint32_t> digit(K, 0);
+    for (size_t cell = 0; cell < t.d.size(); ++cell) {
+        bool up = true;
+        for (int i = 0; i < K && up; ++i) up = o[i]->upright(static_cast<int>(digit[i]));
+        if (up) t.d[cell] = 0, queue.push_back(static_cast<uint32_t>(cell));
+        for (int i = K - 1; i >= 0 && ++digit[i] == R[i]; --i) digit[i] = 0;
+    }
     // Each predecessor of a joint state is one predecessor of each heart under the same move.
-    auto range = [&](int i, int m, uint32_t s, uint32_t R, const uint16_t*& list, uint32_t& from, uint32_t& to) {
-        const Preds& p = preds[i];
-        const uint32_t* st = &p.start[static_cast<size_t>(m) * (R + 1)];
-        list = &p.list[static_cast<size_t>(m) * R];
-        from = st[s];
-        to = st[s + 1];
-    };
-    static const uint16_t kZero = 0;
+    std::vector<const uint16_t*> list(K);
+    std::vector<uint32_t> from(K), to(K), at(K);
     for (size_t qi = 0; qi < queue.size(); ++qi) {
         const uint32_t cell = queue[qi];
-        const uint32_t c = cell % R2, b = (cell / R2) % R1, a = cell / (R1 * R2);
         const uint8_t d = t.d[cell];
         if (d >= kNever - 1) continue;
+        uint32_t rest = cell;
+        for (int i = K - 1; i >= 0; --i) digit[i] = rest % R[i], rest /= R[i];
         for (int m = 0; m < M; ++m) {
-            const uint16_t *la, *lb = &kZero, *lc = &kZero;
-            uint32_t a0, a1, b0 = 0, b1 = 1, c0 = 0, c1 = 1;
-            range(0, m, a, R0, la, a0, a1);
-            if (K > 1) range(1, m, b, R1, lb, b0, b1);
-            if (K > 2) range(2, m, c, R2, lc, c0, c1);
-            for (uint32_t i = a0; i < a1; ++i)
-                for (uint32_t j = b0; j < b1; ++j)
-                    for (uint32_t l = c0; l < c1; ++l) {
-                        const uint32_t pc = (la[i] * R1 + (K > 1 ? lb[j] : 0)) * R2 + (K > 2 ? lc[l] : 0);
-                        if (t.d[pc] == kNever) t.d[pc] = d + 1, queue.push_back(pc);
-                    }
+            bool none = false;
+            for (int i = 0; i < K; ++i) {
+                const uint32_t* st = &preds[i].start[static_cast<size_t>(m) * (R[i] + 1)];
+                list[i] = &preds[i].list[static_cast<size_t>(m) * R[i]];
+                from[i] = at[i] = st[digit[i]];
+                to[i] = st[digit[i] + 1];
+                none = none || from[i] == to[i];
+            }
+            if (none) continue;
+            while (true) {
+                uint32_t pc = 0;
+                for (int i = 0; i < K; ++i) pc = pc * R[i] + list[i][at[i]];
+                if (t.d[pc] == kNever) t.d[pc] = d + 1, queue.push_back(pc);
+                int i = K - 1;
+                while (i >= 0 && ++at[i] == to[i]) at[i] = from[i], --i;
+                if (i < 0) break;
+            }
         }
     }
     return t;
@@ -100,10 +106,39 @@ const PatternTable& Patterns::table(std::vector<int> hearts, Lookup& use) {
     }
     use.d = it->second.d.data();
     use.size = static_cast<int>(hearts.size());
-    for (int i = 0; i < 3; ++i) use.k[i] = i < use.size ? hearts[i] : hearts[0];
-    use.r1 = use.size > 1 ? m_rg.R(hearts[1]) : 1;
-    use.r2 = use.size > 2 ? m_rg.R(hearts[2]) : 1;
+    for (int i = 0; i < use.size; ++i) use.k[i] = hearts[i], use.r[i] = static_cast<uint32_t>(m_rg.R(hearts[i]));
     return it->second;
+}
+
+void Patterns::addGroups() {
+    m_groupOf.assign(m_rg.n, -1);
+    std::vector<int> hearts(m_rg.n);
+    for (int k = 0; k < m_rg.n; ++k) hearts[k] = k;
+    std::stable_sort(hearts.begin(), hearts.end(), [&](int x, int y) { return m_rg.R(x) < m_rg.R(y); });
+    // Fill each group while its table stays small; a group of two is only a pair.
+    std::vector<int> group;
+    size_t cells = 1;
+    int groups = 0;
+    auto close = [&] {
+        if (group.size() >= 3) {
+            Lookup use{};
+            table(group, use);
+            m_lookups.push_back(use);
+            for (int h : group) m_groupOf[h] = groups;
+            ++groups;
+        }
+        group.clear();
+        cells = 1;
+    };
+    for (int h : hearts) {
+        const size_t r = static_cast<size_t>(m_rg.R(h));
+        if (r * r * r > kGroupCells) break;  // too many states to share a table with two others
+        if (cells * r > kGroupCells || static_cast<int>(group.size()) == kMostInTable || m_cells + cells * r > kTableBudget)
+            close();
+        group.push_back(h);
+        cells *= r;
+    }
+    close();
 }
 
 bool Patterns::addPairs(std::pair<int, int>& never, std::chrono::steady_clock::time_point deadline, bool timed,
@@ -111,6 +146,7 @@ bool Patterns::addPairs(std::pair<int, int>& never, std::chrono::steady_clock::t
     std::map<std::vector<int>, bool> telling;  // per pair of orbits: says more than the hearts alone
     for (int a = 0; a < m_rg.n; ++a)
         for (int b = a + 1; b < m_rg.n; ++b) {
+            if (m_groupOf[a] >= 0 && m_groupOf[a] == m_groupOf[b]) continue;  // the group says it all
             if (timed && std::chrono::steady_clock::now() > deadline) {
                 timedOut = true;
                 return false;
@@ -139,6 +175,7 @@ bool Patterns::addPairs(std::pair<int, int>& never, std::chrono::steady_clock::t
     std::stable_sort(m_lookups.begin(), m_lookups.end(), [&](const Lookup& x, const Lookup& y) {
         return x.at(m_rg.start.data()) > y.at(m_rg.start.data());
     });
+    if (m_lookups.size() > kMostLookups) m_lookups.resize(kMostLookups);
     return true;
 }
 
@@ -152,6 +189,7 @@ void Patterns::addTriples(int most) {
     for (int a = 0; a < m_rg.n; ++a)
         for (int b = a + 1; b < m_rg.n; ++b)
             for (int c = b + 1; c < m_rg.n; ++c) {
+                if (m_groupOf[a] >= 0 && m_groupOf[a] == m_groupOf[b] && m_groupOf[b] == m_groupOf[c]) continue;
                 std::vector<int> orbits{m_rg.orbitOf[a], m_rg.orbitOf[b], m_rg.orbitOf[c]};
                 std::sort(orbits.begin(), orbits.end());
                 const size_t cells = cellsOf(m_rg, orbits);
@@ -171,11 +209,8 @@ void Patterns::addTriples(int most) {
     }
     // A pair inside a chosen triple never tells more than the triple.
     auto covered = [&](const Lookup& pair) {
-        for (const Lookup& t : triples) {
-            int hits = 0;
-            for (int i = 0; i < 3; ++i) hits += t.k[i] == pair.k[0] || t.k[i] == pair.k[1];
-            if (hits == 2) return true;
-        }
+        for (const Lookup& t : triples)
+            if (t.holds(pair.k[0]) && t.holds(pair.k[1])) return true;
         return false;
     };
     std::erase_if(m_lookups, [&](const Lookup& l) { return l.size == 2 && covered(l); });

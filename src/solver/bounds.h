@@ -1,7 +1,9 @@
 #pragma once
-// Admissible lower bounds for a region: exact tables over sets of two or three hearts (pattern
-// databases), found by searching backwards from the boards where those hearts are upright.
-// Hearts are alike, so one table serves every set of hearts from the same orbits.
+// Admissible lower bounds for a region: exact tables over sets of hearts (pattern databases):
+// pairs, triples, and groups of hearts with few states each, found by searching backwards from
+// the boards where those hearts are upright. Hearts are alike, so one table serves every set
+// of hearts from the same orbits.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -12,8 +14,10 @@
 
 namespace vessamire::detail {
 
-// Moves to upright for every joint state of hearts from the given orbits (2 or 3), indexed
-// in mixed radix: ((s0 * R1) + s1) * R2 + s2.
+inline constexpr int kMostInTable = 8;  // hearts in one table
+
+// Moves to upright for every joint state of hearts from the given orbits, indexed in mixed
+// radix: ((s0 * R1) + s1) * R2 + ...
 struct PatternTable {
     std::vector<int> orbits;
     std::vector<uint8_t> d;
@@ -22,22 +26,25 @@ struct PatternTable {
 // One use of a table: the hearts whose states index it, in the table's orbit order.
 struct Lookup {
     const uint8_t* d;
-    int k[3];
-    uint32_t r1, r2;  // radices of the second and third index (1 when absent)
     int size;
+    int k[kMostInTable];
+    uint32_t r[kMostInTable];  // radix of each index (the first is not used)
     int at(const uint16_t* s) const {
         size_t i = s[k[0]];
-        i = i * r1 + (size > 1 ? s[k[1]] : 0);
-        i = i * r2 + (size > 2 ? s[k[2]] : 0);
+        for (int j = 1; j < size; ++j) i = i * r[j] + s[k[j]];
         return d[i];
     }
+    bool holds(int heart) const { return std::find(k, k + size, heart) != k + size; }
 };
 
 class Patterns {
 public:
-    explicit Patterns(const Region& rg) : m_rg(rg) {}
+    explicit Patterns(const Region& rg) : m_rg(rg), m_groupOf(rg.n, -1) {}
 
-    // Adds a lookup for every pair of hearts whose table tells more than the hearts alone.
+    // Puts hearts with few states together in tables of several hearts each.
+    void addGroups();
+    // Adds a lookup for every pair of hearts, outside a common group, whose table tells more
+    // than the hearts alone.
     // Returns false when two hearts can never be upright together (`never` names them), or
     // when the deadline passed first (`timedOut`).
     bool addPairs(std::pair<int, int>& never, std::chrono::steady_clock::time_point deadline, bool timed,
@@ -56,6 +63,7 @@ private:
     const Region& m_rg;
     std::map<std::vector<int>, PatternTable> m_tables;
     std::vector<Lookup> m_lookups;
+    std::vector<int> m_groupOf;  // per heart: its group, or -1
     size_t m_cells = 0;
     bool m_triples = false;
 };

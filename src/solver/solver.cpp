@@ -46,6 +46,7 @@ RegionSearch unsolvableRegion(std::string why) {
     return s;
 }
 
+constexpr const char* kNeverTogether = "no sequence of clicks makes every heart upright (some of them can never be upright together)";
 constexpr const char* kNoSequence = "no sequence of clicks makes every heart upright (every reachable board was tried)";
 
 constexpr int kMostTriples = 200;
@@ -56,6 +57,7 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
                     const Limits& limits, const std::function<void(int, uint64_t)>& tick) {
     const Clock::time_point tablesFrom = Clock::now();
     Patterns patterns(rg);
+    patterns.addGroups();
     std::pair<int, int> never;
     bool timedOut = false;
     if (!patterns.addPairs(never, limits.deadline, limits.timed, timedOut)) {
@@ -70,6 +72,7 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
     Search search(rg, limits.deadline, limits.timed, tick);
     search.setLookups(patterns.lookups());
     int bound = search.heuristic(rg.start.data(), 1 << 20);
+    if (bound >= kNever) return unsolvableRegion(kNeverTogether);
     Search::Outcome out = Search::Outcome::Budget;
     if (options.triplesAfter > 0) out = search.run(bound, maxDepth, bound, options.triplesAfter);
     if (out == Search::Outcome::Budget) {
@@ -77,7 +80,9 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
         patterns.addTriples(kMostTriples);
         search.setLookups(patterns.lookups());
         tableSeconds += std::chrono::duration<double>(Clock::now() - triplesFrom).count();
-        out = search.run(std::max(bound, search.heuristic(rg.start.data(), 1 << 20)), maxDepth, bound);
+        const int from = std::max(bound, search.heuristic(rg.start.data(), 1 << 20));
+        if (from >= kNever) return unsolvableRegion(kNeverTogether);
+        out = search.run(from, maxDepth, bound);
     }
     RegionSearch s;
     switch (out) {

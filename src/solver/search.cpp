@@ -163,7 +163,12 @@ void Search::growTable() {
 }
 
 void Search::prepare(int maxDepth) {
-    m_kids.assign(static_cast<size_t>(maxDepth + 1) * m_rg.M * m_rg.n, 0);
+    const size_t slots = static_cast<size_t>(maxDepth + 1) * m_rg.M;
+    m_kids.assign(slots * m_rg.n, 0);
+    m_kidMove.assign(slots, 0);
+    m_kidK1.assign(slots, 0);
+    m_kidK2.assign(slots, 0);
+    m_kidH1.assign(slots, 0);
     m_path.assign(maxDepth + 1, 0);
 }
 
@@ -206,29 +211,60 @@ Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget)
     }
 }
 
+// The board's bound from the tables, consulted until one puts it past the pass's bound.
+int Search::tableBound(int g, const uint16_t* s, int h) {
+    for (size_t i = 0; i < m_lookups.size() && g + h <= m_T; ++i) {
+        h = std::max(h, m_lookups[i].at(s));
+        // A table that cuts a board off moves halfway to the front: the telling ones gather there.
+        if (g + h > m_T && i > 0) std::swap(m_lookups[i], m_lookups[i / 2]);
+    }
+    return h;
+}
+
+// Every child of the board at depth g at once: one row of each heart's table holds all its moves.
+int Search::children(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run) {
+    const int n = m_rg.n, M = m_rg.M;
+    const size_t at = static_cast<size_t>(g) * M;
+    int* moves = &m_kidMove[at];
+    uint64_t *c1 = &m_kidK1[at], *c2 = &m_kidK2[at];
+    int* ch = &m_kidH1[at];
+    uint16_t* kids = &m_kids[at * n];
+    int A = 0;
+    for (int m = 0; m < M; ++m)
+        if (allowed(last, run, m)) moves[A++] = m;
+    for (int j = 0; j < A; ++j) c1[j] = k1, c2[j] = k2, ch[j] = 0;
+    for (int k = 0; k < n; ++k) {
+        const Heart& hk = m_hearts[k];
+        const uint16_t from = s[k];
+        const uint16_t* row = hk.next + static_cast<size_t>(from) * M;
+        const uint64_t f1 = hk.z1[from], f2 = hk.z2[from];
+        for (int j = 0; j < A; ++j) {
+            const uint16_t to = row[moves[j]];
+            kids[static_cast<size_t>(j) * n + k] = to;
+            c1[j] += hk.z1[to] - f1;
+            c2[j] += hk.z2[to] - f2;
+            ch[j] = std::max<int>(ch[j], hk.dist[to]);
+        }
+    }
+    m_generated += static_cast<uint64_t>(A);
+    return A;
+}
+
 // Returns the least g + h met beyond the bound below this board (kInf where no board below it
 // can ever be upright). `h1` is the board's bound from its hearts alone.
 int Search::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run, int h1) {
-    const int n = m_rg.n, M = m_rg.M;
     const int ctx = context(last, run);
-    k1 ^= m_c1[ctx];
-    k2 ^= m_c2[ctx];
-    Entry& slot = claim(k1);
+    const uint64_t t1 = k1 ^ m_c1[ctx], t2 = k2 ^ m_c2[ctx];  // the board in this context
+    Entry& slot = claim(t1);
     __builtin_prefetch(&slot);
     // The tables first: they cut most boards off without touching the transposition table.
-    int h = h1;
-    if (h >= kNever) return kInf;
-    for (size_t i = 0; i < m_lookups.size() && g + h <= m_T; ++i) {
-        h = std::max(h, m_lookups[i].at(s));
-        // A table that cuts a board off moves halfway to the front: the telling ones gather in front.
-        if (g + h > m_T && i > 0) std::swap(m_lookups[i], m_lookups[i / 2]);
-    }
+    int h = h1 >= kNever ? h1 : tableBound(g, s, h1);
     if (h >= kNever) return kInf;
     if (g + h > m_T) {
         m_finiteCut = true;
         return g + h;
     }
-    Entry* known = probe(k1, k2);
+    Entry* known = probe(t1, t2);
     if (known && known->bound > h) {
         h = known->bound;
         if (h >= kNever) return kInf;
@@ -243,7 +279,7 @@ int Search::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
         return g;
     }
     if (known && known->iter == m_iter && known->g <= g) return m_T + 1;  // seen no deeper in this pass
-    if (!known) slot = Entry{k1, static_cast<uint32_t>(k2 >> 32), m_iter, static_cast<uint8_t>(g), 0};
+    if (!known) slot = Entry{t1, static_cast<uint32_t>(t2 >> 32), m_iter, static_cast<uint8_t>(g), 0};
     else known->iter = m_iter, known->g = static_cast<uint8_t>(g);
 
     if ((++m_expanded & 4095) == 0) {
@@ -252,47 +288,25 @@ int Search::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
     }
     if (m_stopped) return kInf;
 
-    // Every child at once: one row of each heart's table holds all its moves.
-    int moves[64], A = 0;
-    for (int m = 0; m < M && A < 64; ++m)
-        if (allowed(last, run, m)) moves[A++] = m;
-    m_generated += static_cast<uint64_t>(A);
-    uint16_t* kids = &m_kids[static_cast<size_t>(g) * M * n];
-    uint64_t c1[64], c2[64];
-    int ch[64];
-    const uint64_t base1 = k1 ^ m_c1[ctx], base2 = k2 ^ m_c2[ctx];
-    for (int j = 0; j < A; ++j) c1[j] = base1, c2[j] = base2, ch[j] = 0;
-    for (int k = 0; k < n; ++k) {
-        const Heart& hk = m_hearts[k];
-        const uint16_t from = s[k];
-        const uint16_t* row = hk.next + static_cast<size_t>(from) * M;
-        const uint64_t f1 = hk.z1[from], f2 = hk.z2[from];
-        for (int j = 0; j < A; ++j) {
-            const uint16_t to = row[moves[j]];
-            kids[static_cast<size_t>(j) * n + k] = to;
-            c1[j] += hk.z1[to] - f1;
-            c2[j] += hk.z2[to] - f2;
-            ch[j] = std::max<int>(ch[j], hk.dist[to]);
-        }
-    }
-
+    const int A = children(g, s, k1, k2, last, run);
+    const size_t at = static_cast<size_t>(g) * m_rg.M;
     int best = kInf;
     for (int j = 0; j < A; ++j) {
-        const int m = moves[j];
+        const int m = m_kidMove[at + j], ch = m_kidH1[at + j];
         int r;
-        if (ch[j] >= kNever) {
+        if (ch >= kNever) {
             r = kInf;
-        } else if (g + 1 + ch[j] > m_T) {
+        } else if (g + 1 + ch > m_T) {
             m_finiteCut = true;
-            r = g + 1 + ch[j];
+            r = g + 1 + ch;
         } else {
             m_path[g] = m;
-            r = dfs(g + 1, &kids[static_cast<size_t>(j) * n], c1[j], c2[j], m, m == last ? run + 1 : 1, ch[j]);
+            r = dfs(g + 1, &m_kids[(at + j) * m_rg.n], m_kidK1[at + j], m_kidK2[at + j], m, m == last ? run + 1 : 1, ch);
             if (m_found || m_stopped) return r;
         }
         best = std::min(best, r);
     }
-    learn(k1, k2, g, best);
+    learn(t1, t2, g, best);
     return best;
 }
 

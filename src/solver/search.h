@@ -71,6 +71,8 @@ private:
     Entry* probe(uint64_t k1, uint64_t k2);
     Entry& claim(uint64_t k1);
     void growTable();
+    int tableBound(int g, const uint16_t* s, int h);
+    int children(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run);
     int dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run, int h1);
     void learn(uint64_t k1, uint64_t k2, int g, int best);
 
@@ -92,7 +94,11 @@ private:
     int m_tableBits = 0;
     uint64_t m_expandedAtGrowth = 0;
 
-    std::vector<uint16_t> m_kids;  // per depth: the children of the board there, M boards of n hearts
+    // Per depth, up to M children of the board there: boards of n hearts, clicks, keys (out of
+    // any context) and bounds from the hearts alone.
+    std::vector<uint16_t> m_kids;
+    std::vector<int> m_kidMove, m_kidH1;
+    std::vector<uint64_t> m_kidK1, m_kidK2;
     std::vector<int> m_path, m_solution;
     uint16_t m_iter = 0;
     int m_T = 0, m_foundDepth = 0;

@@ -287,6 +287,22 @@ TEST(Solver, PrunedSearchOnTriplesMatchesBreadthFirst) {
     EXPECT_GT(deep, 15) << deep;  // enough of them deep enough for the pruning to matter
 }
 
+// A region of many cogs is searched with every one of its clicks, the last listed included.
+TEST(Solver, EveryClickOfALargeRegionIsTried) {
+    Cogs cogs;
+    for (int i = 3; i <= 11; ++i)
+        for (int j = 3; j <= 11; ++j) cogs.push_back({8 * i, 8 * j});
+    cogs.push_back({8, 8});  // the only cog that reaches the heart at once
+    Board board(cogs, {{4, 4, 3}}, 0);
+    SolveOptions o;
+    o.breadthFirstCap = 0;
+    SolveResult r = solve(board, o);
+    ASSERT_EQ(r.regions.size(), 1u);
+    EXPECT_GT(r.regions[0].cogs.size(), 64u);
+    EXPECT_EQ(r.clicks, 1);
+    EXPECT_EQ(r.solution, std::vector<int>{static_cast<int>(cogs.size()) - 1});
+}
+
 TEST(Solver, ThreeRegionsAddUpToTwentyNine) {
     std::ifstream in(VESSAMIRE_THREE_REGIONS);
     std::stringstream text;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/step.h"
 #include "platform/headless/headless_host.h"
 #include "platform/options.h"
 #include "startup/main.h"
@@ -22,13 +23,14 @@ struct FuzzGame {
         o.windowHeight = 400;
         o.dataDir = dataDir;
         host = std::make_unique<HeadlessHost>(o);
-        game = std::make_unique<Main>(*host);
-        game->setStageProperties();
-        game->init();
+        // Every byte is there at once on this host: the first step builds the game.
+        step = std::make_unique<Step>(*host);
+        step->step();
+        game = step->game();
     }
     ~FuzzGame() {
         game->switchNow(nullptr);
-        game.reset();
+        step.reset();
         host.reset();
         Main::settings = GameSettings{};
     }
@@ -36,7 +38,8 @@ struct FuzzGame {
     FuzzGame& operator=(const FuzzGame&) = delete;
 
     std::unique_ptr<HeadlessHost> host;
-    std::unique_ptr<Main> game;
+    std::unique_ptr<Step> step;
+    Main* game = nullptr;  // owned by the step
 };
 
 }  // namespace vessamire::fuzzing

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::FuzzGame g;
     std::istringstream in{std::string(text)};
     std::ostringstream out, err;
-    const int rc = runScript(*g.game, *g.host, in, out, err);
+    const int rc = runScript(*g.step, *g.host, in, out, err);
     // A failed run says which line failed; a good one says nothing.
     if (rc != 0 && err.str().rfind("script line ", 0) != 0) __builtin_trap();
     if (rc == 0 && !err.str().empty()) __builtin_trap();

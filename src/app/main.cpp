@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "assets/files.h"
+#include "app/step.h"
 #include "platform/headless/headless_host.h"
 #include "platform/options.h"
 #include "platform/sdl/sdl_host.h"
 #include "script_runner.h"
 #include "startup/main.h"
-#include "startup/preloader.h"
 #include "vessamire_version.h"
 
 using namespace vessamire;
@@ -25,14 +25,6 @@ std::string readFile(const std::string& path) {
     auto bytes = assets::readFile(path, kMaxDataFileBytes, error);
     if (!bytes) throw std::runtime_error(error);
     return *bytes;
-}
-
-std::unique_ptr<Main> start(Host& host) {
-    Preloader preloader(host);
-    for (;;) {
-        if (auto game = preloader.frame()) return std::unique_ptr<Main>(static_cast<Main*>(game.release()));
-        if (preloader.done()) throw std::runtime_error("no game class registered");
-    }
 }
 
 }  // namespace
@@ -74,14 +66,15 @@ int main(int argc, char** argv) {
                 script = &file;
             }
             HeadlessHost host(opts);
-            auto game = start(host);
-            int rc = runScript(*game, host, *script, std::cout, std::cerr);
-            game.reset();
-            return rc;
+            Step step(host);
+            // Every byte is there at once here: the first step builds the game.
+            step.step();
+            if (!step.game()) throw std::runtime_error("the game did not start");
+            return runScript(step, host, *script, std::cout, std::cerr);
         }
         SdlHost host(opts);
-        auto game = start(host);
-        host.run(*game);
+        Step step(host);
+        host.run([&] { step.step(); });
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vessamire: " << e.what() << "\n";

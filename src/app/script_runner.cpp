@@ -8,6 +8,7 @@
 #include <vector>
 
 
+#include "app/step.h"
 #include "assets/png.h"
 #include "engine/engine.h"
 #include "platform/headless/headless_host.h"
@@ -127,7 +128,7 @@ void pressAt(Engine& e, double x, double y) {
     e.deliverMouseDown(m);
 }
 
-void keyWithModifier(Main& game, HeadlessHost& host, int modifier, int key, bool ctrl, bool shift) {
+void keyWithModifier(Step& step, HeadlessHost& host, int modifier, int key, bool ctrl, bool shift) {
     host.queue([=](Engine& e) {
         KeyEvent m;
         m.code = modifier;
@@ -140,7 +141,7 @@ void keyWithModifier(Main& game, HeadlessHost& host, int modifier, int key, bool
         k.shift = shift;
         e.deliverKeyDown(k);
     });
-    game.frame();
+    step.step();
     host.queue([=](Engine& e) {
         KeyEvent k;
         k.code = key;
@@ -151,7 +152,8 @@ void keyWithModifier(Main& game, HeadlessHost& host, int modifier, int key, bool
     });
 }
 
-void command(Main& game, HeadlessHost& host, const std::string& line, std::ostream& out) {
+void command(Step& step, HeadlessHost& host, const std::string& line, std::ostream& out) {
+    Main& game = *step.game();
     auto w = words(line);
     const std::string& c = w[0];
     auto need = [&](size_t n) {
@@ -159,7 +161,7 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
     };
     if (c == "frames") {
         need(1);
-        for (int i = 0, n = count(w[1]); i < n; ++i) game.frame();
+        for (int i = 0, n = count(w[1]); i < n; ++i) step.step();
     } else if (c == "move") {
         need(2);
         double x = coord(w[1]), y = coord(w[2]);
@@ -168,9 +170,9 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
         need(2);
         double x = coord(w[1]), y = coord(w[2]);
         host.queue([=](Engine& e) { pressAt(e, x, y); });
-        game.frame();
+        step.step();
         host.queue([=](Engine& e) { e.deliverMouseUp(x, y); });
-        game.frame();
+        step.step();
     } else if (c == "press" || c == "release") {
         need(0);
         bool down = c == "press";
@@ -202,7 +204,7 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
             MouseEvent m{x, y, 3};
             e.deliverRightClick(m);
         });
-        game.frame();
+        step.step();
     } else if (c == "key" || c == "keydown" || c == "keyup") {
         need(1);
         std::string name = w[1];
@@ -212,7 +214,7 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
             int key = keyOf(host, name.substr(plus + 1));
             bool ctrl = mod == "ctrl" || mod == "Ctrl", shift = mod == "shift" || mod == "Shift";
             if (!ctrl && !shift) throw Failure{"unknown modifier '" + mod + "'"};
-            keyWithModifier(game, host, ctrl ? Key::Control : Key::Shift, key, ctrl, shift);
+            keyWithModifier(step, host, ctrl ? Key::Control : Key::Shift, key, ctrl, shift);
             return;
         }
         const KeyEvent key = keyEvent(host, name);
@@ -223,7 +225,7 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
             KeyEvent u = key;
             if (up) e.deliverKeyUp(u);
         });
-        if (c == "key") game.frame();
+        if (c == "key") step.step();
     } else if (c == "keyrepeat") {
         // What a held key sends again after the first down: a down flagged as a repeat.
         need(1);
@@ -248,7 +250,7 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
         for (int i = 0;; ++i) {
             if (game.world() && game.world()->kind() == w[2]) break;
             if (i >= limit) throw Failure{"scene " + w[2] + " not reached in " + w[3] + " frames"};
-            game.frame();
+            step.step();
         }
     } else if (c == "shot") {
         if (w.size() != 2 && w.size() != 3) throw Failure{"'shot' takes FILE [SCALE]"};
@@ -283,7 +285,7 @@ void command(Main& game, HeadlessHost& host, const std::string& line, std::ostre
 
 }  // namespace
 
-int runScript(Main& game, HeadlessHost& host, std::istream& in, std::ostream& out, std::ostream& err) {
+int runScript(Step& step, HeadlessHost& host, std::istream& in, std::ostream& out, std::ostream& err) {
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
         ++lineNo;
@@ -295,7 +297,7 @@ int runScript(Main& game, HeadlessHost& host, std::istream& in, std::ostream& ou
         if (w.size() >= 2 && w[0] == "http" && w[1] == "reply") code = line;
         if (w.empty()) continue;
         try {
-            command(game, host, code, out);
+            command(step, host, code, out);
         } catch (const Failure& f) {
             err << "script line " << lineNo << ": " << f.message << "\n";
             return 3;

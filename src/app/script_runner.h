@@ -6,14 +6,15 @@
 namespace vessamire {
 
 class HeadlessHost;
-class Main;
+class Step;
 
 struct ScriptError {
     int line;
     std::string message;
 };
 
-// Returns 0 when the script ran to its end; prints errors to `err`.
-int runScript(Main& game, HeadlessHost& host, std::istream& in, std::ostream& out, std::ostream& err);
+// Runs the script against the game `step` has built, one step per scripted
+// frame. Returns 0 when the script ran to its end; prints errors to `err`.
+int runScript(Step& step, HeadlessHost& host, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace vessamire

@@ -30,7 +30,7 @@ std::vector<Section> creditsTable() {
          link("SDL", "https://www.libsdl.org/")},
         {heading("Music"), name("Our own synthesizer"), heading("Sound effects"), name("Our own synthesizer")},
         {heading("Libraries"), link("libcurl", "https://curl.se/"),
-         link("nlohmann/json", "https://github.com/nlohmann/json"), link("OpenSSL", "https://www.openssl.org/"),
+         link("nlohmann/json", "https://github.com/nlohmann/json"), link("Emscripten", "https://emscripten.org/"),
          link("stb", "https://github.com/nothings/stb")},
         {heading("Tested with"), link("GoogleTest", "https://github.com/google/googletest"), heading("Thanks to"),
          name("You, for playing")},

@@ -11,14 +11,6 @@
 namespace vessamire {
 
 uint32_t Preloader::FG_COLOR = 16724838;
-Host* Preloader::stage = nullptr;
-
-std::map<std::string, Preloader::Factory>& Preloader::classes() {
-    static std::map<std::string, Factory> c{
-        {"Main", [](Host& h) { return std::unique_ptr<Engine>(new Main(h)); }},
-    };
-    return c;
-}
 
 Preloader::Preloader(Host& host) : host_(host) {
     // Mobile devices get a plain dark screen.
@@ -60,7 +52,7 @@ void Preloader::draw(double f) {
     text_->render(window_, {static_cast<double>(textX_), sh / 2.0 + 20}, {0, 0});
 }
 
-std::unique_ptr<Engine> Preloader::frame() {
+std::unique_ptr<Main> Preloader::frame() {
     if (done_) return nullptr;
     double loaded = host_.bytesLoaded(), total = host_.bytesTotal();
     if (loaded >= total) {
@@ -73,17 +65,12 @@ std::unique_ptr<Engine> Preloader::frame() {
     return nullptr;
 }
 
-std::unique_ptr<Engine> Preloader::startup() {
-    stage = &host_;
+std::unique_ptr<Main> Preloader::startup() {
     done_ = true;
-    auto it = classes().find(mainClassName);
-    if (it == classes().end()) return nullptr;
-    auto game = it->second(host_);
+    auto game = std::make_unique<Main>(host_);
     // Attached to the window: the platform calls these two in order.
-    if (auto* m = dynamic_cast<Main*>(game.get())) {
-        m->setStageProperties();
-        m->init();
-    }
+    game->setStageProperties();
+    game->init();
     return game;
 }
 

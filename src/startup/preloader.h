@@ -1,8 +1,6 @@
 #pragma once
 // The loading screen: a bar and a percentage in window pixels until the game's
 // bytes are all present, then it creates the game object in its place.
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -11,26 +9,19 @@
 
 namespace vessamire {
 
-class Engine;
+class Main;
 class Text;
 
 class Preloader {
 public:
-    static constexpr const char* mainClassName = "Main";
     static constexpr uint32_t BG_COLOR = 2105376;   // 0x202020
     static uint32_t FG_COLOR;                        // 16724838 (0xFF3366), BG_COLOR on mobile
     static constexpr const char* FONT = "default";
-    // The host acting as the window's root, once handed over.
-    static Host* stage;
-
-    // Game classes by name; "Main" is registered by the game.
-    using Factory = std::function<std::unique_ptr<Engine>(Host&)>;
-    static std::map<std::string, Factory>& classes();
-
     explicit Preloader(Host& host);
     ~Preloader();
-    // One displayed frame. Returns the game object on the frame that hands over.
-    std::unique_ptr<Engine> frame();
+    // One displayed frame. Returns the game object, attached and initialised,
+    // on the frame that hands over; nothing before or after.
+    std::unique_ptr<Main> frame();
     bool done() const { return done_; }
 
     // What is drawn, in window pixels (tests).
@@ -41,7 +32,7 @@ public:
     int sw, sh, w, h, px, py;
 
 private:
-    std::unique_ptr<Engine> startup();
+    std::unique_ptr<Main> startup();
     void draw(double f);
     Host& host_;
     Bitmap window_;

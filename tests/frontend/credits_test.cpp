@@ -103,7 +103,7 @@ TEST_F(Credits, SectionsShareThePlaceAboveBackToMenu) {
         ASSERT_NE(line, nullptr) << row.line;
         EXPECT_EQ((*line)["y"], row.y) << row.line;
     }
-    for (const char* link : {"The Vessamire team", "SDL", "libcurl", "nlohmann/json", "OpenSSL", "stb", "GoogleTest"})
+    for (const char* link : {"The Vessamire team", "SDL", "libcurl", "nlohmann/json", "Emscripten", "stb", "GoogleTest"})
         EXPECT_NE(button(d, link), nullptr) << link;
 }
 

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     engine.focusListeners.add([](FocusEvent& e) { std::printf("focus %d\n", e.gained); });
 
     double start = host.nowMs();
-    host.run(engine);
+    host.run([&] { engine.frame(); });
     const FitPlacement& f = host.placement();
     std::printf("%ld frames in %.0f ms; shown at scale %d, x %d, y %d, %dx%d\n", engine.frameCount(),
                 host.nowMs() - start, f.scale, f.x, f.y, f.w, f.h);

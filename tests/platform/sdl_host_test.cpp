@@ -280,7 +280,7 @@ TEST_F(HostFixture, RunStopsWhenTheWindowCloses) {
         framesAtQuit = engine->frameCount();
     });
     key(SDL_KEYDOWN, SDLK_q);
-    host->run(*engine);  // returns once the quit arrives
+    host->run([&] { engine->frame(); });  // returns once the quit arrives
     EXPECT_TRUE(host->quitRequested());
     EXPECT_GE(framesAtQuit, 0);
 }

@@ -3,6 +3,8 @@
 
 #include <set>
 
+#include "app/step.h"
+#include "engine/world.h"
 #include "platform/headless/headless_host.h"
 #include "startup/main.h"
 #include "startup/preloader.h"
@@ -53,7 +55,6 @@ TEST(Preloader, CountsUpNeverShowsHundredAndHandsOver) {
     std::vector<int> xs;
     auto game = runUntilGame(p, &percents, &xs);
     ASSERT_TRUE(game);
-    EXPECT_EQ(Preloader::stage, &host);
     EXPECT_EQ(percents.front(), "0%");
     for (auto& s : percents) EXPECT_NE(s, "100%");
     EXPECT_EQ(percents.back(), "98%");
@@ -90,6 +91,27 @@ TEST(Preloader, DrawsTheBarWithItsBorder) {
     EXPECT_EQ(b.get(40 + 170, mid), fg);    // not yet loaded
     EXPECT_EQ(b.get(40, 138), fg);          // top border
     EXPECT_EQ(b.get(40, 137), bg);
+}
+
+// The one step every host calls: loading frames while bytes arrive, the game's
+// frames once it is built, the hand-over frame running no game frame.
+TEST(Step, LoadsThenBuildsTheGameThenRunsItsFrames) {
+    SlowHost host(options(), 100);
+    host.step = 40;  // 0%, 40%, 80%, then complete
+    Step step(host);
+    int loadingFrames = 0;
+    while (!step.game() && loadingFrames < 10) {
+        step.step();
+        if (!step.game()) ++loadingFrames;
+    }
+    EXPECT_EQ(loadingFrames, 3);
+    ASSERT_TRUE(step.game());
+    EXPECT_EQ(step.game()->frameCount(), 0);
+    ASSERT_TRUE(step.game()->world());
+    EXPECT_EQ(step.game()->world()->kind(), "Intro");
+    step.step();
+    step.step();
+    EXPECT_EQ(step.game()->frameCount(), 2);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/sound_assets.h"
 #include "engine/bitmap.h"
 #include "engine/engine.h"
+#include "engine/frame_clock.h"
 #include "platform/mixer.h"
 #include "platform/sdl/sdl_keys.h"
 
@@ -487,23 +488,13 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
 
 // ---- the frame loop
 
-void SdlHost::run(Engine& engine) {
-    const double stepMs = 1000.0 / kFramesPerSecond;
+void SdlHost::run(const std::function<void()>& step) {
+    FrameClock clock(kFramesPerSecond, kMaxCatchUpFrames);
     const double ticksPerMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
-    uint64_t last = SDL_GetPerformanceCounter();
-    double owed = stepMs;  // the first frame runs at once
     while (!quit_) {
-        uint64_t now = SDL_GetPerformanceCounter();
-        owed += static_cast<double>(now - last) / ticksPerMs;
-        last = now;
-        int ran = 0;
-        while (owed >= stepMs && ran < kMaxCatchUpFrames && !quit_) {
-            engine.frame();
-            owed -= stepMs;
-            ++ran;
-        }
-        if (owed >= stepMs) owed = 0;  // too far behind: carry on from now
-        double wait = stepMs - owed;
+        double now = static_cast<double>(SDL_GetPerformanceCounter()) / ticksPerMs;
+        for (int n = clock.due(now); n > 0 && !quit_; --n) step();
+        double wait = clock.waitMs();
         if (!quit_ && wait >= 1) SDL_Delay(static_cast<Uint32>(wait));
     }
 }

@@ -39,10 +39,10 @@ public:
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
 
-    // Calls engine.frame() 60 times a second until the window is closed. A
-    // machine that falls behind runs the missed frames, a few at most, then
-    // carries on from the present moment.
-    void run(Engine& engine);
+    // Calls `step` (one whole frame) 60 times a second until the window is
+    // closed. A machine that falls behind runs the missed frames, a few at
+    // most, then carries on from the present moment (FrameClock).
+    void run(const std::function<void()>& step);
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
 

@@ -14,7 +14,7 @@
 #include "platform/file_dialog.h"
 #include "platform/file_store.h"
 #include "platform/options.h"
-#include "platform/sdl/fit_mode.h"
+#include "platform/fit_mode.h"
 #include "platform/sdl/script_recorder.h"
 
 struct SDL_Window;

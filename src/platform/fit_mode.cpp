@@ -1,4 +1,4 @@
-#include "platform/sdl/fit_mode.h"
+#include "platform/fit_mode.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,91 @@
+# The browser build, configured with emcmake. No SDL, curl or test libraries
+# here: the browser host (src/platform/web) speaks to the page instead. The
+# build-time tools (asset embedding, the level pack, the synthesizer) run
+# natively, from the native build given as VESSAMIRE_HOST_TOOLS.
+set(VESSAMIRE_TESTS OFF)
+set(VESSAMIRE_BENCH OFF)
+set(VESSAMIRE_HOST_TOOLS "" CACHE PATH "a native build folder holding vessamire-embed, -levels and -synth")
+if(NOT VESSAMIRE_HOST_TOOLS)
+  message(FATAL_ERROR "the browser build needs -DVESSAMIRE_HOST_TOOLS=<native build folder> (scripts/web sets it)")
+endif()
+
+# The game throws and catches (damaged packs, stores, replies): exceptions on.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# Header-only libraries from the system, seen through a folder of their own so
+# that no other system header leaks into the browser's sysroot.
+set(web_sysinc ${CMAKE_BINARY_DIR}/system-include)
+file(MAKE_DIRECTORY ${web_sysinc})
+foreach(lib nlohmann stb)
+  if(NOT EXISTS /usr/include/${lib})
+    message(FATAL_ERROR "/usr/include/${lib} is missing (scripts/setup installs it)")
+  endif()
+  if(NOT EXISTS ${web_sysinc}/${lib})
+    file(CREATE_LINK /usr/include/${lib} ${web_sysinc}/${lib} SYMBOLIC)
+  endif()
+endforeach()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${web_sysinc})
+set(STB_INCLUDE_DIR ${web_sysinc}/stb)
+
+foreach(tool embed:tools/embed levels:tools/levels synth:tools/synth)
+  string(REPLACE ":" ";" parts ${tool})
+  list(GET parts 0 name)
+  list(GET parts 1 dir)
+  set(path ${VESSAMIRE_HOST_TOOLS}/${dir}/vessamire-${name})
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "${path} is missing: build the native tools first (scripts/web does)")
+  endif()
+  add_executable(vessamire-${name} IMPORTED GLOBAL)
+  set_target_properties(vessamire-${name} PROPERTIES IMPORTED_LOCATION ${path})
+endforeach()
+
+# The sounds: rendered by the synthesizer, then compressed for the page (the
+# browser decodes them); not embedded, so the module stays small and the
+# loading screen has real bytes to count.
+function(vessamire_web_sounds)
+  find_program(SOX sox REQUIRED)
+  set(wav_dir ${CMAKE_BINARY_DIR}/generated/sounds)
+  set(page_dir ${CMAKE_BINARY_DIR}/page)
+  set(wavs ${wav_dir}/rotate.wav ${wav_dir}/complete.wav ${wav_dir}/music.wav)
+  add_custom_command(OUTPUT ${wavs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${wav_dir}
+    COMMAND vessamire-synth ${wav_dir}
+    DEPENDS vessamire-synth
+    COMMENT "Rendering sounds" VERBATIM)
+  set(oggs)
+  foreach(s rotate complete music)
+    add_custom_command(OUTPUT ${page_dir}/sounds/${s}.ogg
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${page_dir}/sounds
+      COMMAND ${SOX} ${wav_dir}/${s}.wav -C 4 ${page_dir}/sounds/${s}.ogg
+      DEPENDS ${wav_dir}/${s}.wav
+      COMMENT "Compressing ${s} for the page" VERBATIM)
+    list(APPEND oggs ${page_dir}/sounds/${s}.ogg)
+  endforeach()
+  add_custom_target(vessamire_web_sounds ALL DEPENDS ${oggs})
+endfunction()
+
+# The module and the page around it, all in ${CMAKE_BINARY_DIR}/page (called from src/app).
+function(vessamire_web_program)
+  set(page_dir ${CMAKE_BINARY_DIR}/page)
+  add_executable(vessamire web_main.cpp)
+  target_link_libraries(vessamire PRIVATE vessamire_step vessamire_web vessamire_game)
+  set_target_properties(vessamire PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${page_dir} SUFFIX ".js")
+  target_link_options(vessamire PRIVATE
+    -sFETCH=1
+    -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=33554432
+    -sENVIRONMENT=web
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_vessamire_dump','_vessamire_file_opened','_vessamire_file_cancelled']"
+    "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']")
+  set(page_files)
+  foreach(f index.html host.js)
+    add_custom_command(OUTPUT ${page_dir}/${f}
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${f} ${page_dir}/${f}
+      DEPENDS ${CMAKE_SOURCE_DIR}/web/${f} VERBATIM)
+    list(APPEND page_files ${page_dir}/${f})
+  endforeach()
+  add_custom_target(vessamire_web_page ALL DEPENDS ${page_files})
+  add_dependencies(vessamire vessamire_web_sounds vessamire_web_page)
+endfunction()

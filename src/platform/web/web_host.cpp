@@ -1,0 +1,516 @@
+#include "platform/web/web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/fetch.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+
+#include "engine/bitmap.h"
+#include "engine/engine.h"
+
+// The page's side of the host lives in web/host.js as window.VessamireHost.
+
+EM_JS(int, vh_stage_width, (), { return VessamireHost.stageWidth(); });
+EM_JS(int, vh_stage_height, (), { return VessamireHost.stageHeight(); });
+EM_JS(double, vh_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+EM_JS(int, vh_full_screen, (), { return document.fullscreenElement ? 1 : 0; });
+EM_JS(char*, vh_string, (int which), {
+    var s = VessamireHost.text(which);
+    var n = lengthBytesUTF8(s) + 1;
+    var p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+});
+EM_JS(char*, vh_setting, (const char* name), {
+    var all = window.VESSAMIRE_SETTINGS || {};
+    var v = all[UTF8ToString(name)];
+    var s = (typeof v === "string") ? v : "";
+    var n = lengthBytesUTF8(s) + 1;
+    var p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+});
+EM_JS(void, vh_fatal, (const char* message), { VessamireHost.fatal(UTF8ToString(message)); });
+EM_JS(double, vh_bytes_loaded, (), { return VessamireHost.bytesLoaded(); });
+EM_JS(double, vh_bytes_total, (), { return VessamireHost.bytesTotal(); });
+EM_JS(void, vh_cursor, (int button), { VessamireHost.cursor(button); });
+EM_JS(void, vh_present, (const uint8_t* rgba, int w, int h, double left, double top, double cssW, double cssH), {
+    VessamireHost.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, left, top, cssW, cssH);
+});
+EM_JS(char*, vh_store_get, (const char* key), {
+    var s = VessamireHost.storeGet(UTF8ToString(key));
+    if (s === null) return 0;
+    var n = lengthBytesUTF8(s) + 1;
+    var p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+});
+EM_JS(int, vh_store_put, (const char* key, const char* text), {
+    return VessamireHost.storePut(UTF8ToString(key), UTF8ToString(text)) ? 1 : 0;
+});
+EM_JS(int, vh_store_has, (const char* key), { return VessamireHost.storeGet(UTF8ToString(key)) !== null ? 1 : 0; });
+EM_JS(int, vh_open_url, (const char* url), { return VessamireHost.openUrl(UTF8ToString(url)) ? 1 : 0; });
+EM_JS(void, vh_save_file, (const char* name, const uint8_t* bytes, int length), {
+    VessamireHost.saveFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
+});
+EM_JS(void, vh_open_file, (int request), { VessamireHost.openFile(request); });
+EM_JS(int, vh_sound_available, (), { return VessamireHost.soundAvailable() ? 1 : 0; });
+EM_JS(int, vh_play_sound, (const char* name, double offsetMs, int repeats, double volume), {
+    return VessamireHost.playSound(UTF8ToString(name), offsetMs, repeats, volume);
+});
+EM_JS(void, vh_channel_volume, (int channel, double volume), { VessamireHost.channelVolume(channel, volume); });
+EM_JS(void, vh_stop_channel, (int channel), { VessamireHost.stopChannel(channel); });
+EM_JS(int, vh_channel_playing, (int channel), { return VessamireHost.channelPlaying(channel) ? 1 : 0; });
+EM_JS(void, vh_play_music, (const char* name, double volume), { VessamireHost.playMusic(UTF8ToString(name), volume); });
+EM_JS(void, vh_music_volume, (double volume), { VessamireHost.musicVolume(volume); });
+EM_JS(void, vh_stop_music, (), { VessamireHost.stopMusic(); });
+EM_JS(double, vh_now, (), { return Date.now(); });
+EM_JS(void, vh_log, (const char* text), { VessamireHost.log(UTF8ToString(text)); });
+
+namespace vessamire {
+
+namespace {
+
+std::string taken(char* p) {
+    if (!p) return "";
+    std::string s(p);
+    free(p);
+    return s;
+}
+
+bool startsWithScheme(const std::string& url, std::initializer_list<const char*> schemes) {
+    std::string lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* s : schemes)
+        if (lower.rfind(s, 0) == 0) return true;
+    return false;
+}
+
+std::string timestamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// Deeper than any store we write; a value nested past this is treated as damaged.
+constexpr int kMaxDepth = 256;
+constexpr long kHttpTimeoutMs = 15000;         // as the desktop's whole-transfer limit
+constexpr size_t kMaxBodyBytes = 32u << 20;
+// Browsers follow a touch with copies of it as mouse events; those are dropped.
+constexpr double kTouchShadowMs = 800;
+
+// Device keys as browsers report them (KeyboardEvent.keyCode).
+constexpr int kBrowserBack = 166, kContextMenu = 93, kBrowserSearch = 170;
+
+}  // namespace
+
+// ---- stores
+
+WebStore::WebStore(const std::string& name, std::function<void(const std::string&)> log)
+    : Store(name), log_(std::move(log)) {
+    std::string key = keyFor(name);
+    char* raw = vh_store_get(key.c_str());
+    if (!raw) return;
+    std::string text = taken(raw);
+    bool tooDeep = false;
+    nlohmann::json::parser_callback_t depthCheck = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > kMaxDepth) tooDeep = true;
+        return true;
+    };
+    nlohmann::json parsed = nlohmann::json::parse(text, depthCheck, false);
+    const char* why = parsed.is_discarded() ? "not JSON"
+                      : tooDeep             ? "nested too deeply"
+                      : !parsed.is_object() ? "not a JSON object"
+                                            : nullptr;
+    if (!why) {
+        data = std::move(parsed);
+        return;
+    }
+    // Kept under a key of its own, never overwritten; the store starts empty.
+    std::string base = key + ".damaged-" + timestamp();
+    std::string target = base;
+    for (int n = 2; vh_store_has(target.c_str()); ++n) target = base + "-" + std::to_string(n);
+    if (vh_store_put(target.c_str(), text.c_str())) {
+        movedAside_ = target;
+        report(std::string(why) + "; moved to " + target);
+    } else {
+        report(std::string(why) + "; could not keep a copy aside");
+    }
+}
+
+void WebStore::report(const std::string& what) const {
+    if (log_) log_("store " + name() + ": " + what);
+}
+
+bool WebStore::flush() {
+    std::string text;
+    try {
+        text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    } catch (const std::exception& e) {
+        report(std::string("cannot encode: ") + e.what());
+        return false;
+    }
+    text += '\n';
+    // A store that refused us (private mode, full) keeps a damaged copy from
+    // being overwritten too: the value moved aside has a key of its own.
+    if (vh_store_put(keyFor(name()).c_str(), text.c_str())) return true;
+    report("flush failed: local storage refused the write");
+    return false;
+}
+
+// ---- the host
+
+WebHost* WebHost::instance_ = nullptr;
+
+namespace {
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
+    auto* host = static_cast<WebHost*>(user);
+    return host->keyEvent(type == EMSCRIPTEN_EVENT_KEYDOWN, static_cast<int>(e->keyCode), e->ctrlKey || e->metaKey,
+                          e->shiftKey, e->altKey, e->repeat);
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
+    int kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? 0 : type == EMSCRIPTEN_EVENT_MOUSEUP ? 1 : 2;
+    return static_cast<WebHost*>(user)->mouseEvent(kind, e->button, static_cast<double>(e->clientX),
+                                                   static_cast<double>(e->clientY));
+}
+
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    auto* host = static_cast<WebHost*>(user);
+    int kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? 0 : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? 1 : 2;
+    bool handled = false;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        handled = host->touchEvent(kind, t.identifier, static_cast<double>(t.clientX), static_cast<double>(t.clientY)) ||
+                  handled;
+    }
+    return handled;
+}
+
+EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* user) {
+    static_cast<WebHost*>(user)->focusEvent(type == EMSCRIPTEN_EVENT_FOCUS);
+    return false;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    static_cast<WebHost*>(user)->focusEvent(!e->hidden);
+    return false;
+}
+
+}  // namespace
+
+WebHost::WebHost() : rng_(std::random_device{}()) {
+    instance_ = this;
+    devicePixelRatio_ = vh_pixel_ratio();
+    const char* doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+    const char* win = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(doc, this, true, onKey);
+    emscripten_set_keyup_callback(doc, this, true, onKey);
+    emscripten_set_mousedown_callback(doc, this, true, onMouse);
+    emscripten_set_mouseup_callback(doc, this, true, onMouse);
+    emscripten_set_mousemove_callback(doc, this, true, onMouse);
+    // On the canvas, not the document: a browser treats document touch
+    // listeners as passive, and only a non-passive one can stop the copies as
+    // mouse events and the page's scrolling.
+    emscripten_set_touchstart_callback("#screen", this, true, onTouch);
+    emscripten_set_touchmove_callback("#screen", this, true, onTouch);
+    emscripten_set_touchend_callback("#screen", this, true, onTouch);
+    emscripten_set_touchcancel_callback("#screen", this, true, onTouch);
+    emscripten_set_focus_callback(win, this, true, onFocus);
+    emscripten_set_blur_callback(win, this, true, onFocus);
+    emscripten_set_visibilitychange_callback(this, true, onVisibility);
+}
+
+WebHost::~WebHost() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+std::string WebHost::pageSetting(const std::string& name) { return taken(vh_setting(name.c_str())); }
+
+void WebHost::showFatal(const std::string& message) { vh_fatal(message.c_str()); }
+
+int WebHost::stageWidth() const { return std::max(1, vh_stage_width()); }
+int WebHost::stageHeight() const { return std::max(1, vh_stage_height()); }
+bool WebHost::isFullScreen() const { return vh_full_screen() != 0; }
+std::string WebHost::manufacturer() const { return taken(vh_string(0)); }
+std::string WebHost::osDescription() const { return taken(vh_string(1)); }
+std::string WebHost::loadAddress() const { return taken(vh_string(2)); }
+double WebHost::bytesLoaded() const { return vh_bytes_loaded(); }
+double WebHost::bytesTotal() const { return vh_bytes_total(); }
+
+int WebHost::keyCode(const std::string& name) const {
+    if (name == "BACK") return kBrowserBack;
+    if (name == "MENU") return kContextMenu;
+    if (name == "SEARCH") return kBrowserSearch;
+    return 0;
+}
+
+void WebHost::setCursor(const std::string& shape) { vh_cursor(shape == "button" ? 1 : 0); }
+
+// ---- events
+
+void WebHost::pumpEvents(Engine& engine) {
+    engine_ = &engine;
+    // Replies and picked files that arrived since the last frame, in order.
+    while (!pending_.empty()) {
+        auto f = std::move(pending_.front());
+        pending_.pop_front();
+        f(engine);
+    }
+}
+
+LogicalPoint WebHost::toLogical(double clientX, double clientY) const {
+    return windowToLogical(fit_, clientX * devicePixelRatio_, clientY * devicePixelRatio_);
+}
+
+bool WebHost::keyEvent(bool down, int code, bool ctrl, bool shift, bool alt, bool repeat) {
+    if (!engine_ || code == 0) return false;  // an unnamed key must not pass for BACK
+    KeyEvent e;
+    e.code = code;
+    e.ctrl = ctrl;
+    e.shift = shift;
+    e.alt = alt;
+    e.repeat = repeat;
+    if (down)
+        engine_->deliverKeyDown(e);
+    else
+        engine_->deliverKeyUp(e);
+    return e.consumed;
+}
+
+bool WebHost::mouseEvent(int kind, int button, double clientX, double clientY) {
+    if (!engine_) return false;
+    if (nowMs() - lastTouchMs_ < kTouchShadowMs) return false;
+    auto p = toLogical(clientX, clientY);
+    if (kind == 2) {
+        engine_->deliverMouseMove(p.x, p.y);
+        return false;
+    }
+    if (button == 0) {
+        engine_->deliverMouseMove(p.x, p.y);
+        if (kind == 0) {
+            MouseEvent e;
+            e.x = p.x;
+            e.y = p.y;
+            e.button = 1;
+            engine_->deliverMouseDown(e);
+            return e.consumed;
+        }
+        engine_->deliverMouseUp(p.x, p.y);
+        return false;
+    }
+    if (button == 2 && kind == 0) {
+        MouseEvent e;
+        e.x = p.x;
+        e.y = p.y;
+        e.button = 3;
+        engine_->deliverRightClick(e);
+        return true;
+    }
+    return false;
+}
+
+bool WebHost::touchEvent(int kind, long id, double clientX, double clientY) {
+    lastTouchMs_ = nowMs();
+    if (!engine_) return true;
+    // One finger is the pointer; others wait until it lifts.
+    if (kind == 0) {
+        if (fingerDown_) return true;
+        fingerDown_ = true;
+        finger_ = id;
+    } else if (!fingerDown_ || id != finger_) {
+        return true;
+    }
+    auto p = toLogical(clientX, clientY);
+    engine_->deliverMouseMove(p.x, p.y);
+    if (kind == 0) {
+        MouseEvent e;
+        e.x = p.x;
+        e.y = p.y;
+        e.button = 1;
+        engine_->deliverMouseDown(e);
+    } else if (kind == 2) {
+        fingerDown_ = false;
+        engine_->deliverMouseUp(p.x, p.y);
+    }
+    return true;
+}
+
+void WebHost::focusEvent(bool gained) {
+    if (gained == focus_) return;
+    focus_ = gained;
+    if (engine_) engine_->deliverFocus(gained);
+}
+
+void WebHost::present(const Bitmap& screen, int) {
+    int w = screen.width(), h = screen.height();
+    devicePixelRatio_ = vh_pixel_ratio();
+    fit_ = fitPlacement(stageWidth(), stageHeight(), w, h);
+    rgba_.resize(static_cast<size_t>(w) * h * 4);
+    const Pixel* src = screen.data();
+    uint8_t* out = rgba_.data();
+    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i, out += 4) {
+        Pixel p = src[i];
+        out[0] = static_cast<uint8_t>(p >> 16);
+        out[1] = static_cast<uint8_t>(p >> 8);
+        out[2] = static_cast<uint8_t>(p);
+        out[3] = 0xFF;
+    }
+    double r = devicePixelRatio_;
+    vh_present(rgba_.data(), w, h, fit_.x / r, fit_.y / r, fit_.w / r, fit_.h / r);
+}
+
+// ---- stores, network, files
+
+Store& WebHost::store(const std::string& name) {
+    auto& slot = stores_[name];
+    if (!slot) slot = std::make_unique<WebStore>(name, [this](const std::string& line) { log(line); });
+    return *slot;
+}
+
+namespace {
+
+struct FetchRequest {
+    WebHost* host;
+    int id;
+};
+
+HttpResult fetchResult(emscripten_fetch_t* f) {
+    HttpResult r;
+    if (f->status >= 200 && f->status < 300) {
+        if (static_cast<size_t>(f->numBytes) > kMaxBodyBytes) {
+            r.error = "reply too large";
+        } else {
+            r.ok = true;
+            r.body.assign(f->data, static_cast<size_t>(f->numBytes));
+        }
+    } else if (f->status == 0) {
+        r.error = f->statusText[0] ? std::string(f->statusText) : "network error";
+    } else {
+        r.error = "HTTP " + std::to_string(f->status);
+    }
+    return r;
+}
+
+void fetchFinished(emscripten_fetch_t* f) {
+    auto* req = static_cast<FetchRequest*>(f->userData);
+    HttpResult r = fetchResult(f);
+    emscripten_fetch_close(f);
+    if (WebHost::instance() == req->host) req->host->httpDone(req->id, std::move(r));
+    delete req;
+}
+
+}  // namespace
+
+void WebHost::httpGet(const std::string& url, std::function<void(const HttpResult&)> done) {
+    int id = nextRequest_++;
+    http_[id] = std::move(done);
+    if (!startsWithScheme(url, {"http://", "https://"})) {
+        HttpResult r;
+        r.error = "unsupported address: " + url;
+        httpDone(id, std::move(r));
+        return;
+    }
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::strcpy(attr.requestMethod, "GET");
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attr.timeoutMSecs = kHttpTimeoutMs;
+    attr.userData = new FetchRequest{this, id};
+    attr.onsuccess = fetchFinished;
+    attr.onerror = fetchFinished;
+    emscripten_fetch(&attr, url.c_str());
+}
+
+void WebHost::httpDone(int request, HttpResult result) {
+    pending_.push_back([this, request, result = std::move(result)](Engine&) {
+        auto it = http_.find(request);
+        if (it == http_.end()) return;
+        auto done = std::move(it->second);
+        http_.erase(it);
+        done(result);
+    });
+}
+
+void WebHost::openUrl(const std::string& url) {
+    if (!startsWithScheme(url, {"http://", "https://", "mailto:"})) {
+        log("open url: refused " + url);
+        return;
+    }
+    if (!vh_open_url(url.c_str())) log("open url: the browser blocked the new tab for " + url);
+}
+
+void WebHost::saveFileDialog(const std::string& suggestedName, std::string bytes, std::function<void(bool)> done) {
+    vh_save_file(suggestedName.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    // The browser's download has no answer to wait for: handed over is saved.
+    pending_.push_back([done = std::move(done)](Engine&) { done(true); });
+}
+
+void WebHost::openFileDialog(std::function<void(std::optional<std::string>)> done) {
+    int id = nextRequest_++;
+    opens_[id] = std::move(done);
+    vh_open_file(id);
+}
+
+void WebHost::fileOpened(int request, std::string bytes) {
+    pending_.push_back([this, request, bytes = std::move(bytes)](Engine&) {
+        auto it = opens_.find(request);
+        if (it == opens_.end()) return;
+        auto done = std::move(it->second);
+        opens_.erase(it);
+        done(bytes);
+    });
+}
+
+void WebHost::fileCancelled(int request) {
+    pending_.push_back([this, request](Engine&) {
+        auto it = opens_.find(request);
+        if (it == opens_.end()) return;
+        auto done = std::move(it->second);
+        opens_.erase(it);
+        done(std::nullopt);
+    });
+}
+
+// ---- sound
+
+bool WebHost::soundAvailable() const { return vh_sound_available() != 0; }
+
+int WebHost::playSound(const std::string& name, double offsetMs, int repeats, double volume) {
+    return vh_play_sound(name.c_str(), offsetMs, repeats, volume);
+}
+void WebHost::setChannelVolume(int channel, double volume) { vh_channel_volume(channel, volume); }
+void WebHost::stopChannel(int channel) { vh_stop_channel(channel); }
+bool WebHost::channelPlaying(int channel) const { return vh_channel_playing(channel) != 0; }
+void WebHost::playMusic(const std::string& name, double volume) { vh_play_music(name.c_str(), volume); }
+void WebHost::setMusicVolume(double volume) { vh_music_volume(volume); }
+void WebHost::stopMusic() { vh_stop_music(); }
+
+// ---- clock, chance, log
+
+double WebHost::nowMs() const { return vh_now(); }
+
+double WebHost::random() { return static_cast<double>(rng_() >> 11) * 0x1.0p-53; }
+
+void WebHost::log(const std::string& tag) { vh_log(tag.c_str()); }
+
+}  // namespace vessamire
+
+// Called by the page's file input.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void vessamire_file_opened(int request, const char* bytes, int length) {
+    if (auto* h = vessamire::WebHost::instance()) h->fileOpened(request, std::string(bytes, static_cast<size_t>(length)));
+}
+EMSCRIPTEN_KEEPALIVE void vessamire_file_cancelled(int request) {
+    if (auto* h = vessamire::WebHost::instance()) h->fileCancelled(request);
+}
+}

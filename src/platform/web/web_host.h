@@ -1,0 +1,118 @@
+#pragma once
+// The browser host (Emscripten): the logical screen on a canvas at the largest
+// whole-number scale that fits the page, html5.h input, Web Audio, stores in
+// local storage, HTTP through fetch, a download and a file input for the
+// dialogs, links in new tabs, the page's address as the load address. The
+// page's own script (web/host.js) holds the browser objects; this class speaks
+// to it.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+#include "platform/fit_mode.h"
+
+namespace vessamire {
+
+// A store kept as one JSON text under "vessamire:NAME" in local storage.
+class WebStore : public Store {
+public:
+    WebStore(const std::string& name, std::function<void(const std::string&)> log);
+    bool flush() override;
+    // Where a damaged value was set aside, empty when none was.
+    const std::string& movedAside() const { return movedAside_; }
+    static std::string keyFor(const std::string& name) { return "vessamire:" + name; }
+
+private:
+    void report(const std::string& what) const;
+    std::function<void(const std::string&)> log_;
+    std::string movedAside_;
+};
+
+class WebHost : public Host {
+public:
+    WebHost();
+    ~WebHost() override;
+    static WebHost* instance() { return instance_; }
+
+    // A setting the page gives (window.VESSAMIRE_SETTINGS), empty when absent.
+    static std::string pageSetting(const std::string& name);
+    // Shows a failure on the page itself, over the game.
+    static void showFatal(const std::string& message);
+
+    int stageWidth() const override;
+    int stageHeight() const override;
+    bool requestFullScreen() override { return false; }  // only a gesture may ask
+    bool hasFocus() const override { return focus_; }
+    bool isFullScreen() const override;
+    std::string manufacturer() const override;
+    std::string osDescription() const override;
+    std::string loadAddress() const override;
+    double bytesLoaded() const override;
+    double bytesTotal() const override;
+    int keyCode(const std::string& name) const override;
+    void setCursor(const std::string& shape) override;
+
+    void pumpEvents(Engine& engine) override;
+    void present(const Bitmap& screen, int scale) override;
+
+    Store& store(const std::string& name) override;
+    void httpGet(const std::string& url, std::function<void(const HttpResult&)> done) override;
+    void openUrl(const std::string& url) override;
+    void saveFileDialog(const std::string& suggestedName, std::string bytes,
+                        std::function<void(bool saved)> done) override;
+    void openFileDialog(std::function<void(std::optional<std::string> bytes)> done) override;
+
+    bool soundAvailable() const override;
+    int playSound(const std::string& name, double offsetMs, int repeats, double volume) override;
+    void setChannelVolume(int channel, double volume) override;
+    void stopChannel(int channel) override;
+    bool channelPlaying(int channel) const override;
+    void playMusic(const std::string& name, double volume) override;
+    void setMusicVolume(double volume) override;
+    void stopMusic() override;
+
+    double nowMs() const override;
+    double random() override;
+    void log(const std::string& tag) override;
+
+    // From the page: a picked file's bytes, or the picker closed without one.
+    void fileOpened(int request, std::string bytes);
+    void fileCancelled(int request);
+    // From fetch: a finished request.
+    void httpDone(int request, HttpResult result);
+
+    // Browser events, delivered to the game at once (between frames) so that a
+    // listener's consumption can stop the browser's default action.
+    bool keyEvent(bool down, int keyCode, bool ctrl, bool shift, bool alt, bool repeat);
+    bool mouseEvent(int kind, int button, double clientX, double clientY);  // kind: 0 down, 1 up, 2 move
+    bool touchEvent(int kind, long id, double clientX, double clientY);     // kind: 0 start, 1 move, 2 end
+    void focusEvent(bool gained);
+
+private:
+    LogicalPoint toLogical(double clientX, double clientY) const;
+
+    static WebHost* instance_;
+    Engine* engine_ = nullptr;  // the game, once its first frame has pumped
+    bool focus_ = true;
+    FitPlacement fit_;
+    double devicePixelRatio_ = 1;
+    std::vector<uint8_t> rgba_;
+    bool fingerDown_ = false;
+    long finger_ = 0;
+    double lastTouchMs_ = -1e9;
+
+    std::map<std::string, std::unique_ptr<WebStore>> stores_;
+    int nextRequest_ = 1;
+    std::map<int, std::function<void(const HttpResult&)>> http_;
+    std::map<int, std::function<void(std::optional<std::string>)>> opens_;
+    std::deque<std::function<void(Engine&)>> pending_;  // results waiting for the next frame
+    std::mt19937_64 rng_;
+};
+
+}  // namespace vessamire

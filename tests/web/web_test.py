@@ -1,0 +1,251 @@
+"""The game in a real browser: Debian's Chromium, headless, on the page that
+scripts/web builds. usage: web_test.py CASE PAGE_DIR OUT_DIR
+Screenshots are kept in OUT_DIR. Exits 77 (skipped) without Chromium."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+PINK, BLACK, WHITE, GREY = 0xFF3366, 0x202020, 0xEEEEEE, 0x787878
+ANDROID = ("Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) "
+           "Chrome/120.0 Mobile Safari/537.36")
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+class Game:
+    """The page in a browser, with the game's dump for finding things on screen."""
+
+    def __init__(self, page_dir, out_dir, width=800, height=600, slow=(), profile=None):
+        self.out_dir = out_dir
+        self.server = browser.Server(page_dir, slow=slow)
+        self.b = browser.Browser(width, height, profile=profile)
+
+    def open(self):
+        self.b.go(self.server.url)
+
+    def close(self):
+        self.b.close()
+        self.server.close()
+
+    def dump(self):
+        return self.b.dump()
+
+    def until(self, what, test, timeout=15):
+        return self.b.wait(what, lambda: (lambda d: d if d and test(d) else None)(self.dump()), timeout)
+
+    def until_scene(self, scene, timeout=15):
+        return self.until("scene " + scene, lambda d: d["scene"] == scene, timeout)
+
+    def placement(self):
+        """Where the canvas sits (CSS pixels) and how many CSS pixels a logical pixel covers."""
+        r = self.b.js("(() => { const c = document.getElementById('screen'); const r = c.getBoundingClientRect();"
+                      " return [r.left, r.top, r.width / c.width, c.width, c.height]; })()")
+        return r
+
+    def at(self, lx, ly):
+        left, top, per, _, _ = self.placement()
+        return left + (lx + 0.5) * per, top + (ly + 0.5) * per
+
+    def click(self, lx, ly):
+        self.b.click(*self.at(lx, ly))
+
+    def tap(self, lx, ly):
+        x, y = self.at(lx, ly)
+        self.b.touch("touchStart", x, y)
+        self.b.touch("touchEnd", x, y)
+
+    def button(self, d, caption):
+        for b in d["buttons"]:
+            if (b["caption"] or b["icon"]) == caption and b["visible"] and not b["disabled"]:
+                cx, cy = b["x"] + b["w"] / 2, b["y"] + b["h"] / 2
+                if not b["noCamera"]:
+                    cx, cy = cx - d["camera"][0], cy - d["camera"][1]
+                return cx, cy
+        raise AssertionError("no button %r in %s" % (caption, d["scene"]))
+
+    def until_level(self, level_id):
+        """A level scene past its first frame, with its story up (its camera is set by then)."""
+        first = self.until("level %d" % level_id, lambda d: d["scene"] == "Level" and d["level"]["id"] == level_id)
+        return self.until("level %d to settle" % level_id,
+                          lambda d: d["frame"] >= first["frame"] + 2 and d["level"]["storyUp"])
+
+    def cog(self, d, i):
+        c = d["cogs"][i]
+        return c["x"] - d["camera"][0], c["y"] - d["camera"][1]
+
+    def shot(self, name):
+        return self.b.screenshot(os.path.join(self.out_dir, name))
+
+    def to_level_select(self, press):
+        self.until("the intro to show its verse", lambda d: d["scene"] == "Intro" and d["frame"] > 30)
+        press(10, 10)
+        self.until_scene("Menu")
+        self.until("the menu to settle", lambda d: not d["menu"]["tweenRunning"] and d["frame"] > 0)
+        d = self.dump()
+        press(*self.button(d, "Level Select"))
+        return self.until("the level select page", lambda d: d["menu"]["page"] == "levelSelect"
+                          and not d["menu"]["tweenRunning"])
+
+
+def loading_then_intro(page_dir, out_dir):
+    # The music arrives slowly, so the loading screen is up long enough to look at.
+    g = Game(page_dir, out_dir, 800, 600, slow={"sounds/music.ogg"})
+    try:
+        start = time.time()
+        g.open()
+        first = g.b.wait("the first picture", lambda: g.b.js("window.VessamireHost && VessamireHost.firstPicture()"))
+        print("first picture %.0f ms after navigation starts" % first)
+        check(first < 500, "the first picture came %.0f ms after the page started loading" % first)
+        check(g.dump() is None, "the game was built before its data arrived")
+        g.b.wait("the bar to fill a little", lambda: g.b.js("VessamireHost.bytesLoaded() > 0"))
+        pic = g.shot("loading.png")
+        # Bar: 640 wide at x = 80, rows 290..309, inside a 2-pixel border of the accent.
+        check(pic.get(79, 300) == PINK and pic.get(78, 288) == PINK, "no accent border around the bar")
+        check(pic.get(5, 5) == BLACK and pic.get(400, 200) == BLACK, "the loading screen's background is not BLACK")
+        check(pic.get(80 + 636, 300) == PINK, "the unloaded part of the bar is not the accent")
+        below = pic.colours(300, 312, 500, 345)
+        check(below.get(PINK, 0) > 20, "no percentage below the bar")
+        d = g.until_scene("Intro")
+        print("intro after %.1f s" % (time.time() - start))
+        check(d["screen"] == {"w": 134, "h": 100, "scale": 6}, "screen %s at 800x600" % d["screen"])
+        g.until("the verse to fade in", lambda d: d["frame"] > 150)
+        pic = g.shot("intro.png")
+        left, top, per, cw, ch = g.placement()
+        check((cw, ch) == (134, 100) and per == 6 and top == 0, "canvas %sx%s at %s per pixel" % (cw, ch, per))
+        colours = pic.colours(int(left), 0, int(left) + 800 - 4, 600)
+        check(colours.get(WHITE, 0) > 500, "no verse text in WHITE on the intro")
+        check(max(colours, key=colours.get) == BLACK, "the intro's background is not BLACK")
+        # Crisp: a logical pixel is a 6x6 block of one colour (no smoothing at the edges).
+        for y in range(0, 96, 6):
+            for x in range(int(left), int(left) + 780, 6):
+                block = {pic.get(x + i, y + j) for i in range(6) for j in range(6)}
+                check(len(block) == 1, "a logical pixel at (%d, %d) is blurred: %s" % (x, y, block))
+    finally:
+        g.close()
+
+
+def solve_level_1(g):
+    d = g.to_level_select(g.click)
+    g.click(*g.button(d, "2"))
+    d = g.until_level(1)
+    g.shot("level1-story.png")
+    g.click(5, 50)  # away from the cog: dismisses the story
+    d = g.until("the story to go", lambda d: not d["level"]["storyUp"])
+    check(d["level"]["clicks"] == 0, "the click that dismissed the story counted")
+    g.click(*g.cog(d, 0))
+    d = g.until("the first turn to end", lambda d: d["level"]["clicks"] == 1 and d["rotating"] is None)
+    g.click(*g.cog(d, 0))
+    # The completion panel comes after the win; this stops at the win itself.
+    d = g.until("the win", lambda d: d["level"]["gameOver"])
+    check(d["level"]["clicks"] == 2 and d["level"]["minClicks"] == 2, "solved in %d" % d["level"]["clicks"])
+    g.shot("level1-solved.png")
+    records = d["stores"]["vessamire"]["levels"]
+    check(len(records) == 1, "the win was not saved: %s" % d["stores"]["vessamire"])
+    return records
+
+
+def sound(g):
+    return g.b.js("VessamireHost.soundState()")
+
+
+def play_level_1_then_reload(page_dir, out_dir):
+    g = Game(page_dir, out_dir, 800, 600)
+    try:
+        g.open()
+        g.until_scene("Intro")
+        s = sound(g)
+        check(s["context"] == "suspended", "sound started before any gesture: %s" % s)
+        check(s["decoded"] == ["complete", "music", "rotate"], "sounds not all decoded at hand-over: %s" % s)
+        records = solve_level_1(g)
+        s = sound(g)
+        check(s["context"] == "running" and s["music"] and s["channels"] >= 1,
+              "no music or turning sound after the first clicks: %s" % s)
+        # Mute with the M key; it is saved at once.
+        g.b.key("m", "KeyM", 77)
+        g.until("mute", lambda d: d["stores"]["audio"].get("mute") is True)
+        g.b.call("Page.reload", ignoreCache=True)
+        d = g.until_scene("Intro")
+        check(d["stores"]["vessamire"]["levels"] == records, "progress lost: %s" % d["stores"]["vessamire"])
+        check(d["stores"]["audio"].get("mute") is True, "mute lost: %s" % d["stores"]["audio"])
+        d = g.to_level_select(g.click)
+        marks = [b["tooltip"] for b in d["buttons"] if b["caption"] == "2"]
+        check(marks and marks[0] != "Not completed", "level 2 does not show as completed: %s" % marks)
+        muted = [b for b in d["buttons"] if b["icon"] == "AUDIO_MUTE"]
+        check(muted and muted[0]["visible"], "the menu does not show the muted state")
+        s = sound(g)
+        check(s["context"] == "running" and not s["music"], "the first gesture unlocked sound but lost mute: %s" % s)
+        g.shot("reload-level-select.png")
+    finally:
+        g.close()
+
+
+def touch(page_dir, out_dir):
+    g = Game(page_dir, out_dir, 844, 390)
+    try:
+        g.b.call("Emulation.setDeviceMetricsOverride", width=844, height=390, deviceScaleFactor=2, mobile=True)
+        g.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        g.b.call("Emulation.setUserAgentOverride", userAgent=ANDROID, platform="Linux armv8l")
+        g.open()
+        d = g.until_scene("Intro")
+        check(d["main"]["touchscreen"] and d["main"]["clicks_string"] == "Taps", "not in touch mode: %s" % d["main"])
+        # 1688x780 device pixels: scale 7, a landscape layout.
+        check(d["screen"]["scale"] == 7, "screen %s" % d["screen"])
+        d = g.to_level_select(g.tap)
+        g.tap(*g.button(d, "2"))
+        d = g.until_level(1)
+        check(d["level"]["counter"].startswith("Taps"), "counter reads %r" % d["level"]["counter"])
+        cog = g.cog(d, 0)
+        g.tap(*cog)  # on the cog: dismisses the story and clicks nothing
+        d = g.until("the story to go", lambda d: not d["level"]["storyUp"])
+        time.sleep(0.3)
+        d = g.dump()
+        check(d["level"]["clicks"] == 0 and d["level"]["queue"] == 0, "the story's tap clicked the cog")
+        # Press on the cog, slide off, lift: no tap.
+        x, y = g.at(*cog)
+        g.b.touch("touchStart", x, y)
+        g.b.touch("touchMove", x, y + 40 * g.placement()[2])
+        g.b.touch("touchEnd", x, y)
+        time.sleep(0.3)
+        check(g.dump()["level"]["clicks"] == 0, "sliding off the cog still tapped it")
+        g.tap(*cog)
+        d = g.until("the tap to count", lambda d: d["level"]["clicks"] == 1)
+        check(d["level"]["counter"] == "Taps: 1/2", "counter reads %r" % d["level"]["counter"])
+        g.shot("touch-level1.png")
+    finally:
+        g.close()
+
+
+def desktop_size(page_dir, out_dir):
+    g = Game(page_dir, out_dir, 1280, 720)
+    try:
+        g.open()
+        d = g.until_scene("Intro")
+        check(d["screen"] == {"w": 183, "h": 103, "scale": 7}, "screen %s at 1280x720" % d["screen"])
+        g.until("the verse to fade in", lambda d: d["frame"] > 150)
+        g.shot("desktop-intro.png")
+        d = g.to_level_select(g.click)
+        g.shot("desktop-level-select.png")
+    finally:
+        g.close()
+
+
+CASES = {"loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
+         "touch": touch, "desktop_size": desktop_size}
+
+if __name__ == "__main__":
+    case, page_dir, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    if not browser.chromium_path():
+        print("skipped: Chromium is not installed (scripts/setup installs it)")
+        sys.exit(browser.SKIP)
+    if not os.path.exists(os.path.join(page_dir, "vessamire.wasm")):
+        print("skipped: no browser build in %s (emcc missing?)" % page_dir)
+        sys.exit(browser.SKIP)
+    os.makedirs(out_dir, exist_ok=True)
+    CASES[case](page_dir, out_dir)
+    print("passed: " + case)

@@ -171,10 +171,15 @@ window.VessamireHost = (function () {
     openFile(request) {
       const input = document.createElement("input");
       input.type = "file";
+      input.id = "open-file";
+      input.hidden = true;
+      // In the page while it is open: some browsers ignore a detached input.
+      document.body.appendChild(input);
       let answered = false;
       const answer = (bytes) => {
         if (answered) return;
         answered = true;
+        input.remove();
         if (bytes === null) {
           Module._vessamire_file_cancelled(request);
           return;

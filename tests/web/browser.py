@@ -123,7 +123,7 @@ class Browser:
     def call(self, method, **params):
         self.next_id += 1
         message = {"id": self.next_id, "method": method, "params": params}
-        if self.session and not method.startswith("Target."):
+        if self.session and not method.startswith(("Target.", "Browser.")):
             message["sessionId"] = self.session
         self.out.write(json.dumps(message).encode() + b"\0")
         while True:
@@ -174,10 +174,25 @@ class Browser:
         self.mouse("mousePressed", x, y)
         self.mouse("mouseReleased", x, y)
 
-    def key(self, key, code, key_code):
+    def key(self, key, code, key_code, ctrl=False):
         for kind in ("keyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=key_code,
-                      nativeVirtualKeyCode=key_code)
+                      nativeVirtualKeyCode=key_code, modifiers=2 if ctrl else 0)
+
+    def intercept_file_chooser(self):
+        self.call("Page.setInterceptFileChooserDialog", enabled=True)
+
+    def chooser(self):
+        """The file chooser the page opened since the last look, or None."""
+        self.call("Runtime.evaluate", expression="0")  # collects events that arrived meanwhile
+        for i, e in enumerate(self.events):
+            if e.get("method") == "Page.fileChooserOpened":
+                del self.events[i]
+                return e["params"]
+        return None
+
+    def pick_file(self, chooser, path):
+        self.call("DOM.setFileInputFiles", files=[path], backendNodeId=chooser["backendNodeId"])
 
     def touch(self, kind, x, y):
         points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]

@@ -5,6 +5,7 @@ import os
 import sys
 import time
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 
@@ -221,6 +222,61 @@ def touch(page_dir, out_dir):
         g.close()
 
 
+def save_and_open_a_level(page_dir, out_dir):
+    import glob
+    import tempfile
+    downloads = tempfile.mkdtemp(prefix="vessamire-downloads-")
+    g = Game(page_dir, out_dir, 800, 600)
+    try:
+        g.b.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+        g.b.intercept_file_chooser()
+        g.open()
+        d = g.to_level_select(g.click)
+        g.click(*g.button(d, "2"))
+        d = g.until_level(1)
+        g.click(5, 50)
+        d = g.until("the story to go", lambda d: not d["level"]["storyUp"])
+        board = lambda d: [(h["x"], h["y"], h["rot"]) for h in d["hearts"]]  # noqa: E731
+        saved = board(d)
+        g.b.key("s", "KeyS", 83, ctrl=True)
+        files = g.b.wait("the download", lambda: [f for f in glob.glob(downloads + "/*")
+                                                  if not f.endswith(".crdownload")])
+        check(os.path.basename(files[0]) == "vessamire-level.dat", "downloaded as %s" % files)
+        g.click(*g.cog(d, 0))
+        d = g.until("a turn", lambda d: d["level"]["clicks"] == 1 and d["rotating"] is None)
+        check(board(d) != saved, "the turn moved no heart")
+        g.b.key("o", "KeyO", 79, ctrl=True)
+        chooser = g.b.wait("the file chooser", g.b.chooser)
+        g.b.pick_file(chooser, files[0])
+        d = g.until("the saved level back", lambda d: board(d) == saved)
+        check(not g.b.js("!!document.getElementById('open-file')"), "the file input stayed in the page")
+    finally:
+        g.close()
+        import shutil
+        shutil.rmtree(downloads, ignore_errors=True)
+
+
+def damaged_store_is_kept_aside(page_dir, out_dir):
+    g = Game(page_dir, out_dir, 800, 600)
+    try:
+        g.open()
+        g.until_scene("Intro")
+        g.b.js("localStorage.setItem('vessamire:audio', '{\"mute\": tru')")
+        g.b.call("Page.reload", ignoreCache=True)
+        d = g.until_scene("Intro")
+        check(d["stores"]["audio"].get("mute") is not True, "a damaged store was read: %s" % d["stores"]["audio"])
+        kept = g.b.js("Object.keys(localStorage).filter(k => k.startsWith('vessamire:audio.damaged-'))")
+        check(len(kept) == 1, "the damaged value was not kept aside: %s" % kept)
+        check(g.b.js("localStorage.getItem(%r)" % kept[0]) == '{"mute": tru', "the kept copy differs")
+        # A flush writes the store anew and leaves the kept copy alone.
+        g.b.key("m", "KeyM", 77)
+        g.until("mute", lambda d: d["stores"]["audio"].get("mute") is True)
+        check(g.b.js("JSON.parse(localStorage.getItem('vessamire:audio')).mute") is True, "mute not flushed")
+        check(g.b.js("localStorage.getItem(%r)" % kept[0]) == '{"mute": tru', "the kept copy was overwritten")
+    finally:
+        g.close()
+
+
 def desktop_size(page_dir, out_dir):
     g = Game(page_dir, out_dir, 1280, 720)
     try:
@@ -231,12 +287,19 @@ def desktop_size(page_dir, out_dir):
         g.shot("desktop-intro.png")
         d = g.to_level_select(g.click)
         g.shot("desktop-level-select.png")
+        # A smaller window: the same picture at the largest whole scale that fits, centred.
+        g.b.call("Emulation.setDeviceMetricsOverride", width=1000, height=700, deviceScaleFactor=1, mobile=False)
+        left, top, per, cw, ch = g.b.wait("the picture to follow the window",
+                                          lambda: (lambda p: p if p[2] == 5 else None)(g.placement()))
+        check((cw, ch, top) == (183, 103, 0) and left == (1000 - 183 * 5) // 2, "placed at %s" % [left, top, per])
+        g.shot("desktop-resized.png")
     finally:
         g.close()
 
 
 CASES = {"loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
-         "touch": touch, "desktop_size": desktop_size}
+         "touch": touch, "save_and_open_a_level": save_and_open_a_level,
+         "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "desktop_size": desktop_size}
 
 if __name__ == "__main__":
     case, page_dir, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]

@@ -450,7 +450,9 @@ void WebHost::openUrl(const std::string& url) {
 }
 
 void WebHost::saveFileDialog(const std::string& suggestedName, std::string bytes, std::function<void(bool)> done) {
-    vh_save_file(suggestedName.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    // A download needs a name even where a desktop dialog would let the player type one.
+    std::string name = suggestedName.empty() ? "vessamire-level.dat" : suggestedName;
+    vh_save_file(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
     // The browser's download has no answer to wait for: handed over is saved.
     pending_.push_back([done = std::move(done)](Engine&) { done(true); });
 }

@@ -22,7 +22,6 @@ public:
     // One displayed frame. Returns the game object, attached and initialised,
     // on the frame that hands over; nothing before or after.
     std::unique_ptr<Main> frame();
-    bool done() const { return done_; }
 
     // What is drawn, in window pixels (tests).
     const Bitmap& window() const { return window_; }

@@ -83,12 +83,14 @@ class Game:
     def shot(self, name):
         return self.b.screenshot(os.path.join(self.out_dir, name))
 
-    def to_level_select(self, press):
+    def to_menu(self, press):
         self.until("the intro to show its verse", lambda d: d["scene"] == "Intro" and d["frame"] > 30)
         press(10, 10)
         self.until_scene("Menu")
-        self.until("the menu to settle", lambda d: not d["menu"]["tweenRunning"] and d["frame"] > 0)
-        d = self.dump()
+        return self.until("the menu to settle", lambda d: not d["menu"]["tweenRunning"] and d["frame"] > 0)
+
+    def to_level_select(self, press):
+        d = self.to_menu(press)
         press(*self.button(d, "Level Select"))
         return self.until("the level select page", lambda d: d["menu"]["page"] == "levelSelect"
                           and not d["menu"]["tweenRunning"])
@@ -282,11 +284,26 @@ def desktop_size(page_dir, out_dir):
     try:
         g.open()
         d = g.until_scene("Intro")
+        # Links go to a new tab; recorded here rather than followed off this machine.
+        g.b.js("window.opened = []; window.open = (url, target) => { opened.push([url, target]); return {}; }")
         check(d["screen"] == {"w": 183, "h": 103, "scale": 7}, "screen %s at 1280x720" % d["screen"])
         g.until("the verse to fade in", lambda d: d["frame"] > 150)
         g.shot("desktop-intro.png")
-        d = g.to_level_select(g.click)
+        d = g.to_menu(g.click)
+        g.click(*g.button(d, "Get mobile version"))
+        opened = g.b.wait("the link", lambda: g.b.js("window.opened"))
+        check(opened == [["https://vessamire.example.org/games/vessamire/mobile.php", "_blank"]],
+              "opened %s" % opened)
+        g.click(*g.button(d, "Level Select"))
+        d = g.until("the level select page", lambda d: d["menu"]["page"] == "levelSelect"
+                    and not d["menu"]["tweenRunning"])
         g.shot("desktop-level-select.png")
+        # The music follows the page's focus: out over 30 frames, and back.
+        g.until("the music at full volume", lambda d: d["sound"]["musicPlaying"] and d["sound"]["musicVolume"] == 1)
+        g.b.js("window.dispatchEvent(new FocusEvent('blur'))")
+        g.until("the music to fade out", lambda d: d["sound"]["musicVolume"] == 0)
+        g.b.js("window.dispatchEvent(new FocusEvent('focus'))")
+        g.until("the music to come back", lambda d: d["sound"]["musicVolume"] == 1)
         # A smaller window: the same picture at the largest whole scale that fits, centred.
         g.b.call("Emulation.setDeviceMetricsOverride", width=1000, height=700, deviceScaleFactor=1, mobile=False)
         left, top, per, cw, ch = g.b.wait("the picture to follow the window",

@@ -56,9 +56,18 @@ window.VessamireHost = (function () {
   });
 
   // Browsers start sound only after a gesture: the first one resumes it.
+  let unlocked = false;
   const unlock = () => {
-    if (audio && audio.state !== "running") audio.resume().catch(() => {});
+    unlocked = true;
+    if (audio && audio.state !== "running" && !document.hidden) audio.resume().catch(() => {});
   };
+  // A hidden page runs no frames, so the game's fade-out on losing the focus
+  // would wait for its return: a hidden page is silent at once instead.
+  document.addEventListener("visibilitychange", () => {
+    if (!audio) return;
+    if (document.hidden) audio.suspend().catch(() => {});
+    else if (unlocked) audio.resume().catch(() => {});
+  });
   ["pointerdown", "keydown", "touchend", "mousedown"].forEach((t) => window.addEventListener(t, unlock, true));
   document.addEventListener("contextmenu", (e) => e.preventDefault());
 

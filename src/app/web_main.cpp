@@ -40,7 +40,12 @@ void animationFrame() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vessamire_dump() {
     static std::string text;
     text.clear();
-    if (program && program->game()) text = dump::state(*program->game()).dump();
+    if (program && program->game()) {
+        auto state = dump::state(*program->game());
+        state["host"] = {{"focus", host->hasFocus()}, {"fullScreen", host->isFullScreen()},
+                         {"stage", {host->stageWidth(), host->stageHeight()}}};
+        text = state.dump();
+    }
     return text.c_str();
 }
 

@@ -304,6 +304,14 @@ def desktop_size(page_dir, out_dir):
         g.until("the music to fade out", lambda d: d["sound"]["musicVolume"] == 0)
         g.b.js("window.dispatchEvent(new FocusEvent('focus'))")
         g.until("the music to come back", lambda d: d["sound"]["musicVolume"] == 1)
+        # A hidden page is silent at once (it runs no frames to fade in), and sounds again when shown.
+        hide = ("Object.defineProperty(document, 'hidden', {value: %s, configurable: true});"
+                "document.dispatchEvent(new Event('visibilitychange'))")
+        g.b.js(hide % "true")
+        g.b.wait("sound to stop", lambda: sound(g)["context"] == "suspended")
+        check(g.dump()["host"]["focus"] is False, "the game kept its focus while hidden")
+        g.b.js(hide % "false")
+        g.b.wait("sound to come back", lambda: sound(g)["context"] == "running")
         # A smaller window: the same picture at the largest whole scale that fits, centred.
         g.b.call("Emulation.setDeviceMetricsOverride", width=1000, height=700, deviceScaleFactor=1, mobile=False)
         left, top, per, cw, ch = g.b.wait("the picture to follow the window",

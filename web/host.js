@@ -11,11 +11,24 @@ window.VessamireHost = (function () {
   };
 
   // ---- the game's data: the sounds, decoded by the browser
+  // The audio context is made once the first picture is up: starting a
+  // browser's audio service can hold the page for a noticeable moment.
   let audio = null;
-  try {
-    audio = new (window.AudioContext || window.webkitAudioContext)();
-  } catch (e) {
-    log("audio: " + e);
+  let audioStarted = false;
+  let audioIsReady;
+  const audioReady = new Promise((resolve) => {
+    audioIsReady = resolve;
+  });
+  function startAudio() {
+    if (audioStarted) return;
+    audioStarted = true;
+    try {
+      audio = new (window.AudioContext || window.webkitAudioContext)();
+    } catch (e) {
+      log("audio: " + e);
+    }
+    if (audio && unlocked && !document.hidden) audio.resume().catch(() => {});
+    audioIsReady(audio);
   }
   const buffers = {};
   let loaded = 0, total = 0, headers = 0, finished = 0;
@@ -42,7 +55,8 @@ window.VessamireHost = (function () {
           bytes.set(p, at);
           at += p.length;
         }
-        if (audio) buffers[name] = await audio.decodeAudioData(bytes.buffer);
+        const context = await audioReady;
+        if (context) buffers[name] = await context.decodeAudioData(bytes.buffer);
       })
       .catch((e) => {
         if (!announced) headers++;
@@ -59,6 +73,7 @@ window.VessamireHost = (function () {
   let unlocked = false;
   const unlock = () => {
     unlocked = true;
+    startAudio();
     if (audio && audio.state !== "running" && !document.hidden) audio.resume().catch(() => {});
   };
   // A hidden page runs no frames, so the game's fade-out on losing the focus
@@ -139,7 +154,10 @@ window.VessamireHost = (function () {
       if (c.style.top !== px(top)) c.style.top = px(top);
       if (c.style.width !== px(cssW)) c.style.width = px(cssW);
       if (c.style.height !== px(cssH)) c.style.height = px(cssH);
-      if (firstPicture === null) firstPicture = performance.now();
+      if (firstPicture === null) {
+        firstPicture = performance.now();
+        setTimeout(startAudio, 0);
+      }
     },
     firstPicture: () => firstPicture,
     cursor(button) {

@@ -165,9 +165,9 @@ class Browser:
             f.write(data)
         return read_png(data)
 
-    def mouse(self, kind, x, y):
-        self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1,
-                  buttons=1 if kind == "mousePressed" else 0)
+    def mouse(self, kind, x, y, button="left"):
+        held = {"left": 1, "right": 2}[button] if kind == "mousePressed" else 0
+        self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button, clickCount=1, buttons=held)
 
     def click(self, x, y):
         self.mouse("mouseMoved", x, y)

@@ -86,8 +86,10 @@ class Game:
     def to_menu(self, press):
         self.until("the intro to show its verse", lambda d: d["scene"] == "Intro" and d["frame"] > 30)
         press(10, 10)
-        self.until_scene("Menu")
-        return self.until("the menu to settle", lambda d: not d["menu"]["tweenRunning"] and d["frame"] > 0)
+        first = self.until_scene("Menu")
+        # Past its fade-in from the intro's black.
+        return self.until("the menu to settle", lambda d: not d["menu"]["tweenRunning"]
+                          and d["frame"] > first["frame"] + 45)
 
     def to_level_select(self, press):
         d = self.to_menu(press)
@@ -198,7 +200,11 @@ def touch(page_dir, out_dir):
         check(d["main"]["touchscreen"] and d["main"]["clicks_string"] == "Taps", "not in touch mode: %s" % d["main"])
         # 1688x780 device pixels: scale 7, a landscape layout.
         check(d["screen"]["scale"] == 7, "screen %s" % d["screen"])
-        d = g.to_level_select(g.tap)
+        d = g.to_menu(g.tap)
+        g.shot("touch-menu.png")
+        g.tap(*g.button(d, "Level Select"))
+        d = g.until("the level select page", lambda d: d["menu"]["page"] == "levelSelect"
+                    and not d["menu"]["tweenRunning"])
         g.tap(*g.button(d, "2"))
         d = g.until_level(1)
         check(d["level"]["counter"].startswith("Taps"), "counter reads %r" % d["level"]["counter"])
@@ -293,6 +299,16 @@ def desktop_size(page_dir, out_dir):
         opened = g.b.wait("the link", lambda: g.b.js("window.opened"))
         check(opened == [["https://vessamire.example.org/games/vessamire/mobile.php", "_blank"]],
               "opened %s" % opened)
+        # The right button opens the game's own menu with its one item, not the browser's.
+        x, y = g.at(60, 60)
+        g.b.mouse("mousePressed", x, y, "right")
+        g.b.mouse("mouseReleased", x, y, "right")
+        d = g.until("the right-click menu", lambda d: d["sound"]["contextMenu"] is not None)
+        check("Mute" in str(d["sound"]["contextMenu"]), "menu %s" % d["sound"]["contextMenu"])
+        g.shot("desktop-right-click.png")
+        g.click(170, 95)  # a press away from the item closes it and does nothing else
+        d = g.until("the menu to close", lambda d: d["sound"]["contextMenu"] is None)
+        check(d["sound"]["mute"] is False and d["scene"] == "Menu", "the closing press acted: %s" % d["sound"])
         g.click(*g.button(d, "Level Select"))
         d = g.until("the level select page", lambda d: d["menu"]["page"] == "levelSelect"
                     and not d["menu"]["tweenRunning"])

@@ -34,6 +34,12 @@ class Game:
         self.b.close()
         self.server.close()
 
+    def reload(self):
+        """Reloads the page and waits until the new one runs (the old one answers until it goes)."""
+        self.b.js("window.beforeReload = true")
+        self.b.call("Page.reload", ignoreCache=True)
+        self.b.wait("the new page", lambda: self.b.js("!window.beforeReload && typeof Module !== 'undefined'"))
+
     def dump(self):
         return self.b.dump()
 
@@ -173,7 +179,7 @@ def play_level_1_then_reload(page_dir, out_dir):
         # Mute with the M key; it is saved at once.
         g.b.key("m", "KeyM", 77)
         g.until("mute", lambda d: d["stores"]["audio"].get("mute") is True)
-        g.b.call("Page.reload", ignoreCache=True)
+        g.reload()
         d = g.until_scene("Intro")
         check(d["stores"]["vessamire"]["levels"] == records, "progress lost: %s" % d["stores"]["vessamire"])
         check(d["stores"]["audio"].get("mute") is True, "mute lost: %s" % d["stores"]["audio"])
@@ -269,7 +275,7 @@ def damaged_store_is_kept_aside(page_dir, out_dir):
         g.open()
         g.until_scene("Intro")
         g.b.js("localStorage.setItem('vessamire:audio', '{\"mute\": tru')")
-        g.b.call("Page.reload", ignoreCache=True)
+        g.reload()
         d = g.until_scene("Intro")
         check(d["stores"]["audio"].get("mute") is not True, "a damaged store was read: %s" % d["stores"]["audio"])
         kept = g.b.js("Object.keys(localStorage).filter(k => k.startsWith('vessamire:audio.damaged-'))")

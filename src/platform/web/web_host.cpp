@@ -258,8 +258,12 @@ void WebHost::setCursor(const std::string& shape) { vh_cursor(shape == "button" 
 
 // ---- events
 
+Engine* WebHost::engine() const {
+    Engine* e = Engine::instance();
+    return e && &e->host() == this ? e : nullptr;
+}
+
 void WebHost::pumpEvents(Engine& engine) {
-    engine_ = &engine;
     // Replies and picked files that arrived since the last frame, in order.
     while (!pending_.empty()) {
         auto f = std::move(pending_.front());
@@ -269,11 +273,16 @@ void WebHost::pumpEvents(Engine& engine) {
 }
 
 LogicalPoint WebHost::toLogical(double clientX, double clientY) const {
-    return windowToLogical(fit_, clientX * devicePixelRatio_, clientY * devicePixelRatio_);
+    FitPlacement fit = fit_;
+    // Between the loading screen's last picture and the game's first, place the game's screen.
+    if (Engine* e = engine(); e && (e->width() != presentedW_ || e->height() != presentedH_))
+        fit = fitPlacement(stageWidth(), stageHeight(), e->width(), e->height());
+    return windowToLogical(fit, clientX * devicePixelRatio_, clientY * devicePixelRatio_);
 }
 
 bool WebHost::keyEvent(bool down, int code, bool ctrl, bool shift, bool alt, bool repeat) {
-    if (!engine_ || code == 0) return false;  // an unnamed key must not pass for BACK
+    Engine* eng = engine();
+    if (!eng || code == 0) return false;  // an unnamed key must not pass for BACK
     KeyEvent e;
     e.code = code;
     e.ctrl = ctrl;
@@ -281,31 +290,32 @@ bool WebHost::keyEvent(bool down, int code, bool ctrl, bool shift, bool alt, boo
     e.alt = alt;
     e.repeat = repeat;
     if (down)
-        engine_->deliverKeyDown(e);
+        eng->deliverKeyDown(e);
     else
-        engine_->deliverKeyUp(e);
+        eng->deliverKeyUp(e);
     return e.consumed;
 }
 
 bool WebHost::mouseEvent(int kind, int button, double clientX, double clientY) {
-    if (!engine_) return false;
+    Engine* eng = engine();
+    if (!eng) return false;
     if (nowMs() - lastTouchMs_ < kTouchShadowMs) return false;
     auto p = toLogical(clientX, clientY);
     if (kind == 2) {
-        engine_->deliverMouseMove(p.x, p.y);
+        eng->deliverMouseMove(p.x, p.y);
         return false;
     }
     if (button == 0) {
-        engine_->deliverMouseMove(p.x, p.y);
+        eng->deliverMouseMove(p.x, p.y);
         if (kind == 0) {
             MouseEvent e;
             e.x = p.x;
             e.y = p.y;
             e.button = 1;
-            engine_->deliverMouseDown(e);
+            eng->deliverMouseDown(e);
             return e.consumed;
         }
-        engine_->deliverMouseUp(p.x, p.y);
+        eng->deliverMouseUp(p.x, p.y);
         return false;
     }
     if (button == 2 && kind == 0) {
@@ -313,7 +323,7 @@ bool WebHost::mouseEvent(int kind, int button, double clientX, double clientY) {
         e.x = p.x;
         e.y = p.y;
         e.button = 3;
-        engine_->deliverRightClick(e);
+        eng->deliverRightClick(e);
         return true;
     }
     return false;
@@ -321,7 +331,8 @@ bool WebHost::mouseEvent(int kind, int button, double clientX, double clientY) {
 
 bool WebHost::touchEvent(int kind, long id, double clientX, double clientY) {
     lastTouchMs_ = nowMs();
-    if (!engine_) return true;
+    Engine* eng = engine();
+    if (!eng) return true;
     // One finger is the pointer; others wait until it lifts.
     if (kind == 0) {
         if (fingerDown_) return true;
@@ -331,16 +342,16 @@ bool WebHost::touchEvent(int kind, long id, double clientX, double clientY) {
         return true;
     }
     auto p = toLogical(clientX, clientY);
-    engine_->deliverMouseMove(p.x, p.y);
+    eng->deliverMouseMove(p.x, p.y);
     if (kind == 0) {
         MouseEvent e;
         e.x = p.x;
         e.y = p.y;
         e.button = 1;
-        engine_->deliverMouseDown(e);
+        eng->deliverMouseDown(e);
     } else if (kind == 2) {
         fingerDown_ = false;
-        engine_->deliverMouseUp(p.x, p.y);
+        eng->deliverMouseUp(p.x, p.y);
     }
     return true;
 }
@@ -348,13 +359,15 @@ bool WebHost::touchEvent(int kind, long id, double clientX, double clientY) {
 void WebHost::focusEvent(bool gained) {
     if (gained == focus_) return;
     focus_ = gained;
-    if (engine_) engine_->deliverFocus(gained);
+    if (Engine* e = engine()) e->deliverFocus(gained);
 }
 
 void WebHost::present(const Bitmap& screen, int) {
     int w = screen.width(), h = screen.height();
     devicePixelRatio_ = vh_pixel_ratio();
     fit_ = fitPlacement(stageWidth(), stageHeight(), w, h);
+    presentedW_ = w;
+    presentedH_ = h;
     rgba_.resize(static_cast<size_t>(w) * h * 4);
     const Pixel* src = screen.data();
     uint8_t* out = rgba_.data();

@@ -96,11 +96,13 @@ public:
 
 private:
     LogicalPoint toLogical(double clientX, double clientY) const;
+    // The game, from the moment it is built (events before then have nothing to reach).
+    Engine* engine() const;
 
     static WebHost* instance_;
-    Engine* engine_ = nullptr;  // the game, once its first frame has pumped
     bool focus_ = true;
-    FitPlacement fit_;
+    FitPlacement fit_;  // of the last picture presented
+    int presentedW_ = 0, presentedH_ = 0;
     double devicePixelRatio_ = 1;
     std::vector<uint8_t> rgba_;
     bool fingerDown_ = false;

@@ -46,6 +46,11 @@ class Game:
     def until(self, what, test, timeout=15):
         return self.b.wait(what, lambda: (lambda d: d if d and test(d) else None)(self.dump()), timeout)
 
+    def frames(self, n):
+        """Lets the game run n more frames."""
+        start = self.dump()["frame"]
+        return self.until("%d frames" % n, lambda d: d["frame"] >= start + n)
+
     def until_scene(self, scene, timeout=15):
         return self.until("scene " + scene, lambda d: d["scene"] == scene, timeout)
 
@@ -217,16 +222,14 @@ def touch(page_dir, out_dir):
         cog = g.cog(d, 0)
         g.tap(*cog)  # on the cog: dismisses the story and clicks nothing
         d = g.until("the story to go", lambda d: not d["level"]["storyUp"])
-        time.sleep(0.3)
-        d = g.dump()
+        d = g.frames(20)
         check(d["level"]["clicks"] == 0 and d["level"]["queue"] == 0, "the story's tap clicked the cog")
         # Press on the cog, slide off, lift: no tap.
         x, y = g.at(*cog)
         g.b.touch("touchStart", x, y)
         g.b.touch("touchMove", x, y + 40 * g.placement()[2])
         g.b.touch("touchEnd", x, y)
-        time.sleep(0.3)
-        check(g.dump()["level"]["clicks"] == 0, "sliding off the cog still tapped it")
+        check(g.frames(20)["level"]["clicks"] == 0, "sliding off the cog still tapped it")
         g.tap(*cog)
         d = g.until("the tap to count", lambda d: d["level"]["clicks"] == 1)
         check(d["level"]["counter"] == "Taps: 1/2", "counter reads %r" % d["level"]["counter"])

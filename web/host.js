@@ -195,7 +195,7 @@ window.VessamireHost = (function () {
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     },
-    openFile(request) {
+    openFile(request, maxBytes) {
       const input = document.createElement("input");
       input.type = "file";
       input.id = "open-file";
@@ -219,6 +219,10 @@ window.VessamireHost = (function () {
       input.addEventListener("change", () => {
         const file = input.files && input.files[0];
         if (!file) return answer(null);
+        if (file.size > maxBytes) {
+          log("file dialog: " + file.name + " is larger than " + maxBytes + " bytes");
+          return answer(null);
+        }
         file.arrayBuffer().then((b) => answer(new Uint8Array(b)), () => answer(null));
       });
       input.addEventListener("cancel", () => answer(null));

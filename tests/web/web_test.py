@@ -266,6 +266,17 @@ def save_and_open_a_level(page_dir, out_dir):
         g.b.pick_file(chooser, files[0])
         d = g.until("the saved level back", lambda d: board(d) == saved)
         check(not g.b.js("!!document.getElementById('open-file')"), "the file input stayed in the page")
+        # A file far larger than any level is refused, as on the desktop, and changes nothing.
+        g.click(*g.cog(d, 0))
+        d = g.until("a turn", lambda d: d["level"]["clicks"] == 1 and d["rotating"] is None)
+        turned = board(d)
+        huge = os.path.join(downloads, "huge.dat")
+        with open(huge, "wb") as f:
+            f.truncate(65 << 20)
+        g.b.key("o", "KeyO", 79, ctrl=True)
+        g.b.pick_file(g.b.wait("the file chooser", g.b.chooser), huge)
+        g.b.wait("the file input to go", lambda: not g.b.js("!!document.getElementById('open-file')"))
+        check(board(g.frames(10)) == turned, "a huge file replaced the level")
     finally:
         g.close()
         import shutil

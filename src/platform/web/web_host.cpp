@@ -57,7 +57,7 @@ EM_JS(int, vh_open_url, (const char* url), { return VessamireHost.openUrl(UTF8To
 EM_JS(void, vh_save_file, (const char* name, const uint8_t* bytes, int length), {
     VessamireHost.saveFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
 });
-EM_JS(void, vh_open_file, (int request), { VessamireHost.openFile(request); });
+EM_JS(void, vh_open_file, (int request, double maxBytes), { VessamireHost.openFile(request, maxBytes); });
 EM_JS(int, vh_sound_available, (), { return VessamireHost.soundAvailable() ? 1 : 0; });
 EM_JS(int, vh_play_sound, (const char* name, double offsetMs, int repeats, double volume), {
     return VessamireHost.playSound(UTF8ToString(name), offsetMs, repeats, volume);
@@ -103,6 +103,8 @@ std::string timestamp() {
 constexpr int kMaxDepth = 256;
 constexpr long kHttpTimeoutMs = 15000;         // as the desktop's whole-transfer limit
 constexpr size_t kMaxBodyBytes = 32u << 20;
+// A picked file larger than this is refused, as on the desktop (it is not one of ours).
+constexpr size_t kMaxOpenBytes = 64u << 20;
 // Browsers follow a touch with copies of it as mouse events; those are dropped.
 constexpr double kTouchShadowMs = 800;
 
@@ -473,7 +475,7 @@ void WebHost::saveFileDialog(const std::string& suggestedName, std::string bytes
 void WebHost::openFileDialog(std::function<void(std::optional<std::string>)> done) {
     int id = nextRequest_++;
     opens_[id] = std::move(done);
-    vh_open_file(id);
+    vh_open_file(id, static_cast<double>(kMaxOpenBytes));
 }
 
 void WebHost::fileOpened(int request, std::string bytes) {

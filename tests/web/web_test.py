@@ -300,6 +300,17 @@ def damaged_store_is_kept_aside(page_dir, out_dir):
         g.until("mute", lambda d: d["stores"]["audio"].get("mute") is True)
         check(g.b.js("JSON.parse(localStorage.getItem('vessamire:audio')).mute") is True, "mute not flushed")
         check(g.b.js("localStorage.getItem(%r)" % kept[0]) == '{"mute": tru', "the kept copy was overwritten")
+        # When no copy can be kept aside (storage full), the damaged value stays and is never written over.
+        g.b.call("Page.addScriptToEvaluateOnNewDocument", source=(
+            "const put = Storage.prototype.setItem; Storage.prototype.setItem = function (k, v) {"
+            " if (String(k).includes('.damaged-')) throw new Error('full'); return put.call(this, k, v); };"))
+        g.b.js("localStorage.setItem('vessamire:audio', 'oops')")
+        g.reload()
+        g.until_scene("Intro")
+        g.b.key("m", "KeyM", 77)
+        g.until("mute in memory", lambda d: d["sound"]["mute"] is True)
+        check(g.b.js("localStorage.getItem('vessamire:audio')") == "oops", "the damaged value was written over")
+        check(len(g.b.js("Object.keys(localStorage).filter(k => k.includes('.damaged-'))")) == 1, "a copy appeared")
     finally:
         g.close()
 

@@ -143,7 +143,9 @@ WebStore::WebStore(const std::string& name, std::function<void(const std::string
         movedAside_ = target;
         report(std::string(why) + "; moved to " + target);
     } else {
-        report(std::string(why) + "; could not keep a copy aside");
+        // Left where it is, and no flush may write over it: the game runs on memory.
+        keepOriginal_ = true;
+        report(std::string(why) + "; could not keep a copy aside, so it is left in place and never written");
     }
 }
 
@@ -160,8 +162,11 @@ bool WebStore::flush() {
         return false;
     }
     text += '\n';
-    // A store that refused us (private mode, full) keeps a damaged copy from
-    // being overwritten too: the value moved aside has a key of its own.
+    if (keepOriginal_) {
+        report("not written: a damaged value that could not be kept aside is still in place");
+        return false;
+    }
+    // Local storage writes at once; a refusal (private mode, full) leaves the data in memory.
     if (vh_store_put(keyFor(name()).c_str(), text.c_str())) return true;
     report("flush failed: local storage refused the write");
     return false;

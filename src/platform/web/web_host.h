@@ -32,6 +32,7 @@ private:
     void report(const std::string& what) const;
     std::function<void(const std::string&)> log_;
     std::string movedAside_;
+    bool keepOriginal_ = false;  // a damaged value that could not be moved aside
 };
 
 class WebHost : public Host {

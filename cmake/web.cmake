@@ -89,3 +89,27 @@ function(vessamire_web_program)
   add_custom_target(vessamire_web_page ALL DEPENDS ${page_files})
   add_dependencies(vessamire vessamire_web_sounds vessamire_web_page)
 endfunction()
+
+# A page of its own for the browser tests: the host's HTTP through fetch (tests/web).
+function(vessamire_web_check)
+  set(check_dir ${CMAKE_BINARY_DIR}/check)
+  add_executable(web_host_check ${CMAKE_SOURCE_DIR}/tests/web/web_host_check.cpp)
+  target_link_libraries(web_host_check PRIVATE vessamire_web)
+  set_target_properties(web_host_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${check_dir} SUFFIX ".js")
+  target_link_options(web_host_check PRIVATE -sFETCH=1 -sENVIRONMENT=web "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString']")
+  set(files)
+  foreach(f check.html:index.html reply.txt:reply.txt)
+    string(REPLACE ":" ";" parts ${f})
+    list(GET parts 0 from)
+    list(GET parts 1 to)
+    add_custom_command(OUTPUT ${check_dir}/${to}
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/tests/web/${from} ${check_dir}/${to}
+      DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/${from} VERBATIM)
+    list(APPEND files ${check_dir}/${to})
+  endforeach()
+  add_custom_command(OUTPUT ${check_dir}/host.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/host.js ${check_dir}/host.js
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/host.js VERBATIM)
+  add_custom_target(web_host_check_page ALL DEPENDS ${files} ${check_dir}/host.js)
+  add_dependencies(web_host_check web_host_check_page)
+endfunction()

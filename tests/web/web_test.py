@@ -315,6 +315,26 @@ def damaged_store_is_kept_aside(page_dir, out_dir):
         g.close()
 
 
+def http_through_fetch(page_dir, out_dir):
+    import json
+    check_dir = os.path.join(os.path.dirname(os.path.abspath(page_dir)), "web-build", "check")
+    if not os.path.exists(os.path.join(check_dir, "web_host_check.wasm")):
+        raise AssertionError("no host check page in %s" % check_dir)
+    g = Game(check_dir, out_dir, 400, 300)
+    try:
+        g.open()
+        r = json.loads(g.b.wait("the replies", lambda: g.b.js("window.checkResult || null")))
+        check(r["reply"]["ok"] and r["reply"]["body"] == "a reply # with its own text\n", "reply: %s" % r["reply"])
+        check(not r["missing"]["ok"] and r["missing"]["error"] == "HTTP 404", "missing: %s" % r["missing"])
+        check(not r["scheme"]["ok"] and r["scheme"]["error"] == "unsupported address: ftp://127.0.0.1/reply.txt",
+              "scheme: %s" % r["scheme"])
+        check(not r["closed"]["ok"] and r["closed"]["error"].startswith("no reply"), "closed port: %s" % r["closed"])
+        for name, answer in r.items():
+            check(not answer["duringGet"] and answer["frame"] >= 1, "%s answered inside the request" % name)
+    finally:
+        g.close()
+
+
 def desktop_size(page_dir, out_dir):
     g = Game(page_dir, out_dir, 1280, 720)
     try:
@@ -370,7 +390,7 @@ def desktop_size(page_dir, out_dir):
 
 CASES = {"loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
-         "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "desktop_size": desktop_size}
+         "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size}
 
 if __name__ == "__main__":
     case, page_dir, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]

@@ -414,7 +414,8 @@ HttpResult fetchResult(emscripten_fetch_t* f) {
             r.body.assign(f->data, static_cast<size_t>(f->numBytes));
         }
     } else if (f->status == 0) {
-        r.error = f->statusText[0] ? std::string(f->statusText) : "network error";
+        // The browser tells no more than this (its status text here is not the server's).
+        r.error = "no reply: cannot connect, or timed out after " + std::to_string(kHttpTimeoutMs / 1000) + " s";
     } else {
         r.error = "HTTP " + std::to_string(f->status);
     }

@@ -9,7 +9,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 
-PINK, BLACK, WHITE, GREY = 0xFF3366, 0x202020, 0xEEEEEE, 0x787878
+PINK, BLACK, WHITE = 0xFF3366, 0x202020, 0xEEEEEE
 ANDROID = ("Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) "
            "Chrome/120.0 Mobile Safari/537.36")
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,10 @@ public:
 private:
     friend class World;
     World* world_ = nullptr;
+    size_t slot_ = 0;              // index in world_'s list
+    World* adding_ = nullptr;      // the world whose pending adds hold it
+    size_t addSlot_ = 0;           // index in adding_'s pending adds
+    World* removingFrom_ = nullptr;  // the world whose pending removals hold it
     int layer_ = 0;
     long order_ = 0;  // insertion order within the world, for drawing
 };

@@ -1,6 +1,11 @@
 #pragma once
 // A scene: entities by layer (smaller layer in front; later additions in front
 // within a layer), with pending adds and removes applied by updateLists().
+//
+// Adding and removing cost the same however many entities the scene holds: an
+// entity knows its own slot, a removal leaves a hole, and the holes are closed
+// up only once they outnumber the entities, so a level file of many pieces
+// opens in one pass.
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +14,41 @@
 #include "engine/tween.h"
 
 namespace vessamire {
+
+// The entities of a world in list (insertion) order, skipping the holes left by removals.
+class EntityList {
+public:
+    using Slots = std::vector<std::shared_ptr<Entity>>;
+    class iterator {
+    public:
+        iterator(Slots::const_iterator at, Slots::const_iterator end) : at_(at), end_(end) { skip(); }
+        const std::shared_ptr<Entity>& operator*() const { return *at_; }
+        const std::shared_ptr<Entity>* operator->() const { return &*at_; }
+        iterator& operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return at_ == o.at_; }
+        bool operator!=(const iterator& o) const { return at_ != o.at_; }
+
+    private:
+        void skip() {
+            while (at_ != end_ && !*at_) ++at_;
+        }
+        Slots::const_iterator at_, end_;
+    };
+
+    EntityList(const Slots& slots, size_t live) : slots_(slots), live_(live) {}
+    iterator begin() const { return {slots_.begin(), slots_.end()}; }
+    iterator end() const { return {slots_.end(), slots_.end()}; }
+    size_t size() const { return live_; }
+    bool empty() const { return live_ == 0; }
+
+private:
+    const Slots& slots_;
+    size_t live_;
+};
 
 class World : public std::enable_shared_from_this<World> {
 public:
@@ -30,6 +70,7 @@ public:
         return e;
     }
     void addEntity(std::shared_ptr<Entity> e);
+    // `e` is an entity that is alive (or null); one in no list of this world is left alone.
     void remove(Entity* e);
     void removeAll();
     void updateLists();
@@ -41,10 +82,10 @@ public:
     Entity* collideRect(const std::string& type, double x, double y, double w, double h) const;
     std::vector<Entity*> collideRectAll(const std::string& type, double x, double y, double w, double h) const;
     // Every entity in the world, in list (insertion) order.
-    const std::vector<std::shared_ptr<Entity>>& entities() const { return entities_; }
+    EntityList entities() const { return {entities_, live_}; }
     // Drawing order: back to front.
     std::vector<Entity*> drawOrder() const;
-    size_t count() const { return entities_.size(); }
+    size_t count() const { return live_; }
 
     double cameraX = 0, cameraY = 0;
     Point camera() const { return {cameraX, cameraY}; }
@@ -58,8 +99,18 @@ public:
 
 private:
     friend class Entity;
-    std::vector<std::shared_ptr<Entity>> entities_, toAdd_;
-    std::vector<Entity*> toRemove_;
+    // Takes a member out of the list (its slot becomes a hole) and tells it.
+    void take(Entity& e);
+    // Leaves another world that holds `e`, on its way here.
+    static void leaveOldWorld(Entity& e);
+    void closeHoles();
+    // Forgets the pending lists, clearing what the entities know of them.
+    void dropPending();
+
+    std::vector<std::shared_ptr<Entity>> entities_;  // with holes (null) where members left
+    size_t live_ = 0;
+    std::vector<std::shared_ptr<Entity>> toAdd_;     // with holes where an add was cancelled
+    std::vector<std::shared_ptr<Entity>> toRemove_;  // owning, so a removal never follows a dead pointer
     bool removeAllPending_ = false;
     long nextOrder_ = 0;
     mutable std::vector<Entity*> drawCache_;  // drawOrder(), redone after list or layer changes

@@ -24,6 +24,12 @@ LevelData readLevelData(std::string_view bytes) {
         d.end = in.offset();
         return d;
     };
+    auto full = [&] {
+        d.capped = true;
+        d.end = in.offset();
+        return d;
+    };
+    auto room = [&] { return d.cogs.size() + d.hearts.size() < static_cast<size_t>(kMaxLevelPieces); };
 
     std::optional<int16_t> version = in.i16();
     if (!version) return stop();
@@ -41,6 +47,7 @@ LevelData readLevelData(std::string_view bytes) {
     if (!cogCount) return stop();
     d.cogCount = *cogCount;
     for (int32_t i = 0; i < d.cogCount; ++i) {
+        if (!room()) return full();
         size_t before = in.offset();
         std::optional<int32_t> x = in.i32();
         std::optional<int32_t> y = in.i32();
@@ -61,6 +68,7 @@ LevelData readLevelData(std::string_view bytes) {
     if (!heartCount) return stop();
     d.heartCount = *heartCount;
     for (int32_t i = 0; i < d.heartCount; ++i) {
+        if (!room()) return full();
         size_t before = in.offset();
         std::optional<int32_t> x = in.i32();
         std::optional<int32_t> y = x ? in.i32() : std::nullopt;

@@ -17,6 +17,14 @@ namespace vessamire {
 
 inline constexpr int kSavefileVersion = 1;
 
+// The most pieces, cogs and hearts together, a level may hold; reading stops there.
+// The widest screen the game lays out at its usual shapes is under 240 by 200
+// logical pixels (the scale steps up past that), 30 by 25 cells: at most 750
+// hearts a cell apart and as many cog corners. Four times that leaves room for
+// pieces moved off the board, and keeps any file the open dialog can pick (a
+// level at the bound is 49 KB) to a frame's work instead of freezing the game.
+inline constexpr int32_t kMaxLevelPieces = 4096;
+
 // Positions are 64-bit because snapping a coordinate near the i32 limit can step past it.
 struct LevelCog {
     int64_t x = 0, y = 0;
@@ -41,6 +49,8 @@ struct LevelData {
     // The counts promised more than the block holds: reading stopped at `end`,
     // keeping the pieces read before it.
     bool truncated = false;
+    // The counts promised more than kMaxLevelPieces: reading stopped at the bound, at `end`.
+    bool capped = false;
     // Offset just past the last field read.
     size_t end = 0;
     // Bytes after the last heart (only when not truncated); they still count for the hash.
@@ -51,7 +61,8 @@ struct LevelData {
 int64_t snapCoordinate(int64_t v);
 
 // Reads a level data block. Never throws and never fails: short data is read as far as it goes,
-// which is what the game does with a damaged file. Tools check `truncated` to report where it stopped.
+// which is what the game does with a damaged file, and a block of more than kMaxLevelPieces
+// pieces as far as the bound. Tools check `truncated` and `capped` to report where it stopped.
 LevelData readLevelData(std::string_view bytes);
 
 // Writes version 1 level data. Positions outside the i32 range are clamped to it.

@@ -31,6 +31,27 @@ void Cog::added() {
     rotating.reset();
 }
 
+void Cog::removed() {
+    // Taken away mid-turn (the editor can): its hearts are set down where the
+    // turn found them, so none is left on this corner with a dangling carrier.
+    // The lock stays as it is; the next cog added releases it.
+    if (!turning_) return;
+    turning_ = false;
+    for (auto& t : turnTweens_) t->cancel();
+    turnTweens_.clear();
+    sprite->angle = startAngle_;
+    for (auto& c : turnHearts_) {
+        Heart& h = *c.heart;
+        h.x = x + c.dx;
+        h.y = y + c.dy;
+        h.sprite->angle = 0;
+        h.sprite->centerOrigin();
+        h.restTint();
+        h.mover = nullptr;
+    }
+    turnHearts_.clear();
+}
+
 bool Cog::inSquare(double hx, double hy) const { return rules::captures(x, y, hx, hy); }
 
 std::vector<std::shared_ptr<Heart>> Cog::capturedHearts() const {

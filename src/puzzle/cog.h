@@ -30,6 +30,7 @@ public:
     Cog(double x = 0, double y = 0);
 
     void added() override;
+    void removed() override;
     void update() override;
     void render(Bitmap& target, Point camera) override;
 

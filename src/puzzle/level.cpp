@@ -294,6 +294,12 @@ void Level::update() {
         return;
     }
     if (skipButton && !gameOver) skipButton->setDisabled(false);
+    // Developers edit the board in place; nothing else of the level runs meanwhile.
+    if (game().input.pressed('E') && Logger::isLocal) toggleEditing();
+    if (editing) {
+        editorFrame();
+        return;
+    }
     // Any key on the panel moves on (later requests this frame may win).
     if (gameOver && clickThrough && game().input.anyKeyPressed())
         game().setWorld(std::make_shared<Level>(id + 1, mode));

@@ -39,6 +39,7 @@ public:
     void begin() override;
     void end() override;
     void update() override;
+    void render(Bitmap& target) override;
     void dump(nlohmann::json& out) const override;
 
     std::string getWorldData() override;
@@ -57,6 +58,14 @@ public:
     void resetState();
     // The completion panel; for now it records the level to resume.
     void addCompletionUI(int previousBest);
+
+    // The editor's placing and removing, at the snapped mouse position.
+    void makeHeart(int orientation);
+    void makeCog();
+    void removeUnderMouse();
+    // The mouse position in scene coordinates, each rounded to the nearest
+    // multiple of 4 (halves up).
+    Point snappedMouse() const;
 
     // Whether the level's pack has an entry at index i.
     bool hasLevel(int i) const;
@@ -110,6 +119,12 @@ private:
     void resetStep();
     void computeBeat();
     void regionHint();
+    // The editing mode (level_editor.cpp).
+    void toggleEditing();
+    void editorFrame();
+    void removeMeeting(Point centre, double side);
+    void drawEditorGrid(Bitmap& target) const;
+    void drawGuides(Bitmap& target) const;
     void win();
     void gather();
     void forgetWin();

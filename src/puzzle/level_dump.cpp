@@ -39,6 +39,13 @@ void Level::dump(nlohmann::json& out) const {
         {"counter", clickCounter ? clickCounter->text() : std::string()},
         {"blackAlpha", black ? nlohmann::json(black->alpha) : nlohmann::json()},
     };
+    auto point = [](std::optional<Point> p) { return p ? nlohmann::json({p->x, p->y}) : nlohmann::json(); };
+    out["editor"] = {
+        {"editing", editing},
+        {"snapped", point(snappedMouse())},
+        {"lastHeart", point(lastHeart)},
+        {"hackBool", hackBool},
+    };
     nlohmann::json cs = nlohmann::json::array();
     for (auto& c : cogs())
         cs.push_back({{"x", c->x}, {"y", c->y}, {"over", c->over}, {"angle", c->sprite->angle}});

@@ -214,6 +214,10 @@ Json piecesJson(const LevelData& d) {
         j["truncated"] = true;
         j["readTo"] = d.end;
     }
+    if (d.capped) {
+        j["capped"] = true;
+        j["readTo"] = d.end;
+    }
     if (d.trailingBytes) j["trailingBytes"] = d.trailingBytes;
     return j;
 }
@@ -460,6 +464,9 @@ int cmdImport(const Args& a) {
     s.hearts = d.hearts;
     s.comments.push_back("imported from " + printable(std::filesystem::path(path).filename().string()));
     if (d.truncated) std::cerr << "vessamire-levels: note: " << path << " is cut short at byte " << d.end << "\n";
+    if (d.capped)
+        std::cerr << "vessamire-levels: note: " << path << " holds more than " << kMaxLevelPieces
+                  << " pieces; read as far as byte " << d.end << ", as the game does\n";
 
     // The count, when the level can be proven quickly.
     try {

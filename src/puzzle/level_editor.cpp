@@ -26,6 +26,9 @@ bool onStrokeGrid(double a, double b) { return std::fmod(std::fabs(a - b), kCell
 
 Pixel opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
 
+// Held now, or tapped down and up again since the last frame: a tap that short still counts.
+bool down(const Input& in, int key) { return in.check(key) || in.pressed(key); }
+
 }  // namespace
 
 Point Level::snappedMouse() const { return {snap(mouseX()), snap(mouseY())}; }
@@ -40,7 +43,7 @@ void Level::toggleEditing() {
 
 void Level::editorFrame() {
     const Input& in = Main::instance()->input;
-    if (in.check(Key::Shift)) {
+    if (down(in, Key::Shift)) {
         const int dx = in.pressed(Key::Right) - in.pressed(Key::Left);
         const int dy = in.pressed(Key::Down) - in.pressed(Key::Up);
         if (dx != 0 || dy != 0) {
@@ -56,14 +59,14 @@ void Level::editorFrame() {
     } else {
         // makeHeart clears it; still set afterwards means no arrow is held and the stroke ends.
         hackBool = true;
-        if (in.check(Key::Down)) makeHeart(0);
-        if (in.check(Key::Left)) makeHeart(1);
-        if (in.check(Key::Up)) makeHeart(2);
-        if (in.check(Key::Right)) makeHeart(3);
+        if (down(in, Key::Down)) makeHeart(0);
+        if (down(in, Key::Left)) makeHeart(1);
+        if (down(in, Key::Up)) makeHeart(2);
+        if (down(in, Key::Right)) makeHeart(3);
         if (hackBool) lastHeart.reset();
     }
-    if (in.check(Key::Space)) makeCog();
-    if (in.check(Key::Backspace)) removeUnderMouse();
+    if (down(in, Key::Space)) makeCog();
+    if (down(in, Key::Backspace)) removeUnderMouse();
 }
 
 void Level::removeMeeting(Point centre, double side) {

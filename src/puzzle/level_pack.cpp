@@ -56,7 +56,7 @@ void Level::setWorldData(const std::string& bytes) {
     // Short data is read as far as it goes; the pieces before the cut stay.
     LevelData d = readLevelData(bytes);
     if (d.capped)
-        Main::host().log("level data: more than " + std::to_string(kMaxLevelPieces) + " pieces, read as far as byte " +
+        Main::log("level data: more than " + std::to_string(kMaxLevelPieces) + " pieces, read as far as byte " +
                          std::to_string(d.end));
     for (const LevelCog& c : d.cogs) add(std::make_shared<Cog>(static_cast<double>(c.x), static_cast<double>(c.y)));
     for (const LevelHeart& h : d.hearts)

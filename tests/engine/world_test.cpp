@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,127 @@ TEST_F(WorldTest, LookUpsGoInListOrderAndRespectCollidable) {
     pending->setHitbox(4, 4);
     EXPECT_EQ(world.getType("cog").size(), 2u);
     world.end();
+}
+
+TEST(WorldLists, RemovalsInBatchesKeepTheOrderThroughClosedHoles) {
+    World w;
+    std::vector<std::string> calls;
+    std::vector<std::shared_ptr<Probe>> all;
+    for (int i = 0; i < 300; ++i) {
+        all.push_back(w.add(std::make_shared<Probe>(std::to_string(i), &calls)));
+        all.back()->type = i % 3 == 0 ? "cog" : "heart";
+    }
+    w.updateLists();
+    std::vector<std::string> expected;
+    for (auto& p : all) expected.push_back(p->name);
+    auto listed = [&w] {
+        std::vector<std::string> out;
+        for (auto& e : w.entities()) out.push_back(static_cast<Probe*>(e.get())->name);
+        return out;
+    };
+    auto drawn = [&w] {
+        std::vector<std::string> out;
+        for (Entity* e : w.drawOrder()) out.push_back(static_cast<Probe*>(e)->name);
+        return out;
+    };
+    // Every second one, then every second of the rest...: holes pile up and are closed on the way.
+    for (int step = 2; step <= 16; step *= 2) {
+        std::vector<std::string> kept;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            Probe* p = all[std::stoi(expected[i])].get();
+            if (i % 2 == 0) w.remove(p);
+            else kept.push_back(expected[i]);
+        }
+        w.updateLists();
+        expected = kept;
+        EXPECT_EQ(listed(), expected) << "step " << step;
+        EXPECT_EQ(drawn(), expected) << "step " << step;
+        EXPECT_EQ(w.count(), expected.size());
+    }
+    // After the holes closed: removing the first and the last, and re-adding one, still find their places.
+    Probe* first = all[std::stoi(expected.front())].get();
+    Probe* last = all[std::stoi(expected.back())].get();
+    w.remove(first);
+    w.remove(last);
+    w.add(all[0]);
+    w.updateLists();
+    expected.erase(expected.begin());
+    expected.pop_back();
+    expected.push_back("0");
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(first->world(), nullptr);
+    EXPECT_EQ(all[0]->world(), &w);
+    auto firstCog = std::find_if(expected.begin(), expected.end(), [](auto& n) { return std::stoi(n) % 3 == 0; });
+    EXPECT_EQ(w.typeFirst("cog"), all[std::stoi(*firstCog)].get());
+    w.end();
+}
+
+TEST(WorldLists, ChangesAskedForByRemovedCallbacks) {
+    struct Leaver : Probe {
+        using Probe::Probe;
+        std::function<void(Leaver&)> onRemoved;
+        void removed() override {
+            Probe::removed();
+            if (onRemoved) onRemoved(*this);
+        }
+    };
+    World w;
+    std::vector<std::string> calls;
+    auto a = w.add(std::make_shared<Leaver>("a", &calls));
+    auto b = w.add(std::make_shared<Leaver>("b", &calls));
+    auto c = w.add(std::make_shared<Leaver>("c", &calls));
+    w.updateLists();
+    // a takes b with it; c comes straight back, at the end of the list.
+    a->onRemoved = [&](Leaver& self) { self.world()->remove(b.get()); };
+    c->onRemoved = [&](Leaver& self) {
+        self.onRemoved = nullptr;
+        self.world()->add(c);
+    };
+    calls.clear();
+    w.remove(a.get());
+    w.remove(c.get());
+    w.updateLists();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.removed", "c.removed", "b.removed", "c.added"}));
+    EXPECT_EQ(w.count(), 1u);
+    EXPECT_EQ(c->world(), &w);
+    w.end();
+}
+
+TEST(WorldLists, PendingInTwoWorldsTheLaterAddWins) {
+    World one, two;
+    auto e = std::make_shared<Entity>();
+    one.add(e);
+    two.add(e);
+    one.updateLists();
+    two.updateLists();
+    EXPECT_EQ(one.count(), 0u);
+    EXPECT_EQ(e->world(), &two);
+    // A removal pending in the world it left does not follow it.
+    two.remove(e.get());
+    one.add(e);
+    one.updateLists();
+    two.updateLists();
+    EXPECT_EQ(e->world(), &one);
+    EXPECT_EQ(two.count(), 0u);
+    one.remove(e.get());
+    one.updateLists();
+    EXPECT_EQ(e->world(), nullptr);
+    one.end();
+    two.end();
+}
+
+TEST(WorldLists, AnEntityOnlyThePendingListOwnedCanBeCancelled) {
+    World w;
+    std::weak_ptr<Entity> watch;
+    {
+        auto e = std::make_shared<Entity>();
+        watch = e;
+        w.add(e);
+    }
+    w.remove(watch.lock().get());
+    EXPECT_TRUE(watch.expired());
+    w.updateLists();
+    EXPECT_EQ(w.count(), 0u);
 }
 
 TEST(EntityHitbox, EdgesAreHalfOpen) {

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "leveldata/md5.h"
 #include "leveldata/story.h"
@@ -122,6 +123,36 @@ TEST(LevelData, HugeCountsInShortDataDoNotAllocate) {
     LevelData d = readLevelData(bytes({0, 1}) + be32(INT32_MAX) + be32(8));
     EXPECT_TRUE(d.truncated);
     EXPECT_TRUE(d.cogs.empty());
+}
+
+TEST(LevelData, ReadingStopsAtThePieceBound) {
+    const size_t bound = kMaxLevelPieces;
+    struct Case {
+        const char* what;
+        size_t cogs, hearts;
+        bool capped;
+        size_t cogsRead, heartsRead;
+    };
+    const Case cases[] = {
+        {"exactly the bound", 96, bound - 96, false, 96, bound - 96},
+        {"one heart over", 96, bound - 95, true, 96, bound - 96},
+        {"cogs alone over it", bound + 10, 5, true, bound, 0},
+        {"cogs fill it, hearts wait", bound, 1, true, bound, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<LevelCog> cogs(c.cogs, LevelCog{8, 8});
+        std::vector<LevelHeart> hearts(c.hearts, LevelHeart{4, 4, 1});
+        const std::string block = writeLevelData(cogs, hearts);
+        LevelData d = readLevelData(block);
+        EXPECT_EQ(d.capped, c.capped) << c.what;
+        EXPECT_FALSE(d.truncated) << c.what;
+        EXPECT_EQ(d.cogs.size(), c.cogsRead) << c.what;
+        EXPECT_EQ(d.hearts.size(), c.heartsRead) << c.what;
+        // Where it stopped: just past the last piece read (and the heart count, once reached).
+        const size_t heartCountField = c.cogsRead == c.cogs ? 4 : 0;
+        if (c.capped) EXPECT_EQ(d.end, 6 + 8 * c.cogsRead + heartCountField + 12 * c.heartsRead) << c.what;
+        else EXPECT_EQ(d.end, block.size()) << c.what;
+    }
 }
 
 TEST(LevelData, TrailingBytesAreCountedButNotRead) {

@@ -1,18 +1,102 @@
 #include "progress/logger.h"
 
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "assets/embedded.h"
+#include "leveldata/md5.h"
+#include "leveldata/solution_code.h"
+#include "progress/saved_data.h"
+#include "puzzle/cog.h"
+#include "puzzle/level.h"
 #include "startup/main.h"
 
 namespace vessamire {
 
 bool& Logger::isLocal = GameState::current.isLocal;
+nlohmann::json& Logger::clickStats = GameState::current.logger.clickStats;
+Logger::ReportQueue& Logger::queueReport = GameState::current.logger.queueReport;
+
+std::string Logger::STATS() {
+    auto doc = assets::find("STATS");
+    return doc ? std::string(*doc) : std::string("{}");
+}
 
 void Logger::connect(Main& game) {
     isLocal = game.host().loadAddress().rfind("file://", 0) == 0;
+    loadClickStats(game);
 }
 
-// No statistics are kept yet: these hooks do nothing on purpose.
+void Logger::loadClickStats(Main&) {
+    // The stored document, or the built-in one (not written to the store here).
+    if (Main::so && Main::so->data.is_object()) {
+        auto it = Main::so->data.find(saved::STATS);
+        if (it != Main::so->data.end() && it->is_object()) {
+            clickStats = *it;
+            return;
+        }
+    }
+    // A damaged built-in document throws: the start-up catches it and goes on without the rest.
+    clickStats = nlohmann::json::object();
+    nlohmann::json builtIn = nlohmann::json::parse(STATS());
+    if (!builtIn.is_object()) throw std::runtime_error("STATS is not an object");
+    clickStats = std::move(builtIn);
+}
+
+// The server keeps no per-attempt state: starting and restarting are not reported.
 void Logger::startLevel(int, const std::string&) {}
 void Logger::restartLevel(int, const std::string&) {}
-void Logger::endLevel(int, const std::string&) {}
+
+void Logger::endLevel(int, const std::string&) { submitScore(); }
+
+const nlohmann::json* Logger::histogram(const std::string& hash) {
+    if (!clickStats.is_object()) return nullptr;
+    auto it = clickStats.find(hash);
+    if (it == clickStats.end() || !it->is_object()) return nullptr;
+    return &*it;
+}
+
+std::string Logger::solutionCode(const Level& level) {
+    std::vector<CogPosition> clicks;
+    clicks.reserve(level.undoStack.size());
+    for (const auto& cog : level.undoStack)
+        clicks.push_back({static_cast<int64_t>(std::llround(cog->x)), static_cast<int64_t>(std::llround(cog->y))});
+    return Secret2::encodeSolution(clicks);
+}
+
+void Logger::submitScore() {
+    Main* game = Main::instance();
+    auto* level = game ? dynamic_cast<Level*>(game->world().get()) : nullptr;
+    if (!level) {
+        Main::log("logger: no level scene");
+        return;
+    }
+    const std::string hash = md5Hex(level->data ? *level->data : std::string());
+    const int clicks = level->clicks;
+
+    // One more player at this count; a damaged entry starts afresh.
+    if (!clickStats.is_object()) clickStats = nlohmann::json::object();
+    nlohmann::json& hist = clickStats[hash];
+    if (!hist.is_object()) hist = nlohmann::json::object();
+    nlohmann::json& players = hist[std::to_string(clicks)];
+    if (players.is_number() && players.get<double>() > 0 && std::isfinite(players.get<double>()))
+        players = players.is_number_float() ? nlohmann::json(players.get<double>() + 1)
+                                            : nlohmann::json(players.get<long long>() + 1);
+    else
+        players = 1;
+
+    if (Main::so) {
+        Main::so->data[saved::STATS] = clickStats;
+        Main::so->flush();
+    }
+
+    if (queueReport) queueReport(hash, clicks, solutionCode(*level));
+}
+
+void Logger::alert(const std::string& message) {
+    // Sending it is the network half's; until then the message goes to the debug log.
+    Main::log("alert: " + message);
+}
 
 }  // namespace vessamire

@@ -19,6 +19,7 @@ namespace vessamire {
 class Button;
 class Cog;
 class Heart;
+struct CompletionPanel;
 
 class Level : public LoadableWorld, public PuzzleState, public Dumpable {
 public:
@@ -56,8 +57,16 @@ public:
     void forgetPast();
     void forgetFuture();
     void resetState();
-    // The completion panel; for now it records the level to resume.
+    // The completion panel: the count against the best possible, the histogram,
+    // the score and the buttons on; see level_completion.cpp.
     void addCompletionUI(int previousBest);
+    // The score of solving this level in c clicks.
+    int getScore(int c) const;
+    // The histogram frame for a level hash (looked up in the click statistics) or a
+    // histogram, sized to hold `text` above the graph; added to the scene and
+    // returned, or none (nothing added) when there are no statistics.
+    std::shared_ptr<Entity> addGraph(const std::string& hash, const Text& text);
+    std::shared_ptr<Entity> addGraph(const nlohmann::json* stats, const Text& text);
 
     // The editor's placing and removing, at the snapped mouse position.
     void makeHeart(int orientation);
@@ -91,6 +100,8 @@ public:
 
     std::vector<std::shared_ptr<Cog>> undoStack;
     std::vector<std::shared_ptr<Cog>> redoStack;
+    // Built 199 frames after the win.
+    std::shared_ptr<CompletionPanel> panel;
 
 private:
     static void loadLevels2(const std::string& mode, std::string_view pack, std::optional<std::string_view> story);

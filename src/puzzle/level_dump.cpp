@@ -1,6 +1,7 @@
 // What the test dump shows of a level scene.
 #include "frontend/button.h"
 #include "puzzle/cog.h"
+#include "puzzle/completion_panel.h"
 #include "puzzle/heart.h"
 #include "puzzle/level.h"
 
@@ -60,6 +61,7 @@ void Level::dump(nlohmann::json& out) const {
                       {"layer", h->layer()},
                       {"scale", h->sprite->scale}});
     out["hearts"] = hs;
+    out["panel"] = panel ? panel->dump() : nlohmann::json();
     out["rotating"] = Cog::rotating ? nlohmann::json({Cog::rotating->x, Cog::rotating->y}) : nlohmann::json();
 }
 

@@ -1,5 +1,6 @@
 // The level half that runs once the board is solved: the record, the sound,
-// the report, the pause and the gathering of the hearts.
+// the report, the pause and the gathering of the hearts (the panel that
+// follows is in level_completion.cpp).
 #include "audio/audio.h"
 #include "frontend/button.h"
 #include "leveldata/level_record.h"
@@ -68,16 +69,6 @@ void Level::gather() {
         Main::instance()->tweens.tween([sprite](double v) { sprite->originX = v; }, sprite->originX, 4.5, 60,
                                        Ease::SineIn);
     }
-}
-
-void Level::addCompletionUI(int previousBest) {
-    (void)previousBest;  // the result text that uses it belongs to the panel
-    if (!Main::so) return;
-    // The level to resume becomes the next one; none after the pack's last.
-    const Pack* pk = pack();
-    std::optional<std::string> next;
-    if (pk && id + 1 >= 0 && static_cast<size_t>(id + 1) < pk->md5.size()) next = pk->md5[id + 1];
-    record::setResumeHash(Main::so->data, next);
 }
 
 }  // namespace vessamire

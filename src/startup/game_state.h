@@ -82,6 +82,11 @@ struct GameState {
     bool hackBool = false;
     // The game runs from a local file: the developer keys are on.
     bool isLocal = false;
+    // The statistics client: the document in use and where solves go to be reported.
+    struct LoggerState {
+        nlohmann::json clickStats = nlohmann::json::object();
+        std::function<void(const std::string&, int, const std::string&)> queueReport;
+    } logger;
     // Extra top-level keys of the test dump, computed at each dump.
     std::map<std::string, std::function<nlohmann::json()>> dumpers;
 };

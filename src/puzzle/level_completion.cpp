@@ -1,0 +1,257 @@
+// The completion panel: 199 frames after the win, over the gathered hearts, the
+// click count against the best possible, the histogram of other players' counts,
+// the score and the total (kept, and counted up, even though no scoreboard shows
+// them), and the buttons to the next level, a retry and the menu.
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/button.h"
+#include "frontend/menu.h"
+#include "leveldata/level_record.h"
+#include "leveldata/md5.h"
+#include "progress/graph.h"
+#include "progress/logger.h"
+#include "progress/number_string.h"
+#include "progress/saved_data.h"
+#include "progress/scores.h"
+#include "puzzle/completion_panel.h"
+#include "puzzle/level.h"
+#include "startup/main.h"
+#include "startup/sponsor.h"
+
+namespace vessamire {
+
+namespace {
+
+constexpr int FRAME_WIDTH = 90;
+// The buttons stand this far left and right of the middle, this far apart.
+constexpr int BUTTON_OFFSET = 30;
+constexpr int BUTTON_GAP = 2;
+constexpr int PANEL_LAYER = -15;
+
+Main& game() { return *Main::instance(); }
+
+// A text fixed to the screen across its whole width, as the panel's texts are.
+std::shared_ptr<Text> panelText(const std::string& s, uint32_t colour, bool markup) {
+    TextOptions o;
+    o.size = 8;
+    o.width = game().width() - 1;
+    o.align = Align::Center;
+    o.leading = 2;
+    o.color = static_cast<int>(colour);
+    o.markup = markup;
+    auto t = std::make_shared<Text>(s, o);
+    t->setScroll(0);
+    return t;
+}
+
+std::shared_ptr<Button> panelButton(const std::string& caption, std::function<void()> action) {
+    auto b = std::make_shared<Button>(0, 0, caption, std::move(action), "", false, true, 0);
+    b->normalColor = Main::WHITE;
+    b->hoverColor = Main::BLACK;
+    b->normalLayer = PANEL_LAYER;
+    b->hoverLayer = PANEL_LAYER;
+    b->setLayer(PANEL_LAYER);
+    return b;
+}
+
+std::string pink(const std::string& s) { return "<pink>" + s + "</pink>"; }
+
+int frameHeight(const Entity& frame) { return static_cast<const Canvas&>(*frame.graphic).bitmap().height(); }
+
+}  // namespace
+
+int Level::getScore(int c) const {
+    long long s = 10 - (static_cast<long long>(c) - minClicks);
+    if (s < 0) s = 0;
+    if (s >= 10) s += 5;
+    s += 10;
+    return static_cast<int>(std::min<long long>(s, INT32_MAX));
+}
+
+std::shared_ptr<Entity> Level::addGraph(const std::string& hash, const Text& text) {
+    return addGraph(Logger::histogram(hash), text);
+}
+
+std::shared_ptr<Entity> Level::addGraph(const nlohmann::json* stats, const Text& text) {
+    GraphOptions o;
+    o.highlight = clicks;
+    o.minX = 30;
+    o.maxX = 50;
+    o.height = 16;
+    o.extraWidth = 1;
+    o.canShift = true;
+    auto graph = Graph::makeGraph(stats, o);
+    if (!graph) return nullptr;
+
+    // A grey border round a black ground, the graph at the bottom, room for the text above it.
+    const int h = graph->height() + text.height();
+    auto canvas = std::make_shared<Canvas>(FRAME_WIDTH, h, 0xFF000000u | Main::GREY);
+    Bitmap& bmp = canvas->bitmap();
+    bmp.fillRect(1, 1, FRAME_WIDTH - 2, h - 2, 0xFF000000u | Main::BLACK);
+    bmp.copyPixels(*graph, {0, 0, graph->width(), graph->height()}, (FRAME_WIDTH - graph->width()) / 2,
+                   h - 1 - graph->height());
+    canvas->setScroll(0);
+    auto frame = std::make_shared<Entity>((game().width() - FRAME_WIDTH) / 2.0, 0, canvas);
+    frame->setLayer(PANEL_LAYER);
+    add(frame);
+    return frame;
+}
+
+void Level::addCompletionUI(int previousBest) {
+    const int W = game().width(), H = game().height();
+    const std::string hash = md5Hex(data ? *data : std::string());
+    auto p = std::make_shared<CompletionPanel>();
+    panel = p;
+
+    // The level to resume becomes the next one, none after the pack's last; flushed with the next flush.
+    if (Main::so) {
+        const Pack* pk = pack();
+        std::optional<std::string> next;
+        if (pk && id + 1 >= 0 && static_cast<size_t>(id + 1) < pk->md5.size()) next = pk->md5[id + 1];
+        record::setResumeHash(Main::so->data, next);
+    }
+
+    // The count against the best possible (and, on touch devices, the previous best).
+    const int m = minClicks, best = previousBest;
+    const std::string count = Main::clicks_string + ": " + std::to_string(clicks);
+    std::string result = pink(count);
+    if (clicks <= m)
+        result += "\nBest possible!";
+    else if (!Main::touchscreen || best == 0 || best == clicks)
+        result += "\nBest possible: " + std::to_string(m);
+    else if (best == m)
+        result += "\nPrevious best: " + std::to_string(best) + "\n(Best possible)";
+    else
+        result += "\nPrevious best: " + std::to_string(best) + "\nBest possible: " + std::to_string(m);
+    if (clicks < m) {
+        result = pink(count + "\nNew record!");
+        Logger::alert("Completed " + mode + " level " + std::to_string(id) + " (" + hash + ") in " +
+                      std::to_string(clicks) + " " + Main::clicks_string_lower + " (prev best: " + std::to_string(m) +
+                      ")");
+    }
+    p->resultText = panelText(result, Main::WHITE, true);
+
+    // The score against the best one so far; the total rises by any gain.
+    const int score = getScore(clicks);
+    const int prevBestScore = best != 0 ? getScore(best) : 0;
+    long long total = Main::so ? saved::readInt(Main::so->data, saved::TOTAL_SCORE) : 0;
+    long long increase = 0;
+    std::string scoreLine = "Score: " + std::to_string(score);
+    if (prevBestScore > score) {
+        scoreLine += " (-" + std::to_string(prevBestScore - score) + ")";
+    } else if (prevBestScore > 0 && prevBestScore < score) {
+        scoreLine += " (+" + std::to_string(score - prevBestScore) + ")";
+        increase = score - prevBestScore;
+    } else if (prevBestScore == score) {
+        scoreLine += " (your best)";
+    } else {
+        increase = score;  // a first completion
+    }
+    p->scoreText = panelText(scoreLine, Main::BLACK, false);
+    if (increase != 0) {
+        total += increase;
+        if (Main::so) {
+            Main::so->data[saved::TOTAL_SCORE] = total;
+            Main::so->flush();
+        }
+    }
+
+    Sponsor::testMedals();
+
+    // The actions hold no pointer to the scene: a panel built after the level was left must not keep it.
+    const std::string packMode = mode;
+    const int index = id;
+    p->next = panelButton("Next level", [packMode, index] { game().setWorld(std::make_shared<Level>(index + 1, packMode)); });
+    p->retry = panelButton("Retry", [packMode, index] { game().setWorld(std::make_shared<Level>(index, packMode)); });
+    const bool submit = Scores::canSubmit() &&
+                        (!Main::so || !Main::so->data.contains(saved::SCORE_SUBMITTED) ||
+                         saved::readNumber(Main::so->data, saved::SCORE_SUBMITTED) < static_cast<double>(total));
+    p->scoreboard = panelButton(submit ? "Submit" : "High scores", [] { Scores::submitScore(); });
+    p->mainMenu = panelButton("Main menu", [] { game().setWorld(std::make_shared<Menu>()); });
+
+    // Two columns about the middle; the lower row drops off the screen on touch devices.
+    const double right = W / 2.0 + BUTTON_OFFSET, left = W / 2.0 - BUTTON_OFFSET;
+    p->next->x = right - p->next->width / 2.0;
+    p->scoreboard->x = right - p->scoreboard->width / 2.0;
+    p->retry->x = left - p->retry->width / 2.0;
+    p->mainMenu->x = left - p->mainMenu->width / 2.0;
+    const double lowerRow = Main::touchscreen ? H : H - BUTTON_GAP - p->retry->height;
+    p->mainMenu->y = p->scoreboard->y = lowerRow;
+    p->next->y = p->retry->y = lowerRow - BUTTON_GAP - p->next->height;
+
+    // The total counts up from its old value to its new one.
+    p->scoreText->setText(p->scoreText->text() + "\nTotal score: ");
+    p->total = std::make_shared<NumberString>(total - increase, p->scoreText->text());
+    p->total->bind(p->scoreText);
+    auto tally = p->total;
+    game().tweens.tween([tally](double v) { tally->setValue(v); }, static_cast<double>(total - increase),
+                        static_cast<double>(total), 30, Ease::Linear);
+
+    // The frame between the top and the buttons (mid-screen on touch devices), the texts inside and under it.
+    const bool showScore = !Main::touchscreen && Scores::hasScoreboard();
+    p->frame = addGraph(hash, *p->resultText);
+    const double frameH = p->frame ? frameHeight(*p->frame) : 0;
+    double frameY = 11;
+    if (Main::touchscreen)
+        frameY = (H - frameH) / 2;
+    else if (!showScore)
+        frameY = (p->next->y - 8 - frameH) / 2 + 8;
+    if (p->frame) p->frame->y = frameY;
+    const double gap = (p->next->y - p->scoreText->height() - frameH - frameY) / 2;
+    p->result = std::make_shared<Entity>(1, frameY + 2, p->resultText);
+    p->score = std::make_shared<Entity>(1, frameY + frameH + gap, p->scoreText);
+    p->result->setLayer(PANEL_LAYER);
+    p->score->setLayer(PANEL_LAYER);
+
+    add(p->result);
+    if (showScore) {
+        add(p->score);
+        p->scoreShown = true;
+    }
+    add(p->next);
+    add(p->retry);
+    if (!Main::touchscreen) {
+        if (Scores::hasScoreboard()) {
+            add(p->scoreboard);
+            p->scoreboardAdded = true;
+        } else {
+            p->mainMenu->x = (W - p->mainMenu->width) / 2.0;
+        }
+        add(p->mainMenu);
+        p->mainMenuAdded = true;
+    }
+}
+
+nlohmann::json CompletionPanel::dump() const {
+    auto place = [](const Entity* e, int w, int h) {
+        return nlohmann::json{{"x", e ? e->x : 0}, {"y", e ? e->y : 0}, {"w", w}, {"h", h}};
+    };
+    nlohmann::json out;
+    out["result"] = place(result.get(), resultText->width(), resultText->height());
+    out["result"]["lines"] = resultText->lines();
+    out["score"] = place(score.get(), scoreText->width(), scoreText->height());
+    out["score"]["text"] = scoreText->text();
+    out["score"]["shown"] = scoreShown;
+    out["tally"] = total ? total->value() : 0;
+    if (frame) {
+        out["frame"] = place(frame.get(), FRAME_WIDTH, frameHeight(*frame));
+    } else {
+        out["frame"] = nullptr;
+    }
+    nlohmann::json buttons = nlohmann::json::array();
+    auto button = [&](const std::shared_ptr<Button>& b, bool added) {
+        nlohmann::json j = place(b.get(), b->width, b->height);
+        j["caption"] = b->caption();
+        j["added"] = added;
+        buttons.push_back(j);
+    };
+    button(next, true);
+    button(retry, true);
+    button(scoreboard, scoreboardAdded);
+    button(mainMenu, mainMenuAdded);
+    out["buttons"] = buttons;
+    return out;
+}
+
+}  // namespace vessamire

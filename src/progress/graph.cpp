@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "puzzle/pictures.h"
+#include "assets/pictures.h"
 #include "startup/main.h"
 
 namespace vessamire {
@@ -113,7 +113,7 @@ std::shared_ptr<Bitmap> Graph::makeGraph(const nlohmann::json* histogram, const 
             p.x = static_cast<double>(t + 6 + offset);
             p.y = row;
             p.tint = Main::WHITE;
-            bmp->draw(*puzzle::pictureBitmap("NUMBER_FONT"), {OVERFLOW_FRAME * DIGIT_W, 0, DIGIT_W, DIGIT_H}, p);
+            bmp->draw(*assets::pictureBitmap("NUMBER_FONT"), {OVERFLOW_FRAME * DIGIT_W, 0, DIGIT_W, DIGIT_H}, p);
         }
     }
     return bmp;
@@ -132,7 +132,7 @@ std::shared_ptr<Bitmap> Graph::drawNumber(long long value, std::shared_ptr<Bitma
         left = static_cast<int>(std::floor(at->x + 2 - w / 2.0));
         top = static_cast<int>(std::floor(at->y));
     }
-    const Bitmap& sheet = *puzzle::pictureBitmap("NUMBER_FONT");
+    const Bitmap& sheet = *assets::pictureBitmap("NUMBER_FONT");
     // The digits keep the sheet's own colours; blanks let the ground show.
     int x = left + w - DIGIT_W;
     for (long long v = value, i = 0; i < n; ++i, v /= 10, x -= 4)

@@ -240,5 +240,48 @@ TEST(Restart, SolveWritesTheRecordAndTheNextRunFindsIt) {
     EXPECT_EQ(game.disk("audio"), (json{{"mute", true}}));
 }
 
+// Two levels, so that the panel of the first has a next level to resume.
+Pack twoLevelPack() {
+    Pack p = oneClickPack();
+    const LevelCog cogs[] = {{48, 48}};
+    const LevelHeart hearts[] = {{52, 52, 3}};
+    addLevel(p, writeLevelData(cogs, hearts), 0, 1);
+    return p;
+}
+
+TEST(Restart, ASolveFlushesItsRecordAndHistogramAndThePanelOnlyARisenTotal) {
+    Restarts game(twoLevelPack());
+    const std::string first = game.pack().md5.at(0), second = game.pack().md5.at(1);
+    const std::string solve = "frames 5\nclick 60 50\nframes 20\n";
+
+    // Quit soon after the win: the record and the histogram are on disk, the panel never came.
+    game.run(solve, {"--level", "0"});
+    json disk = game.disk("vessamire");
+    EXPECT_EQ(disk["levels"][first], (json{{"completed", true}, {"leastClicks", 1}}));
+    EXPECT_EQ(disk["stats"], (json{{first, {{"1", 1}}}}));
+    EXPECT_EQ(disk["totalScore"], 0);
+    EXPECT_EQ(disk["lastPlayed"], first);
+
+    // The same count again, on to the panel: the histogram is flushed at the win, but
+    // the score did not rise, so the next level to resume stays in memory only.
+    auto r = game.run(solve + "frames 230\ndump\n", {"--level", "0"});
+    ASSERT_FALSE(r.last()["panel"].is_null());
+    EXPECT_EQ(r.last()["panel"]["score"]["text"], "Score: 25 (your best)\nTotal score: 0");
+    EXPECT_EQ(r.last()["stores"]["vessamire"]["lastPlayed"], second);
+    disk = game.disk("vessamire");
+    EXPECT_EQ(disk["stats"], (json{{first, {{"1", 2}}}}));
+    EXPECT_EQ(disk["totalScore"], 0);
+    EXPECT_EQ(disk["lastPlayed"], first);
+
+    // A first completion raises the total: the panel flushes it, and the next level with it.
+    game.run(solve + "frames 230\n", {"--level", "1"});
+    disk = game.disk("vessamire");
+    EXPECT_EQ(disk["totalScore"], 25);
+    EXPECT_EQ(disk["stats"], (json{{first, {{"1", 2}}}, {second, {{"1", 1}}}}));
+    EXPECT_FALSE(disk.contains("lastPlayed"));  // the pack's last level leaves nothing to resume
+    auto next = game.run("frames 5\ndump\n");
+    EXPECT_EQ(next.last()["stores"]["vessamire"]["totalScore"], 25);
+}
+
 }  // namespace
 }  // namespace vessamire::testing

@@ -30,7 +30,10 @@ Button::Button(int x, int y, Source source, std::function<void()> cb, std::strin
     setLayer(normalLayer);
 
     if (auto* caption = std::get_if<std::string>(&source)) {
-        image = std::make_shared<Text>(*caption);
+        // Drawn pure white: the tint alone gives the caption its colour on screen.
+        TextOptions o;
+        o.color = 0xFFFFFF;
+        image = std::make_shared<Text>(*caption, o);
     } else if (auto* given = std::get_if<std::shared_ptr<Image>>(&source)) {
         if (!*given) throw std::runtime_error("button without a graphic");
         image = *given;

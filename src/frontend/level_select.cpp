@@ -44,6 +44,7 @@ std::shared_ptr<Button> Menu::addLevelButton(int i, const std::string& mode) {
     TextOptions o;
     o.width = CELL_WIDTH;
     o.align = Align::Center;
+    o.color = 0xFFFFFF;  // the button's tint alone colours it: white, green or yellow
     auto number = std::make_shared<Text>(std::to_string(i + 1), o);
     auto button = std::make_shared<Button>(0, 0, std::shared_ptr<Image>(number), [i, mode] {
         Main::instance()->setWorld(std::make_shared<Level>(i, mode));

@@ -35,6 +35,11 @@ public:
 
     // The cog whose turn is carrying this heart, or null at rest.
     Cog* mover = nullptr;
+
+private:
+    // A one-pixel rim in the background colour round the heart's shape, drawn just
+    // behind it: invisible on the board, it parts the heart from a cog beneath.
+    std::shared_ptr<Spritemap> rim_;
 };
 
 }  // namespace vessamire

@@ -87,8 +87,12 @@ std::shared_ptr<Button> Menu::addLevelButton(int i, const std::string& mode) {
         } else {
             button->normalColor = GREEN;
         }
-        button->setHelpText("Completed\n" + std::to_string(least) + "/" + std::to_string(best) + " " +
-                            Main::clicks_string_lower);
+        // Without a stored best there is no count to show against the best possible.
+        if (least != 0)
+            button->setHelpText("Completed\n" + std::to_string(least) + "/" + std::to_string(best) + " " +
+                                Main::clicks_string_lower);
+        else
+            button->setHelpText("Completed");
     } else {
         button->setHelpText("Not completed");
     }

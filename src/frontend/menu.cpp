@@ -155,6 +155,13 @@ void Menu::makeIcons() {
     // Beside the back icon even while it is hidden, so the mute icon never moves.
     muteButton->x = backButton->x + backButton->width;
     muteOverlay->x = muteButton->x;
+    // On the narrowest screens the centred title would touch the mute icon: it moves
+    // right just enough to keep two free columns between the icon and its letters.
+    if (!Main::touchscreen) {
+        const double iconEnd = muteButton->x + muteButton->image->x + muteButton->image->width();
+        const double letters = title->x + 2;  // past the text's gutter
+        if (letters < iconEnd + 2) title->x = iconEnd;
+    }
 }
 
 std::function<void()> Menu::makeURLFunction(const std::string& url) {

@@ -47,6 +47,21 @@ std::string closingText() {
     return couplet + "\n\n\nThanks for playing!";
 }
 
+// The first and last rows of a text that carry ink, as it is drawn.
+std::pair<int, int> inkRows(Text& t) {
+    Bitmap b(t.width(), t.height(), 0);
+    t.render(b, {0, 0}, {0, 0});
+    int first = -1, last = -1;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            if (b.get(x, y) >> 24) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
 }  // namespace
 
 const Pack* Level::pack() const {
@@ -129,6 +144,8 @@ void Level::makeSkipButton(int p) {
     const int W = screenW(), H = screenH();
     skipButton = std::make_shared<Button>(W - 8 - p, H - 10, Button::SKIP, [this] { skipPrompt(); }, "Skip level",
                                           false, true, p);
+    // The icon flush with the right edge, so its own blank border (not its ink) is the last column.
+    skipButton->x = W - skipButton->image->width() - p;
     // Enabled once the story is dismissed.
     skipButton->setDisabled(true);
     add(skipButton);
@@ -191,14 +208,22 @@ void Level::makeHints() {
         case 3:
         case 4: {
             auto bmp = assets::pictureBitmap(id == 3 ? "R_RESETS_TEXT" : "UNDO_HINT_TEXT");
-            addGraphic(std::make_shared<Image>(bmp), 48 - bmp->width() / 2.0, 74, 0, false);
+            std::shared_ptr<Text> orKeys;
+            double lift = 0;
             if (id == 4 && !Main::touchscreen) {
                 TextOptions o;
                 o.size = 8;
                 o.markup = true;
-                auto t = std::make_shared<Text>("(or <pink>Ctrl+Z</pink>)", o);
-                addGraphic(t, 48 - t->width() / 2.0, 82, 0, false);
+                orKeys = std::make_shared<Text>("(or <pink>Ctrl+Z</pink>)", o);
+                // On the shortest screens its letters would run into the click counter's:
+                // both lines move up just enough to leave a free row between them.
+                const double boardTop = std::floor((screenH() - BOARD) / 2.0);
+                const double lastRow = boardTop + 82 + inkRows(*orKeys).second;
+                const double counterRow = screenH() - 11 + inkRows(*clickCounter).first;
+                lift = std::max(0.0, lastRow - (counterRow - 2));
             }
+            addGraphic(std::make_shared<Image>(bmp), 48 - bmp->width() / 2.0, 74 - lift, 0, false);
+            if (orKeys) addGraphic(orKeys, 48 - orKeys->width() / 2.0, 82 - lift, 0, false);
             break;
         }
         default: break;

@@ -1,6 +1,7 @@
 // What the player sees is the palette itself: captions, marks and cogs are drawn
 // white and coloured by their tint alone, so screenshot pixels carry exactly the
-// palette's values, at rest and hovered.
+// palette's values, at rest and hovered. And the icons at the screen's edges keep
+// clear of the title and of the edge itself.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,6 +101,53 @@ TEST_F(Palette, CogsAtRestAndHoveredAndThePanelCaptions) {
     auto hover = run(rest + "click 60 50\nframes 240\n" + moveTo(d, "Retry") + "frames 1\n" + shot("retry.png"),
                      {"--level", "0"});
     EXPECT_EQ(coloursOf(png("retry.png"), d, *button(d, "Retry")), (Colours{kPink, kBlack}));
+}
+
+// Columns in rows [y0, y1) holding a pixel of the colour.
+std::vector<int> columnsWith(const Png& p, uint32_t colour, int y0, int y1) {
+    std::vector<int> out;
+    for (int x = 0; x < p.w; ++x)
+        for (int y = y0; y < y1; ++y)
+            if (p.at(x, y) == colour) {
+                out.push_back(x);
+                break;
+            }
+    return out;
+}
+
+TEST_F(Palette, MenuTitleStandsClearOfTheMuteIcon) {
+    for (const char* window : {"720x600", "800x480"}) {
+        SCOPED_TRACE(window);
+        auto r = run(std::string(TO_MENU) + "frames 31\nmove 1 99\nframes 1\ndump\n" + shot("menu.png"),
+                     {"--window", window});
+        const Png p = png("menu.png");
+        const std::vector<int> icon = columnsWith(p, kWhite, 0, 9), title = columnsWith(p, kPink, 0, 9);
+        ASSERT_FALSE(icon.empty());
+        ASSERT_FALSE(title.empty());
+        EXPECT_GE(title.front() - icon.back() - 1, 2) << "free columns between the mute icon and the title";
+    }
+    // Where there is room, the title stays centred.
+    auto wide = run(std::string(TO_MENU) + "frames 31\ndump\n", {"--window", "800x480"});
+    const nlohmann::json* title = text(wide.last(), "Vessamire");
+    ASSERT_NE(title, nullptr);
+    auto narrow = run(std::string(TO_MENU) + "frames 31\ndump\n");
+    const nlohmann::json* narrowTitle = text(narrow.last(), "Vessamire");
+    ASSERT_NE(narrowTitle, nullptr);
+    EXPECT_GT((*narrowTitle)["x"].get<double>(), 19);
+    const double width = 120 - 2 * 19.0;  // centred at 120 it stood at 19
+    EXPECT_DOUBLE_EQ((*title)["x"].get<double>(), (200 - width) / 2);
+}
+
+TEST_F(Palette, SkipIconKeepsOffTheScreensEdge) {
+    for (const char* window : {"720x600", "800x480"}) {
+        SCOPED_TRACE(window);
+        auto r = run("frames 35\nmove 1 50\nframes 1\ndump\n" + shot("level.png"), {"--level", "0", "--window", window});
+        const Png p = png("level.png");
+        const int w = r.last()["screen"]["w"], h = r.last()["screen"]["h"];
+        const std::vector<int> ink = columnsWith(p, kWhite, h - 10, h);
+        ASSERT_FALSE(ink.empty());
+        EXPECT_EQ(ink.back(), w - 2) << "the skip icon's last column of ink, one in from the edge";
+    }
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST_F(Scenario, IconMarginFollowsTheScreenWidth) {
         ASSERT_EQ(d["screen"]["w"], c.w);
         EXPECT_EQ((*button(d, "MENU"))["w"], icon + 2 * c.pad);
         const Json& skip = *button(d, "SKIP");
-        EXPECT_EQ(skip["x"], static_cast<double>(c.w - 8 - c.pad));
+        // The 9-pixel icon flush with the right edge: its blank border, not its ink, is the last column.
+        EXPECT_EQ(skip["x"], static_cast<double>(c.w - 9 - c.pad));
         EXPECT_EQ(skip["y"], d["screen"]["h"].get<double>() - 10);
         EXPECT_EQ(skip["w"], (*button(d, "MENU"))["w"]);
     }
@@ -71,12 +72,22 @@ TEST_F(Scenario, HintsOfTheFirstLevels) {
         for (auto& t : c.present) EXPECT_TRUE(hasText(r.last(), t)) << t;
         for (auto& t : c.absent) EXPECT_FALSE(hasText(r.last(), t)) << t;
     }
-    // The board is centred: a hint at board y 82 stands at screen y 84 on a 120 by 100 screen.
+    // The board is centred: on a 120 by 120 screen the second undo line at board y 82
+    // stands at screen y 94, well above the counter.
+    auto tall = play(4, "frames 1\ndump\n", {"--window", "720x720"});
+    const Json* orKeys = textShowing(tall.last(), "(or <pink>Ctrl+Z</pink>)");
+    ASSERT_NE(orKeys, nullptr);
+    EXPECT_EQ((*orKeys)["y"], 94.0);
+    // On 120 by 100 the two undo lines move up together until a row stays free above
+    // the counter's letters (its text at H - 11, letters from 2 pixels in; ours 7 high).
     auto r = play(4, "frames 1\ndump\n");
-    for (auto& t : r.last()["texts"])
-        if (t["text"] == "(or <pink>Ctrl+Z</pink>)") {
-            EXPECT_EQ(t["y"], 84.0);
-        }
+    orKeys = textShowing(r.last(), "(or <pink>Ctrl+Z</pink>)");
+    const Json* counter = textShowing(r.last(), "Clicks: 0/0");
+    ASSERT_NE(orKeys, nullptr);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ((*counter)["y"], 89.0);
+    EXPECT_EQ((*orKeys)["y"], 81.0);
+    EXPECT_LT((*orKeys)["y"].get<double>() + 2 + 7, (*counter)["y"].get<double>() + 2);
 }
 
 TEST_F(Scenario, MenuAndMuteHoverDarkOverTheStoryAndPinkInPlay) {

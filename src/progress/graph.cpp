@@ -48,7 +48,8 @@ std::shared_ptr<Bitmap> Graph::makeGraph(const nlohmann::json* histogram, const 
     const long long h = std::clamp(o.height, 0, static_cast<int>(MAX_SIZE));
 
     long long shift = 0;
-    if (o.canShift && !entries.empty()) shift = std::max(0LL, ceilTo10(static_cast<double>(entries.begin()->first - 17)));
+    if (o.canShift && !entries.empty())
+        shift = std::max(0LL, ceilTo10(static_cast<double>(entries.begin()->first - 17)));
 
     const bool folds = o.maxX != 0;
     const long long last = static_cast<long long>(o.maxX) + shift;

@@ -162,8 +162,11 @@ void Level::addCompletionUI(int previousBest) {
     // The actions hold no pointer to the scene: a panel built after the level was left must not keep it.
     const std::string packMode = mode;
     const int index = id;
-    p->next = panelButton("Next level", [packMode, index] { game().setWorld(std::make_shared<Level>(index + 1, packMode)); });
-    p->retry = panelButton("Retry", [packMode, index] { game().setWorld(std::make_shared<Level>(index, packMode)); });
+    auto goTo = [packMode](int level) {
+        return [packMode, level] { game().setWorld(std::make_shared<Level>(level, packMode)); };
+    };
+    p->next = panelButton("Next level", goTo(index + 1));
+    p->retry = panelButton("Retry", goTo(index));
     const bool submit = Scores::canSubmit() &&
                         (!Main::so || !Main::so->data.contains(saved::SCORE_SUBMITTED) ||
                          saved::readNumber(Main::so->data, saved::SCORE_SUBMITTED) < static_cast<double>(total));

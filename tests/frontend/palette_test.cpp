@@ -31,7 +31,8 @@ class Palette : public MenuRun {
 protected:
     // The colours of a button's box on the screen, as dump d places it.
     Colours coloursOf(const Png& p, const nlohmann::json& d, const nlohmann::json& b) const {
-        int x0 = static_cast<int>(std::floor(b["x"].get<double>())), y0 = static_cast<int>(std::floor(b["y"].get<double>()));
+        int x0 = static_cast<int>(std::floor(b["x"].get<double>()));
+        int y0 = static_cast<int>(std::floor(b["y"].get<double>()));
         if (!b["noCamera"].get<bool>()) {
             x0 -= d["camera"][0].get<int>();
             y0 -= d["camera"][1].get<int>();
@@ -141,7 +142,8 @@ TEST_F(Palette, MenuTitleStandsClearOfTheMuteIcon) {
 TEST_F(Palette, SkipIconKeepsOffTheScreensEdge) {
     for (const char* window : {"720x600", "800x480"}) {
         SCOPED_TRACE(window);
-        auto r = run("frames 35\nmove 1 50\nframes 1\ndump\n" + shot("level.png"), {"--level", "0", "--window", window});
+        auto r = run("frames 35\nmove 1 50\nframes 1\ndump\n" + shot("level.png"),
+                     {"--level", "0", "--window", window});
         const Png p = png("level.png");
         const int w = r.last()["screen"]["w"], h = r.last()["screen"]["h"];
         const std::vector<int> ink = columnsWith(p, kWhite, h - 10, h);

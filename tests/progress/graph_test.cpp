@@ -63,7 +63,8 @@ std::string firstDifference(const Bitmap& got, const Bitmap& want) {
         for (int x = 0; x < want.width(); ++x)
             if (got.get(x, y) != want.get(x, y)) {
                 char buf[96];
-                std::snprintf(buf, sizeof buf, "pixel (%d, %d) is %08X, want %08X", x, y, got.get(x, y), want.get(x, y));
+                std::snprintf(buf, sizeof buf, "pixel (%d, %d) is %08X, want %08X", x, y, got.get(x, y),
+                              want.get(x, y));
                 return buf;
             }
     return "";

@@ -67,6 +67,8 @@ public:
     // returned, or none (nothing added) when there are no statistics.
     std::shared_ptr<Entity> addGraph(const std::string& hash, const Text& text);
     std::shared_ptr<Entity> addGraph(const nlohmann::json* stats, const Text& text);
+    // Takes the panel down again (new pieces opened over a won board).
+    void removeCompletionUI();
 
     // The editor's placing and removing, at the snapped mouse position.
     void makeHeart(int orientation);

@@ -226,6 +226,15 @@ void Level::addCompletionUI(int previousBest) {
     }
 }
 
+void Level::removeCompletionUI() {
+    if (!panel) return;
+    for (Entity* e : std::initializer_list<Entity*>{panel->frame.get(), panel->result.get(), panel->score.get(),
+                                                    panel->next.get(), panel->retry.get(), panel->scoreboard.get(),
+                                                    panel->mainMenu.get()})
+        remove(e);  // also what is still waiting to be added
+    panel.reset();
+}
+
 nlohmann::json CompletionPanel::dump() const {
     auto place = [](const Entity* e, int w, int h) {
         return nlohmann::json{{"x", e ? e->x : 0}, {"y", e ? e->y : 0}, {"w", w}, {"h", h}};

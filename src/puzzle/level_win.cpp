@@ -48,6 +48,7 @@ void Level::forgetWin() {
     for (auto& a : winAlarms_)
         if (auto t = a.lock()) t->cancel();
     winAlarms_.clear();
+    removeCompletionUI();
     gameOver = false;
     clickThrough = false;
     time = 0;

@@ -431,10 +431,12 @@ const std::string kWinLevel1 = "move 100 60\nframes 2\nclick " + at(48, 48) + "\
 TEST_F(Scenario, FileOpenedOverAWonBoardIsPlayable) {
     const std::string other = writeLevelData(std::vector<LevelCog>{{48, 48}}, std::vector<LevelHeart>{{44, 44, 1}});
     std::ofstream(dir.file("other.lvl"), std::ios::binary) << other;
-    for (int wait : {10, 150, 190}) {  // paused, gathering, gathered and growing
-        SCOPED_TRACE(wait);
-        std::string s = kWinLevel1 + "frames " + std::to_string(wait) + "\nkey ctrl+O\nfile pick " + dir.file("other.lvl") +
-                        "\nframes 80\ndump\nclick " + at(48, 48) + "\nframes 20\ndump\n";
+    // Paused, gathering, gathered and growing; and a dialog opened then answered once the panel is up.
+    for (auto [wait, answer] : {std::pair{10, 0}, {150, 0}, {190, 0}, {190, 25}}) {
+        SCOPED_TRACE(std::to_string(wait) + " then " + std::to_string(answer));
+        std::string s = kWinLevel1 + "frames " + std::to_string(wait) + "\nkey ctrl+O\nframes " +
+                        std::to_string(answer) + "\nfile pick " + dir.file("other.lvl") + "\nframes 80\ndump\nclick " +
+                        at(48, 48) + "\nframes 20\ndump\n";
         auto r = play(1, s);
         ASSERT_EQ(r.dumps.size(), 2u);
         const Json& loaded = r.dumps[0];
@@ -443,6 +445,10 @@ TEST_F(Scenario, FileOpenedOverAWonBoardIsPlayable) {
         ASSERT_EQ(loaded["hearts"].size(), 1u);
         EXPECT_DOUBLE_EQ(loaded["hearts"][0]["x"].get<double>(), 44);  // not gathered
         EXPECT_FALSE((*button(loaded, "RESET"))["disabled"]);
+        // The panel of the old win goes with it.
+        EXPECT_TRUE(loaded["panel"].is_null());
+        EXPECT_EQ(buttonWithCaption(loaded, "Next level"), nullptr);
+        EXPECT_EQ(textShowing(loaded, "<pink>Clicks: 1</pink>\nBest possible!"), nullptr);
         const Json& played = r.dumps[1];
         EXPECT_EQ(played["level"]["clicks"], 1);
         EXPECT_EQ(played["hearts"][0]["rot"], 2);

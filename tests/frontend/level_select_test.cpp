@@ -85,7 +85,7 @@ TEST_F(LevelSelect, MarksAndTooltipsFollowTheSavedRecords) {
         {"a record not completed", {{"completed", false}, {"leastClicks", 3}}, "#EEEEEE", "Not completed"},
         {"no record", nullptr, "#EEEEEE", "Not completed"},
         {"a damaged record", "garbage", "#EEEEEE", "Not completed"},
-        {"a negative best is no best", {{"completed", true}, {"leastClicks", -5}}, "#00FF00", "Completed\n0/11 clicks"},
+        {"a negative best is no best", {{"completed", true}, {"leastClicks", -5}}, "#00FF00", "Completed"},
     };
     saved["levels"] = nlohmann::json::object();
     for (size_t i = 0; i < std::size(cases); ++i)

@@ -104,6 +104,8 @@ public:
     std::vector<std::shared_ptr<Cog>> redoStack;
     // Built 199 frames after the win.
     std::shared_ptr<CompletionPanel> panel;
+    // The level's record was completed before this win.
+    bool solvedBefore = false;
 
 private:
     static void loadLevels2(const std::string& mode, std::string_view pack, std::optional<std::string_view> story);

@@ -134,7 +134,10 @@ void Level::addCompletionUI(int previousBest) {
 
     // The score against the best one so far; the total rises by any gain.
     const int score = getScore(clicks);
-    const int prevBestScore = best != 0 ? getScore(best) : 0;
+    // A stored best of 0 counts as none, but a level solved before in no clicks at all
+    // (one with nothing to turn) was scored then: crediting it again would add up forever.
+    const bool zeroBefore = best == 0 && clicks == 0 && solvedBefore;
+    const int prevBestScore = best != 0 || zeroBefore ? getScore(best) : 0;
     long long total = Main::so ? saved::readInt(Main::so->data, saved::TOTAL_SCORE) : 0;
     long long increase = 0;
     std::string scoreLine = "Score: " + std::to_string(score);

@@ -17,7 +17,9 @@ void Level::win() {
     // The record, flushed at once.
     int previousBest = 0;
     if (Main::so) {
-        previousBest = record::recordWin(Main::so->data, md5Hex(data ? *data : std::string()), clicks);
+        const std::string hash = md5Hex(data ? *data : std::string());
+        solvedBefore = record::read(Main::so->data, hash).completed;
+        previousBest = record::recordWin(Main::so->data, hash, clicks);
         Main::so->flush();
     }
 

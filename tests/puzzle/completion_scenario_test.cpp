@@ -140,6 +140,8 @@ TEST_F(Scenario, TotalScoreAfterFirstCompletionsAndBetterWorseAndEqualReplays) {
         {"better replay", 0, fourClicks(false), "Score: 25 (+9)", 50, 4},
         {"worse replay", 0, eightClicks(), "Score: 16 (-9)", 50, 4},
         {"equal replay", 0, fourClicks(false), "Score: 25 (your best)", 50, 4},
+        {"a level with nothing to turn", 2, "", "Score: 25", 75, 0},
+        {"the same level again, scored once only", 2, "", "Score: 25 (your best)", 75, 0},
     };
     for (const Step& s : steps) {
         auto r = play(s.level, kDismiss + s.clicks + kToPanel + "frames 30\ndump\n");

@@ -20,7 +20,7 @@ Cog::Cog(double x, double y) : Entity(x, y) {
     sprite = std::make_shared<Spritemap>(assets::pictureBitmap("COG"), 16, 16);
     sprite->setFrame(cogChoice);
     sprite->centerOrigin();
-    sprite->color = Main::WHITE;
+    sprite->color = Main::GREY;
     graphic = sprite;
     centerHitbox(16, 16);
     type = "cog";
@@ -160,7 +160,9 @@ void Cog::update() {
 void Cog::render(Bitmap& target, Point camera) {
     PuzzleState* s = PuzzleState::of(world());
     bool solved = s && s->gameOver;
-    sprite->color = over && !solved ? Main::PINK : Main::WHITE;
+    // Grey at rest, so that the white and pink hearts sitting on it stand out; pink
+    // while hovered. The art is white, so these are the very colours on screen.
+    sprite->color = over && !solved ? Main::PINK : Main::GREY;
     Entity::render(target, camera);
 }
 

@@ -84,9 +84,9 @@ TEST_F(Palette, CogsAtRestAndHoveredAndThePanelCaptions) {
     const std::string hovered = "move 60 50\nframes 1\n" + shot("cog-hover.png");
     auto r = run(rest + hovered + "click 60 50\nframes 240\nmove 1 99\nframes 1\ndump\n" + shot("panel.png"),
                  {"--level", "0"});
-    // At rest a white cog with a white heart on it, the heart parted from it by a rim of the board's colour.
+    // At rest a grey cog with a white heart on it, the heart parted from it by a rim of the board's colour.
     const Colours cog = coloursIn(png("cog.png"), 52, 42, 16, 16);
-    EXPECT_EQ(cog, (Colours{kBlack, kWhite})) << hex(cog);
+    EXPECT_EQ(cog, (Colours{kBlack, kGrey, kWhite})) << hex(cog);
     // Hovered: the cog in pink itself; the heart it would turn highlighted grey.
     const Colours over = coloursIn(png("cog-hover.png"), 52, 42, 16, 16);
     EXPECT_EQ(over, (Colours{kBlack, kPink, kGrey})) << hex(over);

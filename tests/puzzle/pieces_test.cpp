@@ -364,7 +364,7 @@ TEST_F(Pieces, SolvedBoardSpinsItsCogs) {
     move(24, 48);
     frames(64);
     EXPECT_FALSE(a->over);
-    EXPECT_EQ(a->sprite->color, Main::WHITE);
+    EXPECT_EQ(a->sprite->color, Main::GREY);  // its resting colour, not the hover pink
     EXPECT_NEAR(a->sprite->angle, -360, 1e-9);
     EXPECT_NEAR(b->sprite->angle, -360, 1e-9);
     EXPECT_EQ(h->world(), board.get());

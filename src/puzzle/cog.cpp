@@ -237,6 +237,19 @@ void Cog::finishTurn() {
     endTurn();
 }
 
+bool Cog::restingPlace(const Heart& h, double& rx, double& ry, int& rrot) const {
+    if (!turning_) return false;
+    for (const Carried& c : turnHearts_) {
+        if (c.heart.get() != &h) continue;
+        const rules::Point<double> d = rules::quarterTurn(c.dx, c.dy, change_);
+        rx = x + d.x;
+        ry = y + d.y;
+        rrot = rules::turnedRot(h.rot, change_);
+        return true;
+    }
+    return false;
+}
+
 void Cog::endTurn() {
     if (!turning_) return;
     turning_ = false;

@@ -50,6 +50,9 @@ public:
     double turnFrames() const { return turning_ ? turnFrames_ : 0; }
     // Ends the running turn at once, as if its last frame had come.
     void finishTurn();
+    // Where a heart this turn carries will stand, and how it will be turned, once the
+    // turn ends; false for a heart it does not carry.
+    bool restingPlace(const Heart& h, double& rx, double& ry, int& rrot) const;
 
     bool over = false;
     bool hack = false;

@@ -1,6 +1,7 @@
 #include "puzzle/heart.h"
 
 #include "assets/pictures.h"
+#include "puzzle/cog.h"
 #include "puzzle/puzzle_state.h"
 #include "startup/main.h"
 
@@ -56,6 +57,12 @@ int Heart::currentFrame() const {
     PuzzleState* s = PuzzleState::of(world());
     bool beat = s && s->beating[r];
     return r + 4 * (beat ? 1 : 0) + 8 * heartChoice;
+}
+
+Heart::Rest Heart::atRest() const {
+    Rest r{x, y, rot};
+    if (mover) mover->restingPlace(*this, r.x, r.y, r.rot);
+    return r;
 }
 
 void Heart::restTint() { sprite->color = rot == 0 ? Main::PINK : Main::WHITE; }

@@ -36,6 +36,15 @@ public:
     // The cog whose turn is carrying this heart, or null at rest.
     Cog* mover = nullptr;
 
+    // Where the heart rests: mid-turn its position is the carrier's centre, but the
+    // board at rest (what is saved, what the editor's squares meet) has it where the
+    // turn sets it down, turned as the turn leaves it.
+    struct Rest {
+        double x, y;
+        int rot;
+    };
+    Rest atRest() const;
+
 private:
     // A one-pixel rim in the background colour round the heart's shape, drawn just
     // behind it: invisible on the board, it parts the heart from a cog beneath.

@@ -69,6 +69,14 @@ public:
     std::shared_ptr<Entity> addGraph(const nlohmann::json* stats, const Text& text);
     // Takes the panel down again (new pieces opened over a won board).
     void removeCompletionUI();
+    // The score of this solve against the best before it, the total raised by any gain
+    // and saved; the panel shows it, and a win called off before its panel still counts.
+    struct ScoreCredit {
+        std::string line;
+        long long total = 0;
+        long long increase = 0;
+    };
+    ScoreCredit creditScore(int previousBest);
 
     // The editor's placing and removing, at the snapped mouse position.
     void makeHeart(int orientation);
@@ -143,6 +151,8 @@ private:
     void win();
     void gather();
     void forgetWin();
+    // Replaces every cog and heart by the pieces of level data.
+    void replacePieces(const std::string& bytes);
     void darken();
     std::shared_ptr<Level> self();
 
@@ -150,6 +160,10 @@ private:
     std::shared_ptr<Entity> blackEntity_;
     // The win's pending alarms, so that a board loaded over a won one can call them off.
     std::vector<std::weak_ptr<Tween>> winAlarms_;
+    // The best before the win, for its score; and the board as it was solved, at rest,
+    // before the gathering (or a stopSpinHack's cogs) took its hearts.
+    int winPreviousBest_ = 0;
+    std::string solvedBoard_;
 };
 
 }  // namespace vessamire

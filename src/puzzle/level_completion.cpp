@@ -98,6 +98,37 @@ std::shared_ptr<Entity> Level::addGraph(const nlohmann::json* stats, const Text&
     return frame;
 }
 
+Level::ScoreCredit Level::creditScore(int previousBest) {
+    // The score against the best one so far; the total rises by any gain.
+    const int best = previousBest;
+    const int score = getScore(clicks);
+    // A stored best of 0 counts as none, but a level solved before in no clicks at all
+    // (one with nothing to turn) was scored then: crediting it again would add up forever.
+    const bool zeroBefore = best == 0 && clicks == 0 && solvedBefore;
+    const int prevBestScore = best != 0 || zeroBefore ? getScore(best) : 0;
+    ScoreCredit c;
+    c.total = Main::so ? saved::readInt(Main::so->data, saved::TOTAL_SCORE) : 0;
+    c.line = "Score: " + std::to_string(score);
+    if (prevBestScore > score) {
+        c.line += " (-" + std::to_string(prevBestScore - score) + ")";
+    } else if (prevBestScore > 0 && prevBestScore < score) {
+        c.line += " (+" + std::to_string(score - prevBestScore) + ")";
+        c.increase = score - prevBestScore;
+    } else if (prevBestScore == score) {
+        c.line += " (your best)";
+    } else {
+        c.increase = score;  // a first completion
+    }
+    if (c.increase != 0) {
+        c.total += c.increase;
+        if (Main::so) {
+            Main::so->data[saved::TOTAL_SCORE] = c.total;
+            Main::so->flush();
+        }
+    }
+    return c;
+}
+
 void Level::addCompletionUI(int previousBest) {
     const int W = game().width(), H = game().height();
     const std::string hash = md5Hex(data ? *data : std::string());
@@ -132,33 +163,9 @@ void Level::addCompletionUI(int previousBest) {
     }
     p->resultText = panelText(result, Main::WHITE, true);
 
-    // The score against the best one so far; the total rises by any gain.
-    const int score = getScore(clicks);
-    // A stored best of 0 counts as none, but a level solved before in no clicks at all
-    // (one with nothing to turn) was scored then: crediting it again would add up forever.
-    const bool zeroBefore = best == 0 && clicks == 0 && solvedBefore;
-    const int prevBestScore = best != 0 || zeroBefore ? getScore(best) : 0;
-    long long total = Main::so ? saved::readInt(Main::so->data, saved::TOTAL_SCORE) : 0;
-    long long increase = 0;
-    std::string scoreLine = "Score: " + std::to_string(score);
-    if (prevBestScore > score) {
-        scoreLine += " (-" + std::to_string(prevBestScore - score) + ")";
-    } else if (prevBestScore > 0 && prevBestScore < score) {
-        scoreLine += " (+" + std::to_string(score - prevBestScore) + ")";
-        increase = score - prevBestScore;
-    } else if (prevBestScore == score) {
-        scoreLine += " (your best)";
-    } else {
-        increase = score;  // a first completion
-    }
-    p->scoreText = panelText(scoreLine, Main::BLACK, false);
-    if (increase != 0) {
-        total += increase;
-        if (Main::so) {
-            Main::so->data[saved::TOTAL_SCORE] = total;
-            Main::so->flush();
-        }
-    }
+    const ScoreCredit credit = creditScore(previousBest);
+    const long long total = credit.total, increase = credit.increase;
+    p->scoreText = panelText(credit.line, Main::BLACK, false);
 
     Sponsor::testMedals();
 

@@ -35,6 +35,15 @@ Point Level::snappedMouse() const { return {snap(mouseX()), snap(mouseY())}; }
 
 void Level::toggleEditing() {
     editing = !editing;
+    if (editing && gameOver && !endGameHack) {
+        // A solved board is edited to be played again: the win is called off, and the
+        // board comes back as it was solved, before the gathering took its hearts.
+        const std::string solved = solvedBoard_;
+        forgetWin();
+        replacePieces(solved);
+    }
+    // The pieces stand still while editing; a hover frozen with them would stay lit.
+    if (editing) clearHighlightsAndCountTilted();
     // Either way the board is no longer the pack's: never completed, no best to beat.
     hasEdited = true;
     minClicks = 0;
@@ -70,9 +79,16 @@ void Level::editorFrame() {
 }
 
 void Level::removeMeeting(Point centre, double side) {
-    const double half = side / 2;
-    for (const char* type : {"heart", "cog"})
-        for (Entity* e : collideRectAll(type, centre.x - half, centre.y - half, side, side)) remove(e);
+    const double half = side / 2, left = centre.x - half, top = centre.y - half;
+    // A heart a frozen turn carries is met where that turn sets it down, as it is
+    // saved, not on the carrier's centre where its hitbox waits.
+    for (auto& h : hearts()) {
+        if (!h->collidable) continue;
+        const Heart::Rest r = h->atRest();
+        const double hl = r.x - h->originX, ht = r.y - h->originY;
+        if (hl < left + side && left < hl + h->width && ht < top + side && top < ht + h->height) remove(h.get());
+    }
+    for (Entity* e : collideRectAll("cog", left, top, side, side)) remove(e);
 }
 
 void Level::makeHeart(int orientation) {

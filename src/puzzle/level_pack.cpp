@@ -40,8 +40,11 @@ std::string Level::getWorldData() {
     std::vector<LevelHeart> hs;
     // Positions are whole except mid-animation; cut towards zero.
     for (auto& c : cogs()) cs.push_back({static_cast<int64_t>(std::trunc(c->x)), static_cast<int64_t>(std::trunc(c->y))});
-    for (auto& h : hearts())
-        hs.push_back({static_cast<int64_t>(std::trunc(h->x)), static_cast<int64_t>(std::trunc(h->y)), h->rot});
+    // A heart mid-turn is written where the turn sets it down, as the board will rest.
+    for (auto& h : hearts()) {
+        const Heart::Rest r = h->atRest();
+        hs.push_back({static_cast<int64_t>(std::trunc(r.x)), static_cast<int64_t>(std::trunc(r.y)), r.rot});
+    }
     return writeLevelData(cs, hs);
 }
 
@@ -51,6 +54,10 @@ void Level::setWorldData(const std::string& bytes) {
     minClicks = 0;
     hasEdited = true;
     data = bytes;
+    replacePieces(bytes);
+}
+
+void Level::replacePieces(const std::string& bytes) {
     for (auto& c : cogs()) remove(c.get());
     for (auto& h : hearts()) remove(h.get());
     // Short data is read as far as it goes; the pieces before the cut stay.

@@ -23,6 +23,8 @@ void Level::win() {
         Main::so->flush();
     }
 
+    winPreviousBest_ = previousBest;
+    solvedBoard_ = getWorldData();
     gameOver = true;
     Audio::play("complete");
     Logger::endLevel(id, mode);
@@ -43,13 +45,15 @@ void Level::win() {
     }));
 }
 
-// A file opened over a won board starts play afresh: the pieces are new, so
-// the pause, the gathering and the panel of the old win do not come.
+// A file opened over a won board, or editing it, starts play afresh: the pause,
+// the gathering and the panel of the old win do not come. The solve itself
+// stands (its record and histogram are saved), so its score counts all the same.
 void Level::forgetWin() {
     if (!gameOver || endGameHack) return;
     for (auto& a : winAlarms_)
         if (auto t = a.lock()) t->cancel();
     winAlarms_.clear();
+    if (!panel) creditScore(winPreviousBest_);
     removeCompletionUI();
     gameOver = false;
     clickThrough = false;

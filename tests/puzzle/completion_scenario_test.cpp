@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "scenario.h"
@@ -185,6 +187,44 @@ TEST_F(Scenario, NewRecordIsAllPinkAndAlerted) {
     for (auto& t : d["log"])
         alerted = alerted || t == "alert: Completed normal level 1 (" + pack.hash(1) + ") in 1 clicks (prev best: 2)";
     EXPECT_TRUE(alerted) << d["log"].dump();
+}
+
+}  // namespace
+}  // namespace vessamire::testing
+
+namespace vessamire::testing {
+namespace {
+
+// A win called off before its panel (a file opened, or editing begun on a local run)
+// still happened: its record was saved, and its score reaches the total once.
+TEST_F(Scenario, AWinCalledOffBeforeItsPanelStillCountsItsScore) {
+    const std::string other = writeLevelData(std::vector<LevelCog>{{48, 48}}, std::vector<LevelHeart>{{44, 44, 1}});
+    std::ofstream(dir.file("other.lvl"), std::ios::binary) << other;
+    const std::string solve = "move 100 60\nframes 2\nclick " + at(48, 48) + "\nframes 16\n";
+    const std::vector<std::string> local = {"--load-address", "file:///games/vessamire.swf"};
+    struct Case {
+        const char* what;
+        std::string callOff;
+        bool local;
+    } cases[] = {
+        {"file opened in the pause", "frames 10\nkey ctrl+O\nfile pick " + dir.file("other.lvl") + "\n", false},
+        {"file opened as the hearts gather", "frames 170\nkey ctrl+O\nfile pick " + dir.file("other.lvl") + "\n",
+         false},
+        {"editing begun in the pause", "frames 10\nkey E\n", true},
+        {"editing begun under the panel", "frames 230\nkey E\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(storePath("vessamire"));  // each case a first completion
+        auto r = play(1, solve + c.callOff + "frames 1\ndump\nframes 300\ndump\n",
+                      c.local ? local : std::vector<std::string>{});
+        ASSERT_EQ(r.dumps.size(), 2u);
+        EXPECT_EQ(r.dumps[0]["stores"]["vessamire"]["totalScore"], 25);
+        EXPECT_TRUE(r.dumps[1]["panel"].is_null());
+        EXPECT_EQ(r.dumps[1]["stores"]["vessamire"]["totalScore"], 25);
+        EXPECT_EQ(storeOnDisk()["totalScore"], 25);
+        EXPECT_EQ(storeOnDisk()["levels"][pack.hash(1)]["leastClicks"], 1);
+    }
 }
 
 }  // namespace

@@ -287,3 +287,81 @@ TEST_F(Editor, AHugeFileIsReadAsFarAsTheBoundWithALineInTheLog) {
 
 }  // namespace
 }  // namespace vessamire::testing
+
+namespace vessamire::testing {
+namespace {
+
+const std::string kSolveLevel1 = "move 100 60\nframes 2\nclick " + at(48, 48) + "\nframes 16\n";
+
+// E over a solved board: the win is called off (its panel too, if it came), the
+// board comes back as it was solved, and once editing ends it plays again.
+TEST_F(Editor, EOverAWonBoardEditsTheSolvedBoardAndPlaysItAfter) {
+    // In the pause, as the hearts gather, and under the panel.
+    for (int wait : {10, 170, 230}) {
+        SCOPED_TRACE(wait);
+        std::string s = kSolveLevel1 + "frames " + std::to_string(wait) + "\nkey E\nframes 1\ndump\n";
+        s += "key E\nframes 1\nclick " + at(48, 48) + "\nframes 20\ndump\n";
+        auto r = play(1, s, kLocal);
+        ASSERT_EQ(r.dumps.size(), 2u);
+        const Json& editing = r.dumps[0];
+        EXPECT_TRUE(editing["level"]["editing"]);
+        EXPECT_FALSE(editing["level"]["gameOver"]);
+        EXPECT_FALSE(editing["level"]["clickThrough"]);
+        EXPECT_TRUE(editing["panel"].is_null());
+        EXPECT_EQ(buttonWithCaption(editing, "Next level"), nullptr);
+        EXPECT_EQ(heartsOf(editing), (std::set<HeartSpot>{{60, 36, 0}}));
+        EXPECT_EQ(cogsOf(editing), (std::set<Spot>{{48, 48}}));
+        EXPECT_FALSE((*button(editing, "RESET"))["disabled"]);
+
+        const Json& played = r.dumps[1];
+        EXPECT_FALSE(played["level"]["editing"]);
+        EXPECT_EQ(played["level"]["clicks"], 1);
+        EXPECT_EQ(heartsOf(played), (std::set<HeartSpot>{{60, 60, 1}}));
+        EXPECT_FALSE(played["level"]["gameOver"]);
+        EXPECT_EQ(played["level"]["counter"], "Clicks: 1/0");
+        for (auto& h : played["hearts"]) EXPECT_EQ(h["layer"], 0);
+    }
+}
+
+// A hovered cog lit when E is pressed goes dark: its flag would stay frozen with the pieces.
+TEST_F(Editor, EnteringEditingDropsTheHover) {
+    auto r = play(1, "frames 2\nmove " + at(48, 48) + "\nframes 2\ndump\nkey E\ndump\nframes 5\ndump\n", kLocal);
+    ASSERT_EQ(r.dumps.size(), 3u);
+    EXPECT_TRUE(r.dumps[0]["cogs"][0]["over"]);
+    EXPECT_TRUE(r.dumps[0]["hearts"][0]["highlight"]);
+    for (size_t i : {1u, 2u}) {
+        EXPECT_FALSE(r.dumps[i]["cogs"][0]["over"]) << i;
+        EXPECT_FALSE(r.dumps[i]["hearts"][0]["highlight"]) << i;
+        EXPECT_EQ(r.dumps[i]["hearts"][0]["tint"], 0xEEEEEE) << i;
+    }
+}
+
+// Mid-turn the carried hearts stand on the cog's centre; the board saved, and the
+// squares the editor clears, have them where the turn sets them down.
+TEST_F(Editor, AMidTurnSaveWritesTheBoardAtRest) {
+    const std::string rest = writeLevelData(std::vector<LevelCog>{{48, 48}}, std::vector<LevelHeart>{{60, 36, 0}});
+    const std::string played = dir.file("played.lvl"), edited = dir.file("edited.lvl");
+    play(1, "frames 2\nclick " + at(48, 48) + "\nframes 3\nkey ctrl+S\nfile pick " + played + "\nframes 1\n");
+    EXPECT_EQ(readFile(played), rest);
+    play(1, "frames 2\nclick " + at(48, 48) + "\nframes 3\nkey E\nkey ctrl+S\nfile pick " + edited + "\nframes 1\n",
+         kLocal);
+    EXPECT_EQ(readFile(edited), rest);
+}
+
+TEST_F(Editor, BackspaceOnAFrozenTurningCogsCentreTakesTheCogOnly) {
+    std::string s = "frames 2\nclick " + at(48, 48) + "\nframes 3\nkey E\nmove " + at(48, 48) +
+                    "\nkeydown Backspace\nframes 1\nkeyup Backspace\nframes 1\ndump\n";
+    auto r = play(1, s, kLocal);
+    EXPECT_TRUE(r.last()["cogs"].empty());
+    // The cog taken away sets its heart down where the turn found it.
+    EXPECT_EQ(heartsOf(r.last()), (std::set<HeartSpot>{{36, 36, 3}}));
+    // And a heart a turn will set down under the mouse is taken there.
+    std::string t = "frames 2\nclick " + at(48, 48) + "\nframes 3\nkey E\nmove " + at(60, 36) +
+                    "\nkeydown Backspace\nframes 1\nkeyup Backspace\nframes 1\ndump\n";
+    auto u = play(1, t, kLocal);
+    EXPECT_TRUE(u.last()["hearts"].empty());
+    EXPECT_EQ(cogsOf(u.last()), (std::set<Spot>{{48, 48}}));
+}
+
+}  // namespace
+}  // namespace vessamire::testing

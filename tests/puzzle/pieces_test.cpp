@@ -287,6 +287,50 @@ TEST_F(Pieces, SlowPartnerOutlastsTheLock) {
     EXPECT_EQ(h->rot, 3);
 }
 
+// Mid-turn a carried heart stands on its carrier's centre, but rests where the turn
+// sets it down, turned as the turn leaves it: a slow partner's heart too.
+TEST_F(Pieces, ACarriedHeartRestsWhereItsTurnSetsItDown) {
+    board->mirrorX = true;
+    board->halfSlowHack = true;
+    auto left = board->cog(16, 40);
+    auto right = board->cog(80, 40);
+    auto l = board->heart(12, 36, 0);
+    auto r = board->heart(76, 36, 1);
+    auto still = board->heart(44, 84, 2);
+    ASSERT_TRUE(right->go());
+    frames(4);
+    ASSERT_EQ(r->x, 80);
+    ASSERT_EQ(l->x, 16);
+    struct Row {
+        const char* what;
+        std::shared_ptr<Heart> h;
+        double x, y;
+        int rot;
+    };
+    const std::vector<Row> rows{
+        {"clockwise, the clicked cog's", r, 84, 36, 2},
+        {"anticlockwise, the slow partner's", l, 12, 44, 3},
+        {"at rest", still, 44, 84, 2},
+    };
+    for (int frame : {0, 20}) {
+        if (frame) frames(frame);  // the lock is free again; the partner still turns
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + " at frame " + std::to_string(frame));
+            if (row.h == r && frame) continue;  // its turn is over
+            const Heart::Rest at = row.h->atRest();
+            EXPECT_EQ(at.x, row.x);
+            EXPECT_EQ(at.y, row.y);
+            EXPECT_EQ(at.rot, row.rot);
+        }
+    }
+    ASSERT_TRUE(left->turning());
+    frames(48);
+    EXPECT_EQ(l->x, 12);
+    EXPECT_EQ(l->y, 44);
+    EXPECT_EQ(r->x, 84);
+    EXPECT_EQ(r->y, 36);
+}
+
 TEST_F(Pieces, ANewTurnFinishesASlowPartnersTurnOnTheSameHearts) {
     board->mirrorX = true;
     board->halfSlowHack = true;

@@ -1,0 +1,78 @@
+// vessamire-stats: the statistics server the game reports to.
+#include <sys/resource.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "assets/embedded.h"
+#include "leveldata/pack.h"
+#include "server/stats_server.h"
+
+using namespace vessamire;
+using namespace vessamire::server;
+
+namespace {
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string packName(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Every open connection is a descriptor: take what the system allows.
+void raiseDescriptorLimit() {
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &lim);
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    try {
+        settings = parseSettings(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "vessamire-stats: " << e.what() << "\n" << usageText();
+        return 2;
+    }
+    if (settings.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    try {
+        LevelIndex levels;
+        auto shipped = assets::find("LEVELS");
+        if (!shipped) throw std::runtime_error("the shipped pack is missing from this build");
+        levels.addPack("normal", readPack(*shipped));
+        for (const std::string& file : settings.packs) {
+            try {
+                levels.addPack(packName(file), readPack(readWhole(file)));
+            } catch (const PackError& e) {
+                throw std::runtime_error(file + ": " + e.what());
+            }
+        }
+        raiseDescriptorLimit();
+        StatsServer server(settings, std::move(levels), openStorage(settings.db));
+        server.listen();
+        std::cout << server.address() << std::endl;
+        // A PostgreSQL URL may hold a password: only its kind is logged.
+        bool postgres = settings.db.find("://") != std::string::npos;
+        std::cerr << "vessamire-stats: storage " << (postgres ? std::string("postgresql") : "sqlite " + settings.db)
+                  << ", " << settings.packs.size() + 1 << " packs\n";
+        server.run(true);
+    } catch (const std::exception& e) {
+        std::cerr << "vessamire-stats: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

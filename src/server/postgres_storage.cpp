@@ -1,0 +1,237 @@
+// PostgreSQL through libpq: every statement prepared once per connection and run with parameters.
+#include <libpq-fe.h>
+
+#include <unordered_map>
+
+#include "server/storage.h"
+
+namespace vessamire::server {
+
+namespace {
+
+const char* const kMigrations[] = {
+    R"(CREATE TABLE players (uid INTEGER PRIMARY KEY, host TEXT NOT NULL, created BIGINT NOT NULL);
+       CREATE TABLE reports (id BIGSERIAL PRIMARY KEY, uid INTEGER NOT NULL REFERENCES players(uid),
+                             level TEXT NOT NULL, clicks INTEGER NOT NULL, cogs TEXT NOT NULL,
+                             time BIGINT NOT NULL, UNIQUE (uid, level, cogs));
+       CREATE INDEX reports_level ON reports(level);
+       CREATE TABLE bests (level TEXT NOT NULL, uid INTEGER NOT NULL, clicks INTEGER NOT NULL,
+                           PRIMARY KEY (level, uid));
+       CREATE TABLE rejections (id BIGSERIAL PRIMARY KEY, uid TEXT NOT NULL, level TEXT NOT NULL,
+                                clicks TEXT NOT NULL, cogs TEXT NOT NULL, reason TEXT NOT NULL,
+                                address TEXT NOT NULL, time BIGINT NOT NULL);
+       CREATE INDEX rejections_level ON rejections(level);
+       CREATE TABLE alerts (id BIGSERIAL PRIMARY KEY, message TEXT NOT NULL, hash TEXT NOT NULL,
+                            hash_ok BOOLEAN NOT NULL, level TEXT NOT NULL, clicks INTEGER,
+                            address TEXT NOT NULL, time BIGINT NOT NULL);
+       INSERT INTO meta (key, value) VALUES ('results', 0);)",
+};
+
+// Any id both server processes agree on, held while one of them migrates.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7291044)";
+
+class Result {
+public:
+    explicit Result(PGresult* r) : m_r(r) {}
+    ~Result() { PQclear(m_r); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    PGresult* get() const { return m_r; }
+    int rows() const { return PQntuples(m_r); }
+    std::string text(int row, int col) const { return std::string(PQgetvalue(m_r, row, col), PQgetlength(m_r, row, col)); }
+    int64_t integer(int row, int col) const { return std::stoll(text(row, col)); }
+    bool isNull(int row, int col) const { return PQgetisnull(m_r, row, col) != 0; }
+    int64_t affected() const {
+        const char* n = PQcmdTuples(m_r);
+        return n && *n ? std::stoll(n) : 0;
+    }
+
+private:
+    PGresult* m_r;
+};
+
+// Parameters of one statement, as text.
+struct Params {
+    std::vector<std::optional<std::string>> values;
+    Params& add(const std::string& v) { values.emplace_back(v); return *this; }
+    Params& add(int64_t v) { values.emplace_back(std::to_string(v)); return *this; }
+    Params& addNull() { values.emplace_back(std::nullopt); return *this; }
+};
+
+class PostgresStorage final : public Storage {
+public:
+    explicit PostgresStorage(const std::string& url) {
+        m_conn = PQconnectdb(url.c_str());
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            // libpq's message names host and database, never the password.
+            std::string msg = PQerrorMessage(m_conn);
+            PQfinish(m_conn);
+            throw StorageError("cannot connect to PostgreSQL: " + msg);
+        }
+        try {
+            exec("SET client_min_messages = warning");
+            migrate();
+        } catch (...) {
+            PQfinish(m_conn);
+            throw;
+        }
+    }
+    ~PostgresStorage() override { PQfinish(m_conn); }
+
+    void transaction(const std::function<void()>& work) override {
+        exec("BEGIN");
+        m_changed = false;
+        try {
+            work();
+            if (m_changed) run("UPDATE meta SET value = value + 1 WHERE key = 'results'", {});
+            exec("COMMIT");
+        } catch (...) {
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+            throw;
+        }
+    }
+
+    bool addPlayer(int32_t uid, const std::string& host, int64_t time) override {
+        return run("INSERT INTO players (uid, host, created) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+                   Params().add(uid).add(host).add(time)).affected() > 0;
+    }
+    bool playerExists(int32_t uid) override {
+        return run("SELECT 1 FROM players WHERE uid = $1", Params().add(uid)).rows() > 0;
+    }
+    bool addReport(const Report& r) override {
+        if (run("INSERT INTO reports (uid, level, clicks, cogs, time) VALUES ($1, $2, $3, $4, $5) "
+                "ON CONFLICT DO NOTHING",
+                Params().add(r.uid).add(r.level).add(r.clicks).add(r.cogs).add(r.time)).affected() == 0)
+            return false;
+        run("INSERT INTO bests (level, uid, clicks) VALUES ($1, $2, $3) ON CONFLICT (level, uid) "
+            "DO UPDATE SET clicks = EXCLUDED.clicks WHERE EXCLUDED.clicks < bests.clicks",
+            Params().add(r.level).add(r.uid).add(r.clicks));
+        m_changed = true;
+        return true;
+    }
+    void addRejection(const Rejection& r) override {
+        run("INSERT INTO rejections (uid, level, clicks, cogs, reason, address, time) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7)",
+            Params().add(r.uid).add(r.level).add(r.clicks).add(r.cogs).add(r.reason).add(r.address).add(r.time));
+        m_changed = true;
+    }
+    void addAlert(const Alert& a) override {
+        Params p;
+        p.add(a.message).add(a.hash).add(std::string(a.hashOk ? "true" : "false")).add(a.level);
+        if (a.clicks) p.add(*a.clicks); else p.addNull();
+        p.add(a.address).add(a.time);
+        run("INSERT INTO alerts (message, hash, hash_ok, level, clicks, address, time) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7)", p);
+        m_changed = true;
+    }
+
+    int64_t resultsGeneration() override {
+        Result r = run("SELECT value FROM meta WHERE key = 'results'", {});
+        return r.rows() ? r.integer(0, 0) : 0;
+    }
+    std::vector<BestCount> bestCounts() override {
+        Result r = run("SELECT level, clicks, COUNT(*) FROM bests GROUP BY level, clicks ORDER BY level, clicks", {});
+        std::vector<BestCount> out;
+        for (int i = 0; i < r.rows(); ++i)
+            out.push_back({r.text(i, 0), static_cast<int32_t>(r.integer(i, 1)), r.integer(i, 2)});
+        return out;
+    }
+    std::vector<LevelTotals> levelTotals() override {
+        std::unordered_map<std::string, LevelTotals> byLevel;
+        Result v = run("SELECT level, COUNT(*) FROM reports GROUP BY level", {});
+        for (int i = 0; i < v.rows(); ++i) byLevel[v.text(i, 0)].verified = v.integer(i, 1);
+        Result j = run("SELECT level, COUNT(*) FROM rejections GROUP BY level", {});
+        for (int i = 0; i < j.rows(); ++i) byLevel[j.text(i, 0)].rejected = j.integer(i, 1);
+        std::vector<LevelTotals> out;
+        for (auto& [level, t] : byLevel) {
+            t.level = level;
+            out.push_back(t);
+        }
+        return out;
+    }
+    int64_t playerCount() override {
+        Result r = run("SELECT COUNT(*) FROM players", {});
+        return r.integer(0, 0);
+    }
+    std::vector<Rejection> recentRejections(int limit) override {
+        Result r = run("SELECT uid, level, clicks, cogs, reason, address, time FROM rejections "
+                       "ORDER BY id DESC LIMIT $1", Params().add(limit));
+        std::vector<Rejection> out;
+        for (int i = 0; i < r.rows(); ++i)
+            out.push_back({r.text(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.text(i, 4), r.text(i, 5),
+                           r.integer(i, 6)});
+        return out;
+    }
+    std::vector<Alert> recentAlerts(int limit) override {
+        Result r = run("SELECT message, hash, hash_ok, level, clicks, address, time FROM alerts "
+                       "ORDER BY id DESC LIMIT $1", Params().add(limit));
+        std::vector<Alert> out;
+        for (int i = 0; i < r.rows(); ++i) {
+            Alert a{r.text(i, 0), r.text(i, 1), r.text(i, 2) == "t", r.text(i, 3), std::nullopt, r.text(i, 5),
+                    r.integer(i, 6)};
+            if (!r.isNull(i, 4)) a.clicks = static_cast<int32_t>(r.integer(i, 4));
+            out.push_back(std::move(a));
+        }
+        return out;
+    }
+
+private:
+    void exec(const char* sql) {
+        Result r(PQexec(m_conn, sql));
+        ExecStatusType st = PQresultStatus(r.get());
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw StorageError(std::string("postgresql: ") + PQerrorMessage(m_conn));
+    }
+
+    Result run(const char* sql, const Params& params) {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            std::string name = "s" + std::to_string(m_prepared.size());
+            Result p(PQprepare(m_conn, name.c_str(), sql, static_cast<int>(params.values.size()), nullptr));
+            if (PQresultStatus(p.get()) != PGRES_COMMAND_OK)
+                throw StorageError(std::string("postgresql prepare: ") + PQerrorMessage(m_conn));
+            it = m_prepared.emplace(sql, name).first;
+        }
+        std::vector<const char*> values;
+        for (const auto& v : params.values) values.push_back(v ? v->c_str() : nullptr);
+        PGresult* r = PQexecPrepared(m_conn, it->second.c_str(), static_cast<int>(values.size()), values.data(),
+                                     nullptr, nullptr, 0);
+        ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            std::string msg = PQerrorMessage(m_conn);
+            PQclear(r);
+            throw StorageError("postgresql: " + msg);
+        }
+        return Result(r);
+    }
+
+    void migrate() {
+        exec("BEGIN");
+        try {
+            exec(kMigrationLock);
+            exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value BIGINT NOT NULL)");
+            Result got = run("SELECT value FROM meta WHERE key = 'schema'", {});
+            int64_t version = got.rows() ? got.integer(0, 0) : 0;
+            const int64_t latest = static_cast<int64_t>(std::size(kMigrations));
+            if (version > latest)
+                throw StorageError("the database has schema " + std::to_string(version) + ", newer than this server's " +
+                                   std::to_string(latest));
+            for (int64_t v = version; v < latest; ++v) exec(kMigrations[v]);
+            run("INSERT INTO meta (key, value) VALUES ('schema', $1) ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value",
+                Params().add(latest));
+            exec("COMMIT");
+        } catch (...) {
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+            throw;
+        }
+    }
+
+    PGconn* m_conn = nullptr;
+    std::unordered_map<const char*, std::string> m_prepared;
+    bool m_changed = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> openPostgres(const std::string& url) { return std::make_unique<PostgresStorage>(url); }
+
+}  // namespace vessamire::server

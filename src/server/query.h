@@ -1,0 +1,37 @@
+#pragma once
+// Request targets as the game sends them: a path and a query of name=value pairs whose values are
+// escaped the game's way (%XX for a character below 256, %uXXXX above; '+' is a plus sign).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vessamire::server {
+
+struct Query {
+    std::string path;  // still escaped, without the query
+    std::vector<std::pair<std::string, std::string>> params;  // names and values, decoded to UTF-8
+
+    // The first value of `name`, or nullopt.
+    const std::string* get(std::string_view name) const;
+};
+
+// Nullopt when an escape is broken or a name repeats (a forged request, never the game's).
+std::optional<Query> parseTarget(std::string_view target);
+
+// Decodes one value to UTF-8: %XX is the character U+00XX, %uXXXX the character U+XXXX (a
+// surrogate pair becoming one character). Nullopt for a broken escape or a lone surrogate.
+std::optional<std::string> unescapeValue(std::string_view text);
+
+// The game's escaping, the reverse of unescapeValue (tests and the load generator speak it).
+std::string escapeValue(std::string_view utf8);
+
+// Validation of the values a report carries.
+bool isLevelHash(std::string_view s);                      // 32 lower-case hexadecimal digits
+std::optional<int32_t> parsePlayerId(std::string_view s);  // decimal digits of a positive 32-bit id
+std::optional<int32_t> parseClicks(std::string_view s, int32_t max);  // decimal, 0..max
+bool isCapitalLetters(std::string_view s);
+
+}  // namespace vessamire::server

@@ -1,0 +1,79 @@
+#include "server/settings.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace vessamire::server {
+
+namespace {
+template <class T>
+T number(const std::string& opt, const std::string& v, T min, T max) {
+    T out{};
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    if (ec != std::errc() || p != v.data() + v.size() || out < min || out > max)
+        throw std::invalid_argument("invalid value for " + opt + ": '" + v + "' (" + std::to_string(min) + " to " +
+                                    std::to_string(max) + ")");
+    return out;
+}
+
+void listen(const std::string& v, Settings& s) {
+    auto colon = v.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        throw std::invalid_argument("invalid value for --listen: '" + v + "' (expected HOST:PORT)");
+    std::string host = v.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    s.host = host;
+    s.port = number<uint16_t>("--listen", v.substr(colon + 1), 0, 65535);
+}
+}  // namespace
+
+std::string usageText() {
+    return "usage: vessamire-stats [options]\n"
+           "  --listen HOST:PORT      address to serve on (default 127.0.0.1:8080; port 0 picks a free one);\n"
+           "                          the first line printed is the address, as http://HOST:PORT/\n"
+           "  --db PATH|URL           a SQLite file (default vessamire-stats.db) or a postgresql:// URL\n"
+           "  --pack FILE             also accept reports for the levels of this pack (repeatable;\n"
+           "                          the shipped pack is always loaded)\n"
+           "  --root PATH             serve everything under this path (default /)\n"
+           "  --alert-salt TEXT       the constant the game hashes with alert messages\n"
+           "  --rate-address N        requests a second from one address, 0 for no limit (default 50)\n"
+           "  --rate-player N         reports a minute from one player, 0 for no limit (default 60)\n"
+           "  --max-connections N     open connections at most (default 10000)\n"
+           "  --timeout-ms N          time to receive a request or wait idle (default 10000)\n"
+           "  --cache-ms N            rebuild the statistics document at most this often (default 3000)\n"
+           "  --help                  show this text\n";
+}
+
+Settings parseSettings(const std::vector<std::string>& args) {
+    Settings s;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw std::invalid_argument("missing value for " + a);
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") s.help = true;
+        else if (a == "--listen") listen(value(), s);
+        else if (a == "--db") {
+            s.db = value();
+            if (s.db.empty()) throw std::invalid_argument("invalid value for --db: empty");
+        } else if (a == "--pack") s.packs.push_back(value());
+        else if (a == "--root") {
+            s.root = value();
+            if (s.root.empty() || s.root.front() != '/')
+                throw std::invalid_argument("invalid value for --root: '" + s.root + "' (must start with /)");
+            if (s.root.back() != '/') s.root += '/';
+        } else if (a == "--alert-salt") {
+            s.alertSalt = value();
+            if (s.alertSalt.empty()) throw std::invalid_argument("invalid value for --alert-salt: empty");
+        } else if (a == "--rate-address") s.rateAddress = number<int>(a, value(), 0, 1000000);
+        else if (a == "--rate-player") s.ratePlayer = number<int>(a, value(), 0, 1000000);
+        else if (a == "--max-connections") s.maxConnections = number<int>(a, value(), 1, 1000000);
+        else if (a == "--timeout-ms") s.timeoutMs = number<int>(a, value(), 10, 3600000);
+        else if (a == "--cache-ms") s.cacheMs = number<int>(a, value(), 0, 3600000);
+        else throw std::invalid_argument("unknown option '" + a + "'");
+    }
+    return s;
+}
+
+}  // namespace vessamire::server

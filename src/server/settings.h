@@ -1,0 +1,37 @@
+#pragma once
+// What an operator can set on the command line.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vessamire::server {
+
+// The text the game appends to an alert message before hashing it; the same value as the game's.
+inline constexpr const char* kDefaultAlertSalt = "vessamire-mends-hearts-1";
+
+struct Settings {
+    std::string host = "127.0.0.1";
+    uint16_t port = 8080;
+    std::string db = "vessamire-stats.db";  // a SQLite file, or a postgresql:// URL
+    std::vector<std::string> packs;         // more packs beside the shipped one
+    std::string root = "/";                 // every path is served under it
+    std::string alertSalt = kDefaultAlertSalt;
+
+    int rateAddress = 50;       // requests a second from one address (twice that in a burst); 0: no limit
+    int ratePlayer = 60;        // reports a minute from one player; 0: no limit
+    int maxConnections = 10000;
+    int timeoutMs = 10000;      // to receive one whole request (and an idle connection's wait for the next)
+    int cacheMs = 3000;         // the statistics document is rebuilt at most this often
+    int32_t maxClicks = 1000000;
+    size_t maxCodeLength = 8192;
+    size_t maxHostLength = 512;
+    size_t maxMessageLength = 1024;
+
+    bool help = false;
+};
+
+std::string usageText();
+// Throws std::invalid_argument with a message for the operator.
+Settings parseSettings(const std::vector<std::string>& args);
+
+}  // namespace vessamire::server

@@ -1,0 +1,264 @@
+// SQLite: one file in WAL mode, every statement prepared once and bound, commits synchronous.
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+#include "server/storage.h"
+
+namespace vessamire::server {
+
+namespace {
+
+// Each entry takes the schema one version further; never edit one that has shipped.
+const char* const kMigrations[] = {
+    R"(CREATE TABLE players (uid INTEGER PRIMARY KEY, host TEXT NOT NULL, created INTEGER NOT NULL);
+       CREATE TABLE reports (id INTEGER PRIMARY KEY, uid INTEGER NOT NULL REFERENCES players(uid),
+                             level TEXT NOT NULL, clicks INTEGER NOT NULL, cogs TEXT NOT NULL,
+                             time INTEGER NOT NULL, UNIQUE (uid, level, cogs));
+       CREATE INDEX reports_level ON reports(level);
+       CREATE TABLE bests (level TEXT NOT NULL, uid INTEGER NOT NULL, clicks INTEGER NOT NULL,
+                           PRIMARY KEY (level, uid));
+       CREATE TABLE rejections (id INTEGER PRIMARY KEY, uid TEXT NOT NULL, level TEXT NOT NULL,
+                                clicks TEXT NOT NULL, cogs TEXT NOT NULL, reason TEXT NOT NULL,
+                                address TEXT NOT NULL, time INTEGER NOT NULL);
+       CREATE INDEX rejections_level ON rejections(level);
+       CREATE TABLE alerts (id INTEGER PRIMARY KEY, message TEXT NOT NULL, hash TEXT NOT NULL,
+                            hash_ok INTEGER NOT NULL, level TEXT NOT NULL, clicks INTEGER,
+                            address TEXT NOT NULL, time INTEGER NOT NULL);
+       INSERT INTO meta (key, value) VALUES ('results', 0);)",
+};
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw StorageError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& reset() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_next = 1;
+        return *this;
+    }
+    Statement& bind(int64_t v) {
+        check(sqlite3_bind_int64(m_stmt, m_next++, v));
+        return *this;
+    }
+    Statement& bind(const std::string& v) {
+        check(sqlite3_bind_text(m_stmt, m_next++, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bindNull() {
+        check(sqlite3_bind_null(m_stmt, m_next++));
+        return *this;
+    }
+    // True while a row is there.
+    bool step() {
+        int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(m_db));
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    int64_t integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+    std::string text(int col) const {
+        const unsigned char* t = sqlite3_column_text(m_stmt, col);
+        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(m_stmt, col)))
+                 : std::string();
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw StorageError(std::string("sqlite bind: ") + sqlite3_errmsg(m_db));
+    }
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_next = 1;
+};
+
+class SqliteStorage final : public Storage {
+public:
+    explicit SqliteStorage(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+            sqlite3_close(m_db);
+            throw StorageError("cannot open " + path + ": " + msg);
+        }
+        sqlite3_busy_timeout(m_db, 5000);
+        try {
+            exec("PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=FULL");
+            exec("PRAGMA foreign_keys=ON");
+            migrate();
+        } catch (...) {
+            m_statements.clear();
+            sqlite3_close(m_db);
+            throw;
+        }
+    }
+    ~SqliteStorage() override {
+        m_statements.clear();
+        sqlite3_close(m_db);
+    }
+
+    void transaction(const std::function<void()>& work) override {
+        exec("BEGIN IMMEDIATE");
+        m_changed = false;
+        try {
+            work();
+            if (m_changed) stmt("UPDATE meta SET value = value + 1 WHERE key = 'results'").reset().run();
+            exec("COMMIT");
+        } catch (...) {
+            exec("ROLLBACK");
+            throw;
+        }
+    }
+
+    bool addPlayer(int32_t uid, const std::string& host, int64_t time) override {
+        stmt("INSERT INTO players (uid, host, created) VALUES (?, ?, ?) ON CONFLICT DO NOTHING")
+            .reset().bind(uid).bind(host).bind(time).run();
+        return sqlite3_changes(m_db) > 0;
+    }
+    bool playerExists(int32_t uid) override {
+        Statement& s = stmt("SELECT 1 FROM players WHERE uid = ?").reset().bind(uid);
+        bool found = s.step();
+        s.reset();
+        return found;
+    }
+    bool addReport(const Report& r) override {
+        stmt("INSERT INTO reports (uid, level, clicks, cogs, time) VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING")
+            .reset().bind(r.uid).bind(r.level).bind(r.clicks).bind(r.cogs).bind(r.time).run();
+        if (sqlite3_changes(m_db) == 0) return false;
+        stmt("INSERT INTO bests (level, uid, clicks) VALUES (?, ?, ?) ON CONFLICT (level, uid) "
+             "DO UPDATE SET clicks = excluded.clicks WHERE excluded.clicks < bests.clicks")
+            .reset().bind(r.level).bind(r.uid).bind(r.clicks).run();
+        m_changed = true;
+        return true;
+    }
+    void addRejection(const Rejection& r) override {
+        stmt("INSERT INTO rejections (uid, level, clicks, cogs, reason, address, time) VALUES (?, ?, ?, ?, ?, ?, ?)")
+            .reset().bind(r.uid).bind(r.level).bind(r.clicks).bind(r.cogs).bind(r.reason).bind(r.address)
+            .bind(r.time).run();
+        m_changed = true;
+    }
+    void addAlert(const Alert& a) override {
+        Statement& s = stmt(
+            "INSERT INTO alerts (message, hash, hash_ok, level, clicks, address, time) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        s.reset().bind(a.message).bind(a.hash).bind(a.hashOk ? 1 : 0).bind(a.level);
+        if (a.clicks) s.bind(*a.clicks); else s.bindNull();
+        s.bind(a.address).bind(a.time).run();
+        m_changed = true;
+    }
+
+    int64_t resultsGeneration() override {
+        return single(stmt("SELECT value FROM meta WHERE key = 'results'"));
+    }
+    std::vector<BestCount> bestCounts() override {
+        std::vector<BestCount> out;
+        Statement& s =
+            stmt("SELECT level, clicks, COUNT(*) FROM bests GROUP BY level, clicks ORDER BY level, clicks").reset();
+        while (s.step()) out.push_back({s.text(0), static_cast<int32_t>(s.integer(1)), s.integer(2)});
+        return out;
+    }
+    std::vector<LevelTotals> levelTotals() override {
+        std::unordered_map<std::string, LevelTotals> byLevel;
+        Statement& v = stmt("SELECT level, COUNT(*) FROM reports GROUP BY level").reset();
+        while (v.step()) byLevel[v.text(0)].verified = v.integer(1);
+        Statement& r = stmt("SELECT level, COUNT(*) FROM rejections GROUP BY level").reset();
+        while (r.step()) byLevel[r.text(0)].rejected = r.integer(1);
+        std::vector<LevelTotals> out;
+        for (auto& [level, t] : byLevel) {
+            t.level = level;
+            out.push_back(t);
+        }
+        return out;
+    }
+    int64_t playerCount() override {
+        return single(stmt("SELECT COUNT(*) FROM players"));
+    }
+    std::vector<Rejection> recentRejections(int limit) override {
+        std::vector<Rejection> out;
+        Statement& s = stmt("SELECT uid, level, clicks, cogs, reason, address, time FROM rejections "
+                            "ORDER BY id DESC LIMIT ?").reset().bind(limit);
+        while (s.step())
+            out.push_back({s.text(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5), s.integer(6)});
+        return out;
+    }
+    std::vector<Alert> recentAlerts(int limit) override {
+        std::vector<Alert> out;
+        Statement& s = stmt("SELECT message, hash, hash_ok, level, clicks, address, time FROM alerts "
+                            "ORDER BY id DESC LIMIT ?").reset().bind(limit);
+        while (s.step()) {
+            Alert a{s.text(0), s.text(1), s.integer(2) != 0, s.text(3), std::nullopt, s.text(5), s.integer(6)};
+            if (!s.isNull(4)) a.clicks = static_cast<int32_t>(s.integer(4));
+            out.push_back(std::move(a));
+        }
+        return out;
+    }
+
+private:
+    void exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "unknown error";
+            sqlite3_free(err);
+            throw StorageError("sqlite: " + msg);
+        }
+    }
+    // The first column of the first row (0 when none); the statement is reset so no read stays open.
+    static int64_t single(Statement& s) {
+        s.reset();
+        int64_t v = s.step() ? s.integer(0) : 0;
+        s.reset();
+        return v;
+    }
+    Statement& stmt(const char* sql) {
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end()) it = m_statements.emplace(sql, std::make_unique<Statement>(m_db, sql)).first;
+        return *it->second;
+    }
+    void migrate() {
+        exec("BEGIN IMMEDIATE");
+        try {
+            exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+            Statement get(m_db, "SELECT value FROM meta WHERE key = 'schema'");
+            int64_t version = single(get);
+            const int64_t latest = static_cast<int64_t>(std::size(kMigrations));
+            if (version > latest)
+                throw StorageError("the database has schema " + std::to_string(version) + ", newer than this server's " +
+                                   std::to_string(latest));
+            for (int64_t v = version; v < latest; ++v) exec(kMigrations[v]);
+            Statement set(m_db, "INSERT INTO meta (key, value) VALUES ('schema', ?) "
+                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+            set.bind(latest).run();
+            exec("COMMIT");
+        } catch (...) {
+            exec("ROLLBACK");
+            throw;
+        }
+    }
+
+    sqlite3* m_db = nullptr;
+    std::unordered_map<const char*, std::unique_ptr<Statement>> m_statements;
+    bool m_changed = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> openSqlite(const std::string& path) { return std::make_unique<SqliteStorage>(path); }
+
+std::unique_ptr<Storage> openStorage(const std::string& where) {
+    if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0) return openPostgres(where);
+    return openSqlite(where);
+}
+
+}  // namespace vessamire::server

@@ -1,0 +1,612 @@
+#include "server/stats_server.h"
+
+#include <utility>  // before Asio, whose coroutine header needs std::exchange
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "leveldata/md5.h"
+#include "server/dashboard.h"
+#include "server/query.h"
+
+namespace vessamire::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Reply {
+    http::status status = http::status::ok;
+    std::string type = "text/plain; charset=utf-8";
+    std::string body;
+    bool page = false;  // the dashboard: its own security headers
+};
+
+Reply text(http::status status, std::string body) { return {status, "text/plain; charset=utf-8", std::move(body)}; }
+
+std::string clipped(const std::string* v, size_t n) {
+    if (!v) return {};
+    return v->size() <= n ? *v : v->substr(0, n);
+}
+
+// The claim an alert message makes: "... (HASH) in CLICKS ...".
+void readClaim(Alert& a) {
+    const std::string& m = a.message;
+    for (size_t open = m.find('('); open != std::string::npos; open = m.find('(', open + 1)) {
+        if (open + 34 > m.size() || m[open + 33] != ')') continue;
+        std::string hash = m.substr(open + 1, 32);
+        if (!isLevelHash(hash)) continue;
+        const std::string in = " in ";
+        if (m.compare(open + 34, in.size(), in) != 0) continue;
+        size_t start = open + 34 + in.size(), end = start;
+        while (end < m.size() && end - start < 9 && m[end] >= '0' && m[end] <= '9') ++end;
+        if (end == start) continue;
+        a.level = hash;
+        a.clicks = std::stoi(m.substr(start, end - start));
+        return;
+    }
+}
+
+// Token buckets by key: `rate` a second, up to `burst` at once.
+class RateLimiter {
+public:
+    RateLimiter(double rate, double burst) : m_rate(rate), m_burst(burst) {}
+    bool enabled() const { return m_rate > 0; }
+    bool take(const std::string& key) {
+        if (!enabled()) return true;
+        Clock::time_point now = Clock::now();
+        if (m_buckets.size() > 100000) prune(now);
+        auto [it, added] = m_buckets.try_emplace(key, Bucket{m_burst, now});
+        Bucket& b = it->second;
+        if (!added) {
+            b.tokens = std::min(m_burst, b.tokens + m_rate * std::chrono::duration<double>(now - b.last).count());
+            b.last = now;
+        }
+        if (b.tokens < 1) return false;
+        b.tokens -= 1;
+        return true;
+    }
+
+private:
+    struct Bucket {
+        double tokens;
+        Clock::time_point last;
+    };
+    // Buckets that have refilled say nothing a fresh one would not.
+    void prune(Clock::time_point now) {
+        for (auto it = m_buckets.begin(); it != m_buckets.end();) {
+            double t = it->second.tokens + m_rate * std::chrono::duration<double>(now - it->second.last).count();
+            it = t >= m_burst ? m_buckets.erase(it) : std::next(it);
+        }
+    }
+    double m_rate, m_burst;
+    std::unordered_map<std::string, Bucket> m_buckets;
+};
+
+}  // namespace
+
+// The one thread that talks to storage. Work arrives from the event loop; everything taken in
+// together is committed in one transaction, and only then answered.
+class Recorder {
+public:
+    using Work = std::function<std::string(Storage&)>;
+    using Done = std::function<void(std::optional<std::string>)>;
+
+    Recorder(Storage& storage, const Settings& settings, const LevelIndex& levels)
+        : m_storage(storage), m_settings(settings), m_levels(levels) {}
+    ~Recorder() { stop(); }
+
+    void start() {
+        rebuild(true);
+        m_thread = std::thread([this] { loop(); });
+    }
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    void submit(Work work, Done done) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back({std::move(work), std::move(done)});
+        }
+        m_wake.notify_one();
+    }
+    std::shared_ptr<const std::string> document() {
+        std::lock_guard lock(m_docMutex);
+        return m_document;
+    }
+
+    // Inside a job: whether the player exists, from memory when we have seen them.
+    bool playerKnown(int32_t uid) {
+        if (m_knownPlayers.count(uid)) return true;
+        if (!m_storage.playerExists(uid)) return false;
+        m_pendingKnown.push_back(uid);
+        return true;
+    }
+    void playerAdded(int32_t uid) { m_pendingKnown.push_back(uid); }
+
+private:
+    struct Job {
+        Work work;
+        Done done;
+    };
+
+    void loop() {
+        for (;;) {
+            std::vector<Job> batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait_for(lock, std::chrono::milliseconds(std::max(50, m_settings.cacheMs)),
+                                [&] { return m_stopping || !m_jobs.empty(); });
+                while (!m_jobs.empty() && batch.size() < 1024) {
+                    batch.push_back(std::move(m_jobs.front()));
+                    m_jobs.pop_front();
+                }
+                if (batch.empty() && m_stopping) return;
+            }
+            if (!batch.empty()) runBatch(batch);
+            try {
+                rebuild(false);
+            } catch (const std::exception& e) {
+                std::cerr << "vessamire-stats: rebuilding the statistics: " << e.what() << "\n";
+            }
+        }
+    }
+
+    // Runs jobs in one transaction; true when it committed.
+    bool attempt(std::vector<Job>& jobs, std::vector<std::optional<std::string>>& results) {
+        m_pendingKnown.clear();
+        try {
+            m_storage.transaction([&] {
+                for (size_t i = 0; i < jobs.size(); ++i) results[i] = jobs[i].work(m_storage);
+            });
+        } catch (const std::exception& e) {
+            std::cerr << "vessamire-stats: storage: " << e.what() << "\n";
+            m_pendingKnown.clear();
+            return false;
+        }
+        m_knownPlayers.insert(m_pendingKnown.begin(), m_pendingKnown.end());
+        m_pendingKnown.clear();
+        return true;
+    }
+
+    void runBatch(std::vector<Job>& batch) {
+        std::vector<std::optional<std::string>> results(batch.size());
+        if (!attempt(batch, results)) {
+            // One bad job must not sink the others: each on its own, and a failure answered as such.
+            for (size_t i = 0; i < batch.size(); ++i) {
+                std::vector<Job> one{batch[i]};
+                std::vector<std::optional<std::string>> r(1);
+                results[i] = attempt(one, r) ? r[0] : std::nullopt;
+            }
+        }
+        for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(results[i]));
+    }
+
+    void rebuild(bool force) {
+        Clock::time_point now = Clock::now();
+        if (!force && now - m_lastCheck < std::chrono::milliseconds(m_settings.cacheMs)) return;
+        m_lastCheck = now;
+        int64_t generation = m_storage.resultsGeneration();
+        if (!force && generation == m_generation) return;
+        m_generation = generation;
+        nlohmann::json doc = nlohmann::json::object(), best = nlohmann::json::object();
+        for (const BestCount& b : m_storage.bestCounts()) {
+            if (!m_levels.find(b.level)) continue;  // a level of a pack this process did not load
+            doc[b.level][std::to_string(b.clicks)] = b.players;
+            if (!best.contains(b.level) || best[b.level].get<int32_t>() > b.clicks) best[b.level] = b.clicks;
+        }
+        doc["best"] = best;
+        auto text = std::make_shared<const std::string>(doc.dump());
+        std::lock_guard lock(m_docMutex);
+        m_document = std::move(text);
+    }
+
+    Storage& m_storage;
+    const Settings& m_settings;
+    const LevelIndex& m_levels;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+
+    std::unordered_set<int32_t> m_knownPlayers;
+    std::vector<int32_t> m_pendingKnown;
+
+    std::mutex m_docMutex;
+    std::shared_ptr<const std::string> m_document = std::make_shared<const std::string>("{\"best\":{}}");
+    int64_t m_generation = -1;
+    Clock::time_point m_lastCheck{};
+};
+
+struct StatsServer::Impl {
+    Settings settings;
+    LevelIndex levels;
+    std::unique_ptr<Storage> storage;
+    Recorder recorder;
+    asio::io_context ioc{1};
+    tcp::acceptor acceptor{ioc};
+    std::optional<asio::signal_set> signals;
+    uint16_t port = 0;
+    std::atomic<int> connections{0};
+    RateLimiter perAddress, perPlayer;
+    std::mt19937_64 random{std::random_device{}()};
+    std::atomic<bool> stopped{false};
+
+    Impl(Settings s, LevelIndex l, std::unique_ptr<Storage> st)
+        : settings(std::move(s)),
+          levels(std::move(l)),
+          storage(std::move(st)),
+          recorder(*storage, settings, levels),
+          perAddress(settings.rateAddress, 2.0 * settings.rateAddress),
+          perPlayer(settings.ratePlayer / 60.0, settings.ratePlayer) {}
+
+    void accept();
+    void handle(const http::request<http::empty_body>& req, const std::string& address,
+                std::function<void(Reply)> reply);
+    void newPlayer(const Query& q, std::function<void(Reply)> reply);
+    void report(const Query& q, const std::string& address, std::function<void(Reply)> reply);
+    void alert(const Query& q, const std::string& address, std::function<void(Reply)> reply);
+    void dashboard(std::function<void(Reply)> reply);
+    void shutdown();
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, StatsServer::Impl& server)
+        : m_stream(std::move(socket)), m_server(server), m_buffer(16384) {
+        ++m_server.connections;
+        beast::error_code ec;
+        auto remote = m_stream.socket().remote_endpoint(ec);
+        if (!ec) m_address = remote.address().to_string();
+    }
+    ~Session() { --m_server.connections; }
+
+    void start() { read(); }
+
+private:
+    void read() {
+        m_parser.emplace();
+        m_parser->header_limit(8192);
+        m_parser->body_limit(4096);
+        m_stream.expires_after(std::chrono::milliseconds(m_server.settings.timeoutMs));
+        http::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&Session::onRead, shared_from_this()));
+    }
+
+    void onRead(beast::error_code ec, size_t) {
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+            ec == asio::error::connection_reset || ec == asio::error::eof) {
+            close();
+            return;
+        }
+        if (ec) {
+            // A request we will not read to its end: say why, then hang up.
+            m_keepAlive = false;
+            http::status status = ec == http::error::header_limit ? http::status::request_header_fields_too_large
+                                  : ec == http::error::body_limit ? http::status::payload_too_large
+                                                                  : http::status::bad_request;
+            send(text(status, "bad request: " + ec.message() + "\n"));
+            return;
+        }
+        const auto& req = m_parser->get();
+        m_keepAlive = req.keep_alive();
+        m_version = req.version();
+        m_stream.expires_never();
+        auto self = shared_from_this();
+        m_server.handle(req, m_address, [self](Reply r) {
+            // Replies from the recorder thread come back to the event loop.
+            asio::post(self->m_stream.get_executor(), [self, r = std::move(r)]() mutable { self->send(std::move(r)); });
+        });
+    }
+
+    void send(Reply r) {
+        m_response = {};
+        m_response.version(m_version);
+        m_response.result(r.status);
+        m_response.set(http::field::content_type, r.type);
+        m_response.set(http::field::cache_control, "no-store");
+        if (r.page) {
+            m_response.set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+            m_response.set("X-Content-Type-Options", "nosniff");
+        } else {
+            // The browser build of the game asks from its own origin.
+            m_response.set(http::field::access_control_allow_origin, "*");
+        }
+        m_response.body() = std::move(r.body);
+        m_response.keep_alive(m_keepAlive);
+        m_response.prepare_payload();
+        m_stream.expires_after(std::chrono::milliseconds(m_server.settings.timeoutMs));
+        http::async_write(m_stream, m_response, beast::bind_front_handler(&Session::onWrite, shared_from_this()));
+    }
+
+    void onWrite(beast::error_code ec, size_t) {
+        if (ec || !m_keepAlive) {
+            close();
+            return;
+        }
+        read();
+    }
+
+    void close() {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.close();
+    }
+
+    beast::tcp_stream m_stream;
+    StatsServer::Impl& m_server;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::empty_body>> m_parser;
+    http::response<http::string_body> m_response;
+    std::string m_address;
+    bool m_keepAlive = false;
+    unsigned m_version = 11;
+};
+
+}  // namespace
+
+void StatsServer::Impl::accept() {
+    acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || stopped) return;
+        if (!ec) {
+            if (connections >= settings.maxConnections) {
+                beast::error_code ignored;
+                socket.close(ignored);
+            } else {
+                std::make_shared<Session>(std::move(socket), *this)->start();
+            }
+        } else if (ec == asio::error::no_descriptors) {
+            // Out of file descriptors: wait a moment instead of spinning.
+            auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(50));
+            timer->async_wait([this, timer](beast::error_code) { accept(); });
+            return;
+        }
+        accept();
+    });
+}
+
+void StatsServer::Impl::handle(const http::request<http::empty_body>& req, const std::string& address,
+                               std::function<void(Reply)> reply) {
+    if (req.method() != http::verb::get) {
+        reply(text(http::status::method_not_allowed, "only GET is served\n"));
+        return;
+    }
+    if (!perAddress.take(address)) {
+        reply(text(http::status::too_many_requests, "too many requests from this address; try again later\n"));
+        return;
+    }
+    std::optional<Query> q = parseTarget(std::string_view(req.target().data(), req.target().size()));
+    if (!q) {
+        reply(text(http::status::bad_request, "bad request: malformed query\n"));
+        return;
+    }
+    const std::string& root = settings.root;
+    if (q->path.compare(0, root.size(), root) != 0) {
+        reply(text(http::status::not_found, "not found\n"));
+        return;
+    }
+    std::string path = q->path.substr(root.size());
+    if (path == "get.php") {
+        const std::string* version = q->get("version");
+        if (!version || *version != "j") {
+            reply(text(http::status::bad_request, "bad request: unsupported version\n"));
+        } else if (q->get("newuser") && *q->get("newuser") == "1") {
+            newPlayer(*q, std::move(reply));
+        } else if (q->get("getbest") && *q->get("getbest") == "1") {
+            reply({http::status::ok, "application/json", *recorder.document()});
+        } else {
+            reply(text(http::status::bad_request, "bad request: ask for newuser=1 or getbest=1\n"));
+        }
+    } else if (path == "submit.php") {
+        report(*q, address, std::move(reply));
+    } else if (path == "include/alert.php") {
+        alert(*q, address, std::move(reply));
+    } else if (path.empty() || path == "index.html") {
+        dashboard(std::move(reply));
+    } else if (path == "health") {
+        reply(text(http::status::ok, "OK\n"));
+    } else {
+        reply(text(http::status::not_found, "not found\n"));
+    }
+}
+
+void StatsServer::Impl::newPlayer(const Query& q, std::function<void(Reply)> reply) {
+    const std::string* host = q.get("host");
+    std::string h = host ? *host : std::string();
+    if (h.size() > settings.maxHostLength) {
+        reply(text(http::status::bad_request, "bad request: host too long\n"));
+        return;
+    }
+    std::vector<int32_t> candidates;
+    std::uniform_int_distribution<int32_t> pick(1, INT32_MAX);
+    for (int i = 0; i < 8; ++i) candidates.push_back(pick(random));
+    recorder.submit(
+        [this, h, candidates](Storage& s) -> std::string {
+            for (int32_t uid : candidates)
+                if (s.addPlayer(uid, h, nowMs())) {
+                    recorder.playerAdded(uid);
+                    return std::to_string(uid);
+                }
+            throw StorageError("no free player id in eight tries");
+        },
+        [reply](std::optional<std::string> uid) {
+            reply(uid ? text(http::status::ok, *uid)
+                      : text(http::status::service_unavailable, "storage unavailable; try again later\n"));
+        });
+}
+
+void StatsServer::Impl::report(const Query& q, const std::string& address, std::function<void(Reply)> reply) {
+    const std::string *uid = q.get("uid"), *lvl = q.get("lvl"), *clicks = q.get("clicks"), *cogs = q.get("cogs"),
+                      *version = q.get("version");
+    Rejection rej{clipped(uid, 16), clipped(lvl, 64), clipped(clicks, 16), clipped(cogs, settings.maxCodeLength),
+                  {}, address, nowMs()};
+    std::optional<int32_t> player = uid ? parsePlayerId(*uid) : std::nullopt;
+    std::optional<int32_t> count = clicks ? parseClicks(*clicks, settings.maxClicks) : std::nullopt;
+    if (!version || *version != "j") rej.reason = "unsupported version";
+    else if (!player) rej.reason = "player id is not a positive 32-bit number";
+    else if (!lvl || !isLevelHash(*lvl)) rej.reason = "level is not 32 lower-case hexadecimal digits";
+    else if (!count) rej.reason = "clicks is not a number from 0 to " + std::to_string(settings.maxClicks);
+    else if (!cogs || !isCapitalLetters(*cogs) || cogs->size() > settings.maxCodeLength)
+        rej.reason = "cogs is not capital letters, at most " + std::to_string(settings.maxCodeLength);
+    if (!rej.reason.empty()) {
+        // Malformed: never the game's; kept for the operator, answered as an error.
+        rej.reason = "malformed: " + rej.reason;
+        std::string why = rej.reason;
+        recorder.submit(
+            [rej](Storage& s) {
+                s.addRejection(rej);
+                return std::string();
+            },
+            [reply, why](std::optional<std::string>) { reply(text(http::status::bad_request, "bad request: " + why + "\n")); });
+        return;
+    }
+    if (!perPlayer.take(*uid)) {
+        reply(text(http::status::too_many_requests, "too many reports from this player; try again later\n"));
+        return;
+    }
+    Verdict verdict = levels.verify(*lvl, *count, *cogs);
+    Report r{*player, *lvl, *count, *cogs, rej.time};
+    recorder.submit(
+        [this, r, rej, verdict](Storage& s) mutable -> std::string {
+            if (!recorder.playerKnown(r.uid)) rej.reason = "unknown player";
+            else if (!verdict.verified) rej.reason = verdict.reason;
+            if (!rej.reason.empty()) {
+                s.addRejection(rej);
+                return "rejected: " + rej.reason + "\n";
+            }
+            return s.addReport(r) ? "OK\n" : "OK (already counted)\n";
+        },
+        [reply](std::optional<std::string> result) {
+            // The game takes any reply as delivered; a rejection is an answer too, not a fault to retry.
+            reply(result ? text(http::status::ok, *result)
+                         : text(http::status::service_unavailable, "storage unavailable; try again later\n"));
+        });
+}
+
+void StatsServer::Impl::alert(const Query& q, const std::string& address, std::function<void(Reply)> reply) {
+    const std::string *message = q.get("message"), *hash = q.get("hash");
+    if (!message || !hash || message->size() > settings.maxMessageLength || hash->size() > 64) {
+        reply(text(http::status::bad_request, "bad request: message and hash are needed, within their limits\n"));
+        return;
+    }
+    Alert a{*message, *hash, md5Hex(*message + settings.alertSalt) == *hash, {}, std::nullopt, address, nowMs()};
+    readClaim(a);
+    bool ok = a.hashOk;
+    recorder.submit(
+        [a](Storage& s) {
+            s.addAlert(a);
+            return std::string();
+        },
+        [reply, ok](std::optional<std::string> stored) {
+            if (!stored) reply(text(http::status::service_unavailable, "storage unavailable; try again later\n"));
+            else if (!ok) reply(text(http::status::forbidden, "rejected: hash does not match\n"));
+            else reply(text(http::status::ok, "OK\n"));
+        });
+}
+
+void StatsServer::Impl::dashboard(std::function<void(Reply)> reply) {
+    recorder.submit(
+        [this](Storage& s) {
+            DashboardData d;
+            d.now = nowMs();
+            d.players = s.playerCount();
+            for (const BestCount& b : s.bestCounts()) d.histograms[b.level][b.clicks] = b.players;
+            for (const LevelTotals& t : s.levelTotals()) d.totals[t.level] = t;
+            d.alerts = s.recentAlerts(20);
+            d.rejections = s.recentRejections(20);
+            return renderDashboard(levels, d);
+        },
+        [reply](std::optional<std::string> page) {
+            if (!page) reply(text(http::status::service_unavailable, "storage unavailable; try again later\n"));
+            else reply({http::status::ok, "text/html; charset=utf-8", std::move(*page), true});
+        });
+}
+
+void StatsServer::Impl::shutdown() {
+    if (stopped.exchange(true)) return;
+    asio::post(ioc, [this] {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        if (signals) signals->cancel(ignored);
+        // Work already taken in is committed (and answered) before the loop ends.
+        recorder.stop();
+        ioc.poll();
+        ioc.stop();
+    });
+}
+
+StatsServer::StatsServer(Settings settings, LevelIndex levels, std::unique_ptr<Storage> storage)
+    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(levels), std::move(storage))) {}
+
+StatsServer::~StatsServer() {
+    m_impl->recorder.stop();
+}
+
+void StatsServer::listen() {
+    Impl& s = *m_impl;
+    tcp::resolver resolver(s.ioc);
+    beast::error_code ec;
+    auto results = resolver.resolve(s.settings.host, std::to_string(s.settings.port), ec);
+    if (ec || results.empty()) throw std::runtime_error("cannot resolve " + s.settings.host + ": " + ec.message());
+    tcp::endpoint endpoint = results.begin()->endpoint();
+    s.acceptor.open(endpoint.protocol(), ec);
+    if (!ec) s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) s.acceptor.bind(endpoint, ec);
+    if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) throw std::runtime_error("cannot listen on " + s.settings.host + ":" + std::to_string(s.settings.port) + ": " +
+                                     ec.message());
+    s.port = s.acceptor.local_endpoint().port();
+    s.recorder.start();
+}
+
+std::string StatsServer::address() const {
+    const std::string& h = m_impl->settings.host;
+    std::string host = h.find(':') != std::string::npos ? "[" + h + "]" : h;
+    return "http://" + host + ":" + std::to_string(m_impl->port) + "/";
+}
+
+void StatsServer::run(bool handleSignals) {
+    Impl& s = *m_impl;
+    if (handleSignals) {
+        s.signals.emplace(s.ioc, SIGINT, SIGTERM);
+        s.signals->async_wait([this](beast::error_code ec, int) {
+            if (!ec) stop();
+        });
+    }
+    s.accept();
+    s.ioc.run();
+}
+
+void StatsServer::stop() { m_impl->shutdown(); }
+
+}  // namespace vessamire::server

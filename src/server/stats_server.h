@@ -1,0 +1,36 @@
+#pragma once
+// The statistics server: HTTP on one event loop (many idle connections, no thread each), and one
+// recorder thread that owns the storage, commits work in batches and rebuilds the cached document.
+#include <memory>
+#include <string>
+
+#include "server/level_index.h"
+#include "server/settings.h"
+#include "server/storage.h"
+
+namespace vessamire::server {
+
+class StatsServer {
+public:
+    StatsServer(Settings settings, LevelIndex levels, std::unique_ptr<Storage> storage);
+    ~StatsServer();
+    StatsServer(const StatsServer&) = delete;
+    StatsServer& operator=(const StatsServer&) = delete;
+
+    // Binds the listening socket (port 0 takes a free one) and starts the recorder.
+    // Throws std::runtime_error when the address cannot be used.
+    void listen();
+    // "http://HOST:PORT/" with the port actually bound.
+    std::string address() const;
+    // Serves on the calling thread until stop(); SIGINT and SIGTERM stop it too when asked for.
+    void run(bool handleSignals = false);
+    // From any thread: stops accepting, finishes the work taken in, and makes run() return.
+    void stop();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace vessamire::server

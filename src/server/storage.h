@@ -1,0 +1,89 @@
+#pragma once
+// Where the server keeps players, reports, rejections and alerts. One small interface with two
+// engines behind it (SQLite, PostgreSQL); the server uses it from one thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vessamire::server {
+
+class StorageError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Report {
+    int32_t uid = 0;
+    std::string level;
+    int32_t clicks = 0;
+    std::string cogs;
+    int64_t time = 0;  // ms since the epoch
+};
+
+// A report that did not count. Values are kept as received (clipped to their limits).
+struct Rejection {
+    std::string uid, level, clicks, cogs;
+    std::string reason;
+    std::string address;
+    int64_t time = 0;
+};
+
+struct Alert {
+    std::string message;
+    std::string hash;
+    bool hashOk = false;
+    std::string level;           // the hash the message names, when it names one
+    std::optional<int32_t> clicks;  // the count it claims
+    std::string address;
+    int64_t time = 0;
+};
+
+// One bar of a histogram: `players` players whose best for `level` is `clicks`.
+struct BestCount {
+    std::string level;
+    int32_t clicks = 0;
+    int64_t players = 0;
+};
+
+struct LevelTotals {
+    std::string level;
+    int64_t verified = 0;  // distinct verified reports
+    int64_t rejected = 0;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    // Runs `work` in one transaction, committed durably before this returns; rolled back if it throws.
+    virtual void transaction(const std::function<void()>& work) = 0;
+
+    // False when the id is taken.
+    virtual bool addPlayer(int32_t uid, const std::string& host, int64_t time) = 0;
+    virtual bool playerExists(int32_t uid) = 0;
+    // False when the same player already reported the same solution of the same level.
+    virtual bool addReport(const Report& report) = 0;
+    virtual void addRejection(const Rejection& rejection) = 0;
+    virtual void addAlert(const Alert& alert) = 0;
+
+    // A number that changes whenever a transaction changed what the statistics show (any process).
+    virtual int64_t resultsGeneration() = 0;
+    // Each player counted once per level, at their best count.
+    virtual std::vector<BestCount> bestCounts() = 0;
+    virtual std::vector<LevelTotals> levelTotals() = 0;
+    virtual int64_t playerCount() = 0;
+    virtual std::vector<Rejection> recentRejections(int limit) = 0;
+    virtual std::vector<Alert> recentAlerts(int limit) = 0;
+};
+
+// "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is a SQLite file path.
+// Creates or migrates the schema. Throws StorageError.
+std::unique_ptr<Storage> openStorage(const std::string& where);
+
+std::unique_ptr<Storage> openSqlite(const std::string& path);
+std::unique_ptr<Storage> openPostgres(const std::string& url);
+
+}  // namespace vessamire::server

@@ -284,7 +284,7 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, StatsServer::Impl& server)
-        : m_stream(std::move(socket)), m_server(server), m_buffer(16384) {
+        : m_stream(std::move(socket)), m_server(server), m_buffer(32768) {
         ++m_server.connections;
         beast::error_code ec;
         auto remote = m_stream.socket().remote_endpoint(ec);
@@ -297,7 +297,7 @@ public:
 private:
     void read() {
         m_parser.emplace();
-        m_parser->header_limit(8192);
+        m_parser->header_limit(16384);  // room for the longest solution code in the target
         m_parser->body_limit(4096);
         m_stream.expires_after(std::chrono::milliseconds(m_server.settings.timeoutMs));
         http::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&Session::onRead, shared_from_this()));

@@ -1,0 +1,70 @@
+#include "server/query.h"
+
+#include <gtest/gtest.h>
+
+namespace vessamire::server {
+namespace {
+
+TEST(Query, UnescapesTheGamesEscaping) {
+    struct Case {
+        const char* in;
+        std::optional<std::string> out;
+    } cases[] = {
+        {"Acme%20--%20Linux", "Acme -- Linux"},
+        {"a+b@c*_-./", "a+b@c*_-./"},  // a plus sign is a plus sign
+        {"%E9t%E9", "\xC3\xA9t\xC3\xA9"},  // below 256: the character of that code
+        {"%u2665", "\xE2\x99\xA5"},
+        {"%uD83D%uDC96", "\xF0\x9F\x92\x96"},  // a surrogate pair is one character
+        {"%", std::nullopt},
+        {"%4", std::nullopt},
+        {"%G0", std::nullopt},
+        {"%u12", std::nullopt},
+        {"%uD83D", std::nullopt},
+        {"%uDC96", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(unescapeValue(c.in), c.out) << c.in;
+}
+
+TEST(Query, EscapingRoundTrips) {
+    for (std::string s : {"Completed normal level 3 (abc) in 7 clicks (prev best: 8)", "caf\xC3\xA9 \xE2\x99\xA5",
+                          "\xF0\x9F\x92\x96", "http://example.org/game/?a=1&b=2"}) {
+        std::string e = escapeValue(s);
+        EXPECT_EQ(e.find_first_of(" &=?:"), std::string::npos) << e;
+        EXPECT_EQ(unescapeValue(e), s);
+    }
+    EXPECT_EQ(escapeValue("a b\xC3\xA9\xE2\x99\xA5"), "a%20b%E9%u2665");
+}
+
+TEST(Query, ParsesTargetsAndRefusesRepeatedNames) {
+    auto q = parseTarget("/stats/get.php?newuser=1&version=j&host=A%20B");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->path, "/stats/get.php");
+    EXPECT_EQ(*q->get("host"), "A B");
+    EXPECT_EQ(q->get("missing"), nullptr);
+    EXPECT_FALSE(parseTarget("/submit.php?uid=1&uid=2"));
+    EXPECT_FALSE(parseTarget("/submit.php?uid=%zz"));
+    ASSERT_TRUE(parseTarget("/"));
+    EXPECT_TRUE(parseTarget("/")->params.empty());
+}
+
+TEST(Query, ValidatesReportValues) {
+    EXPECT_TRUE(isLevelHash("0123456789abcdef0123456789abcdef"));
+    for (const char* bad : {"", "0123456789ABCDEF0123456789abcdef", "0123456789abcdef0123456789abcde",
+                            "0123456789abcdef0123456789abcdefa", "0123456789abcdeg0123456789abcdef"})
+        EXPECT_FALSE(isLevelHash(bad)) << bad;
+
+    EXPECT_EQ(parsePlayerId("2147483647"), 2147483647);
+    EXPECT_EQ(parsePlayerId("17"), 17);
+    for (const char* bad : {"", "0", "012", "-5", "2147483648", "12a", "99999999999"})
+        EXPECT_FALSE(parsePlayerId(bad)) << bad;
+
+    EXPECT_EQ(parseClicks("0", 100), 0);
+    EXPECT_EQ(parseClicks("100", 100), 100);
+    for (const char* bad : {"", "101", "-1", "01", "1.5", "1e3"}) EXPECT_FALSE(parseClicks(bad, 100)) << bad;
+
+    EXPECT_TRUE(isCapitalLetters("ADABCBCOBOBECOB"));
+    EXPECT_FALSE(isCapitalLetters("ADAb"));
+}
+
+}  // namespace
+}  // namespace vessamire::server

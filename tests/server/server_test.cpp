@@ -1,0 +1,248 @@
+// The server over real HTTP, on both storage engines: the game's queries, the replay check,
+// forged and malformed reports, alerts, limits, the dashboard.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "leveldata/md5.h"
+#include "server/query.h"
+#include "server_support.h"
+
+namespace vessamire::server::testing {
+namespace {
+
+using json = nlohmann::json;
+
+class ServerTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            std::string why;
+            bool missing = false;
+            PostgresCluster* pg = PostgresCluster::get(why, missing);
+            if (missing) GTEST_SKIP() << "PostgreSQL tests skipped: " << why;
+            ASSERT_TRUE(pg) << why;
+            m_db = pg->freshDatabase();
+        } else {
+            m_db = m_dir.file("stats.db");
+        }
+    }
+    Settings quick() const {
+        Settings s;
+        s.cacheMs = 0;  // every change shows in the next download
+        s.rateAddress = 0;
+        s.ratePlayer = 0;
+        return s;
+    }
+    std::unique_ptr<RunningServer> start(Settings s) { return std::make_unique<RunningServer>(s, m_pack.pack, m_db); }
+    std::unique_ptr<RunningServer> start() { return start(quick()); }
+
+    std::string newPlayer(const RunningServer& server) {
+        HttpReply r = server.get("/get.php?newuser=1&version=j&host=Test%20--%20Linux");
+        EXPECT_EQ(r.status, 200);
+        return r.body;
+    }
+    std::string submit(const std::string& uid, const std::string& lvl, int clicks, const std::string& cogs) {
+        return "/submit.php?uid=" + uid + "&lvl=" + lvl + "&clicks=" + std::to_string(clicks) + "&cogs=" + cogs +
+               "&version=j";
+    }
+    json document(const RunningServer& server) {
+        HttpReply r = server.get("/get.php?getbest=1&version=j");
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.type, "application/json");
+        return json::parse(r.body);
+    }
+    std::vector<Rejection> rejections() { return openStorage(m_db)->recentRejections(100); }
+
+    vessamire::testing::TempDir m_dir;
+    std::string m_db;
+    TestPack m_pack;
+};
+
+TEST_P(ServerTest, IdDownloadReportAndBestAsTheGameSeesThem) {
+    auto server = start();
+    std::string uid = newPlayer(*server);
+    ASSERT_TRUE(parsePlayerId(uid)) << uid;
+    EXPECT_NE(newPlayer(*server), uid);
+    EXPECT_EQ(document(*server), json::parse(R"({"best":{}})"));
+
+    const std::string lvl = m_pack.hash(0);
+    HttpReply r = server->get(submit(uid, lvl, 3, m_pack.code({m_pack.a, m_pack.b, m_pack.b})));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "OK\n");
+    json doc = document(*server);
+    EXPECT_EQ(doc[lvl], json::parse(R"({"3":1})"));
+    EXPECT_EQ(doc["best"][lvl], 3);
+}
+
+TEST_P(ServerTest, EachPlayerCountsOncePerLevelAtTheirBest) {
+    auto server = start();
+    std::string p1 = newPlayer(*server), p2 = newPlayer(*server);
+    const std::string lvl = m_pack.hash(0);
+    const std::string seven = m_pack.code({m_pack.a, m_pack.a, m_pack.a, m_pack.a, m_pack.a, m_pack.b, m_pack.b});
+    const std::string three = m_pack.code({m_pack.a, m_pack.b, m_pack.b});
+    EXPECT_EQ(server->get(submit(p1, lvl, 7, seven)).body, "OK\n");
+    EXPECT_EQ(server->get(submit(p1, lvl, 7, seven)).body, "OK (already counted)\n");
+    EXPECT_EQ(server->get(submit(p2, lvl, 7, seven)).body, "OK\n");
+    EXPECT_EQ(document(*server)[lvl], json::parse(R"({"7":2})"));
+
+    EXPECT_EQ(server->get(submit(p1, lvl, 3, three)).body, "OK\n");
+    json doc = document(*server);
+    EXPECT_EQ(doc[lvl], json::parse(R"({"3":1,"7":1})"));
+    EXPECT_EQ(doc["best"][lvl], 3);
+    // A worse result later does not undo a better one.
+    EXPECT_EQ(server->get(submit(p1, lvl, 7, seven)).body, "OK (already counted)\n");
+    EXPECT_EQ(document(*server)[lvl], json::parse(R"({"3":1,"7":1})"));
+
+    auto totals = openStorage(m_db)->levelTotals();
+    ASSERT_EQ(totals.size(), 1u);
+    EXPECT_EQ(totals[0].verified, 3);  // the repeats are not counted
+}
+
+TEST_P(ServerTest, ForgedMalformedAndOversizedReportsNeverReachTheStatistics) {
+    auto server = start();
+    std::string uid = newPlayer(*server);
+    const std::string lvl = m_pack.hash(0);
+    const std::string good = m_pack.code({m_pack.a, m_pack.b, m_pack.b});
+    std::string wrapped = Secret2::encodeSolution(std::vector<CogPosition>(700, m_pack.a));
+    struct Case {
+        std::string target;
+        int status;
+        std::string reply;  // the start of it
+    } cases[] = {
+        {submit("12345", lvl, 3, good), 200, "rejected: unknown player"},
+        {submit(uid, md5Hex("no such level"), 3, good), 200, "rejected: unknown level"},
+        {submit(uid, lvl, 2, good), 200, "rejected: code holds 3 clicks, report says 2"},
+        {submit(uid, lvl, 1, m_pack.code({m_pack.a})), 200, "rejected: hearts not all upright"},
+        {submit(uid, lvl, 4, m_pack.code({m_pack.a, m_pack.b, m_pack.b, m_pack.a})), 200, "rejected: solved after 3"},
+        {submit(uid, lvl, 3, m_pack.code({m_pack.a, m_pack.b, CogPosition{48, 48}})), 200, "rejected: click 3 at (48, 48)"},
+        {submit(uid, lvl, 3, "ADABCBCOBOBECO"), 200, "rejected: malformed code"},
+        {submit(uid, lvl, 700, wrapped), 200, "rejected: unverifiable code"},
+        {submit(uid, m_pack.hash(1), 1, m_pack.code({m_pack.a})), 200, "rejected: level has hearts of random"},
+        {submit(uid, m_pack.hash(2), 0, "AAAA"), 200, "rejected: the end game"},
+        {submit(uid, lvl, 3, good).replace(0, 16, "/submit.php?uid=0"), 400, "bad request: malformed: player id"},
+        {submit("x1", lvl, 3, good), 400, "bad request: malformed: player id"},
+        {submit(uid, "ABCDEF0123456789abcdef0123456789", 3, good), 400, "bad request: malformed: level"},
+        {submit(uid, lvl, -3, good), 400, "bad request: malformed: clicks"},
+        {submit(uid, lvl, 3, "adabcbcobobecob"), 400, "bad request: malformed: cogs"},
+        {submit(uid, lvl, 3, good + escapeValue("'; DROP TABLE reports; --")), 400, "bad request: malformed: cogs"},
+        {submit(uid, lvl, 3, std::string(8193, 'A')), 400, "bad request: malformed: cogs"},
+        {"/submit.php?uid=" + uid + "&lvl=" + lvl + "&clicks=3&cogs=" + good, 400, "bad request: malformed: unsupported"},
+        {submit(uid, lvl, 3, good) + "&uid=" + uid, 400, "bad request: malformed query"},
+        {"/submit.php?uid=%ZZ", 400, "bad request: malformed query"},
+        {"/get.php?newuser=1&version=k", 400, "bad request: unsupported version"},
+        {"/get.php?version=j", 400, "bad request: ask for"},
+        {"/nothing.php", 404, "not found"},
+        {"/get.php?newuser=1&version=j&host=" + std::string(600, 'h'), 400, "bad request: host too long"},
+        {"/?" + std::string(17000, 'q'), 431, "bad request"},
+    };
+    for (const Case& c : cases) {
+        HttpReply r = server->get(c.target);
+        EXPECT_EQ(r.status, c.status) << c.target.substr(0, 120);
+        EXPECT_EQ(r.body.substr(0, c.reply.size()), c.reply) << c.target.substr(0, 120);
+    }
+    EXPECT_EQ(document(*server), json::parse(R"({"best":{}})"));
+    EXPECT_EQ(httpGet(server->port, "/get.php?getbest=1&version=j", "POST").status, 405);
+
+    // Every rejected report is kept with its reason; the newest first.
+    std::vector<Rejection> kept = rejections();
+    ASSERT_EQ(kept.size(), 18u);
+    EXPECT_EQ(kept.back().reason, "unknown player");
+    EXPECT_EQ(kept.back().uid, "12345");
+    EXPECT_EQ(kept.front().reason, "malformed: unsupported version");
+    EXPECT_EQ(kept[1].cogs.size(), 8192u);  // clipped to the limit
+}
+
+TEST_P(ServerTest, AlertsAreCheckedAgainstTheSharedConstantAndTheirClaims) {
+    auto server = start();
+    const std::string lvl = m_pack.hash(0);
+    std::string claim = "Completed test level 0 (" + lvl + ") in 3 clicks (prev best: 4)";
+    std::string hash = md5Hex(claim + kDefaultAlertSalt);
+    HttpReply r = server->get("/include/alert.php?message=" + escapeValue(claim) + "&hash=" + hash);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(server->get("/include/alert.php?message=" + escapeValue(claim) + "&hash=" + md5Hex(claim)).status, 403);
+    EXPECT_EQ(server->get("/include/alert.php?message=x").status, 400);
+
+    std::vector<Alert> alerts = openStorage(m_db)->recentAlerts(10);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_FALSE(alerts[0].hashOk);
+    EXPECT_TRUE(alerts[1].hashOk);
+    EXPECT_EQ(alerts[1].message, claim);
+    EXPECT_EQ(alerts[1].level, lvl);
+    EXPECT_EQ(alerts[1].clicks, 3);
+
+    EXPECT_NE(server->get("/").body.find("not backed"), std::string::npos);
+    std::string uid = newPlayer(*server);
+    server->get(submit(uid, lvl, 3, m_pack.code({m_pack.a, m_pack.b, m_pack.b})));
+    EXPECT_NE(server->get("/").body.find("backed by a verified report"), std::string::npos);
+}
+
+TEST_P(ServerTest, DashboardShowsLevelsHistogramsAndEscapedRejections) {
+    auto server = start();
+    std::string uid = newPlayer(*server);
+    server->get(submit(uid, m_pack.hash(0), 3, m_pack.code({m_pack.a, m_pack.b, m_pack.b})));
+    server->get("/include/alert.php?message=%3Cscript%3Ealert(1)%3C/script%3E&hash=00");
+    HttpReply page = server->get("/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.type, "text/html; charset=utf-8");
+    EXPECT_NE(page.body.find("<svg"), std::string::npos);
+    EXPECT_NE(page.body.find("3 clicks: 1 players"), std::string::npos);
+    EXPECT_NE(page.body.find("test 2"), std::string::npos);
+    EXPECT_EQ(page.body.find("<script>"), std::string::npos);
+    EXPECT_NE(page.body.find("&lt;script&gt;"), std::string::npos);
+}
+
+TEST_P(ServerTest, RateLimitsPerAddressAndPerPlayer) {
+    Settings s = quick();
+    s.ratePlayer = 2;
+    {
+        auto server = start(s);
+        std::string uid = newPlayer(*server);
+        std::string t = submit(uid, m_pack.hash(0), 3, m_pack.code({m_pack.a, m_pack.b, m_pack.b}));
+        EXPECT_EQ(server->get(t).status, 200);
+        EXPECT_EQ(server->get(t).status, 200);
+        HttpReply r = server->get(t);
+        EXPECT_EQ(r.status, 429);
+        EXPECT_EQ(r.body, "too many reports from this player; try again later\n");
+        EXPECT_EQ(server->get(submit(newPlayer(*server), m_pack.hash(0), 3, "AAAA")).status, 200);
+    }
+    s.ratePlayer = 0;
+    s.rateAddress = 1;  // a burst of two
+    auto server = start(s);
+    EXPECT_EQ(server->get("/health").status, 200);
+    EXPECT_EQ(server->get("/health").status, 200);
+    EXPECT_EQ(server->get("/health").status, 429);
+}
+
+TEST_P(ServerTest, PlayersAndResultsOutliveARestart) {
+    std::string uid;
+    const std::string lvl = m_pack.hash(0);
+    {
+        auto server = start();
+        uid = newPlayer(*server);
+        EXPECT_EQ(server->get(submit(uid, lvl, 3, m_pack.code({m_pack.a, m_pack.b, m_pack.b}))).body, "OK\n");
+    }
+    auto server = start();
+    EXPECT_EQ(document(*server)[lvl], json::parse(R"({"3":1})"));
+    std::string seven = m_pack.code({m_pack.a, m_pack.a, m_pack.a, m_pack.a, m_pack.a, m_pack.b, m_pack.b});
+    EXPECT_EQ(server->get(submit(uid, lvl, 7, seven)).body, "OK\n");
+}
+
+TEST_P(ServerTest, DocumentIsRebuiltAtMostOncePerInterval) {
+    Settings s = quick();
+    s.cacheMs = 3600000;
+    auto server = start(s);
+    std::string uid = newPlayer(*server);
+    EXPECT_EQ(server->get(submit(uid, m_pack.hash(0), 3, m_pack.code({m_pack.a, m_pack.b, m_pack.b}))).body, "OK\n");
+    // Within the hour the cached document stands; the restart builds it afresh.
+    EXPECT_EQ(document(*server), json::parse(R"({"best":{}})"));
+    server.reset();
+    server = start(s);
+    EXPECT_EQ(document(*server)["best"][m_pack.hash(0)], 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, ServerTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace vessamire::server::testing

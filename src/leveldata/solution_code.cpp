@@ -39,7 +39,8 @@ std::string Secret2::encodeInt(int64_t value, int letters) {
 }
 
 std::string Secret2::encodeSolution(std::span<const CogPosition> clicks) {
-    std::string code = "A" + encodeInt(static_cast<int64_t>(clicks.size()), 2);
+    std::string code = "A";
+    code += encodeInt(static_cast<int64_t>(clicks.size()), 2);
     std::map<std::string, int64_t> indexOf;
     int64_t distinct = 0;
     std::string positions;

@@ -185,7 +185,8 @@ private:
     Result run(const char* sql, const Params& params) {
         auto it = m_prepared.find(sql);
         if (it == m_prepared.end()) {
-            std::string name = "s" + std::to_string(m_prepared.size());
+            std::string name = "s";
+            name += std::to_string(m_prepared.size());
             Result p(PQprepare(m_conn, name.c_str(), sql, static_cast<int>(params.values.size()), nullptr));
             if (PQresultStatus(p.get()) != PGRES_COMMAND_OK)
                 throw StorageError(std::string("postgresql prepare: ") + PQerrorMessage(m_conn));

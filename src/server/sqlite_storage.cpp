@@ -1,6 +1,10 @@
 // SQLite: one file in WAL mode, every statement prepared once and bound, commits synchronous.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "server/storage.h"
@@ -98,14 +102,24 @@ public:
             exec("PRAGMA journal_mode=WAL");
             exec("PRAGMA synchronous=FULL");
             exec("PRAGMA foreign_keys=ON");
+            // Checkpoints run on their own connection so that no commit waits for one.
+            exec("PRAGMA wal_autocheckpoint=0");
+            exec("PRAGMA journal_size_limit=67108864");
             migrate();
         } catch (...) {
             m_statements.clear();
             sqlite3_close(m_db);
             throw;
         }
+        m_checkpointer = std::thread([this, path] { checkpoints(path); });
     }
     ~SqliteStorage() override {
+        {
+            std::lock_guard lock(m_checkpointMutex);
+            m_closing = true;
+        }
+        m_checkpointWake.notify_one();
+        m_checkpointer.join();
         m_statements.clear();
         sqlite3_close(m_db);
     }
@@ -121,6 +135,15 @@ public:
             exec("ROLLBACK");
             throw;
         }
+    }
+
+    // The background checkpoints have copied most of the log; finishing here, with no transaction
+    // of ours open, lets the next commit start the log over instead of growing it for ever.
+    void upkeep() override {
+        auto now = std::chrono::steady_clock::now();
+        if (now - m_lastCheckpoint < std::chrono::seconds(1)) return;
+        m_lastCheckpoint = now;
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
     bool addPlayer(int32_t uid, const std::string& host, int64_t time) override {
@@ -247,7 +270,29 @@ private:
         }
     }
 
+    // Copies the log into the database now and then without blocking the writer (a passive
+    // checkpoint); the log starts over once everything in it is in the database.
+    void checkpoints(const std::string& path) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return;
+        }
+        sqlite3_busy_timeout(db, 1000);
+        // A connection sees the log only once it has read the database.
+        sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+        std::unique_lock lock(m_checkpointMutex);
+        while (!m_checkpointWake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_closing; }))
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
     sqlite3* m_db = nullptr;
+    std::chrono::steady_clock::time_point m_lastCheckpoint{};
+    std::thread m_checkpointer;
+    std::mutex m_checkpointMutex;
+    std::condition_variable m_checkpointWake;
+    bool m_closing = false;
     std::unordered_map<const char*, std::unique_ptr<Statement>> m_statements;
     bool m_changed = false;
 };

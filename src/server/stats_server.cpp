@@ -173,6 +173,7 @@ private:
             }
             if (!batch.empty()) runBatch(batch);
             try {
+                m_storage.upkeep();
                 rebuild(false);
             } catch (const std::exception& e) {
                 std::cerr << "vessamire-stats: rebuilding the statistics: " << e.what() << "\n";
@@ -274,6 +275,9 @@ struct StatsServer::Impl {
                 std::function<void(Reply)> reply);
     void newPlayer(const Query& q, std::function<void(Reply)> reply);
     void report(const Query& q, const std::string& address, std::function<void(Reply)> reply);
+    // Empty when the report's values are well formed, else what is wrong.
+    std::string malformedReport(const std::string* version, std::optional<int32_t> player, const std::string* lvl,
+                                std::optional<int32_t> count, const std::string* cogs) const;
     void alert(const Query& q, const std::string& address, std::function<void(Reply)> reply);
     void dashboard(std::function<void(Reply)> reply);
     void shutdown();
@@ -465,19 +469,26 @@ void StatsServer::Impl::newPlayer(const Query& q, std::function<void(Reply)> rep
         });
 }
 
+std::string StatsServer::Impl::malformedReport(const std::string* version, std::optional<int32_t> player,
+                                               const std::string* lvl, std::optional<int32_t> count,
+                                               const std::string* cogs) const {
+    if (!version || *version != "j") return "unsupported version";
+    if (!player) return "player id is not a positive 32-bit number";
+    if (!lvl || !isLevelHash(*lvl)) return "level is not 32 lower-case hexadecimal digits";
+    if (!count) return "clicks is not a number from 0 to " + std::to_string(settings.maxClicks);
+    if (!cogs || !isCapitalLetters(*cogs) || cogs->size() > settings.maxCodeLength)
+        return "cogs is not capital letters, at most " + std::to_string(settings.maxCodeLength);
+    return {};
+}
+
 void StatsServer::Impl::report(const Query& q, const std::string& address, std::function<void(Reply)> reply) {
     const std::string *uid = q.get("uid"), *lvl = q.get("lvl"), *clicks = q.get("clicks"), *cogs = q.get("cogs"),
                       *version = q.get("version");
     Rejection rej{clipped(uid, 16), clipped(lvl, 64), clipped(clicks, 16), clipped(cogs, settings.maxCodeLength),
                   {}, address, nowMs()};
-    std::optional<int32_t> player = uid ? parsePlayerId(*uid) : std::nullopt;
-    std::optional<int32_t> count = clicks ? parseClicks(*clicks, settings.maxClicks) : std::nullopt;
-    if (!version || *version != "j") rej.reason = "unsupported version";
-    else if (!player) rej.reason = "player id is not a positive 32-bit number";
-    else if (!lvl || !isLevelHash(*lvl)) rej.reason = "level is not 32 lower-case hexadecimal digits";
-    else if (!count) rej.reason = "clicks is not a number from 0 to " + std::to_string(settings.maxClicks);
-    else if (!cogs || !isCapitalLetters(*cogs) || cogs->size() > settings.maxCodeLength)
-        rej.reason = "cogs is not capital letters, at most " + std::to_string(settings.maxCodeLength);
+    const std::optional<int32_t> player = uid ? parsePlayerId(*uid) : std::nullopt;
+    const std::optional<int32_t> count = clicks ? parseClicks(*clicks, settings.maxClicks) : std::nullopt;
+    rej.reason = malformedReport(version, player, lvl, count, cogs);
     if (!rej.reason.empty()) {
         // Malformed: never the game's; kept for the operator, answered as an error.
         rej.reason = "malformed: " + rej.reason;
@@ -494,8 +505,8 @@ void StatsServer::Impl::report(const Query& q, const std::string& address, std::
         reply(text(http::status::too_many_requests, "too many reports from this player; try again later\n"));
         return;
     }
-    Verdict verdict = levels.verify(*lvl, *count, *cogs);
-    Report r{*player, *lvl, *count, *cogs, rej.time};
+    Verdict verdict = levels.verify(*lvl, count.value_or(0), *cogs);
+    Report r{player.value_or(0), *lvl, count.value_or(0), *cogs, rej.time};
     recorder.submit(
         [this, r, rej, verdict](Storage& s) mutable -> std::string {
             if (!recorder.playerKnown(r.uid)) rej.reason = "unknown player";

@@ -60,6 +60,8 @@ public:
 
     // Runs `work` in one transaction, committed durably before this returns; rolled back if it throws.
     virtual void transaction(const std::function<void()>& work) = 0;
+    // Called between transactions, for upkeep that must not run inside one.
+    virtual void upkeep() {}
 
     // False when the id is taken.
     virtual bool addPlayer(int32_t uid, const std::string& host, int64_t time) = 0;

@@ -1,12 +1,14 @@
 // A load generator for vessamire-stats: N keep-alive connections, each sending its next request as
 // soon as the last was answered, for a fixed time. Prints requests a second and latency percentiles.
 //
-//   stats_load --port P --mode static|download|report [--connections 100] [--seconds 10]
+//   stats_load --port P --mode static|download|report|sample [--connections 100] [--seconds 10]
 //              [--players 20000] [--acked FILE]
 //
 // "report" makes its players first, then sends distinct verified reports of the shipped pack's
 // first levels (the solver's solutions); with --acked every report that got a reply is written to
-// FILE as "uid level cogs" (the kill test checks them against the database).
+// FILE as "uid level cogs" (the kill test checks them against the database). "sample" makes a small
+// realistic history for looking at the dashboard: players dropping off level by level, detours of
+// four extra clicks, a few forged reports and a record alert.
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -48,6 +50,7 @@ struct Options {
 struct Solution {
     std::string level, code;
     int clicks;
+    std::vector<vessamire::CogPosition> positions;
 };
 
 struct Shared {
@@ -155,8 +158,43 @@ void makeSolutions(Shared& sh) {
         vessamire::SolveResult r = vessamire::solve(board);
         std::vector<vessamire::CogPosition> clicks;
         for (int cog : r.solution) clicks.push_back({board.cogs()[cog].x, board.cogs()[cog].y});
-        sh.solutions.push_back({pack.md5[i], vessamire::Secret2::encodeSolution(clicks), r.clicks});
+        sh.solutions.push_back({pack.md5[i], vessamire::Secret2::encodeSolution(clicks), r.clicks, clicks});
     }
+}
+
+std::string getOne(uint16_t port, const std::string& target) {
+    asio::io_context ioc;
+    beast::tcp_stream s(ioc);
+    s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    http::request<http::empty_body> req{http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    http::write(s, req);
+    beast::flat_buffer b;
+    http::response<http::string_body> res;
+    http::read(s, b, res);
+    return res.body();
+}
+
+void sample(Shared& sh) {
+    const uint16_t port = sh.opt.port;
+    for (size_t i = 0; i < sh.solutions.size(); ++i) {
+        const Solution& s = sh.solutions[i];
+        int players = std::max(3, sh.opt.players - 3 * static_cast<int>(i));
+        for (int p = 0; p < players; ++p) {
+            // Some players take detours: a cog turned four more times ends where it began.
+            int detours = p % 5 == 0 ? 2 : p % 3 == 0 ? 1 : 0;
+            std::vector<vessamire::CogPosition> clicks;
+            for (int d = 0; d < 4 * detours; ++d) clicks.push_back(s.positions.back());
+            clicks.insert(clicks.end(), s.positions.begin(), s.positions.end());
+            getOne(port, "/submit.php?uid=" + sh.uids[static_cast<size_t>(p)] + "&lvl=" + s.level + "&clicks=" +
+                             std::to_string(clicks.size()) + "&cogs=" + vessamire::Secret2::encodeSolution(clicks) +
+                             "&version=j");
+        }
+        if (i % 4 == 1)  // a forged count
+            getOne(port, "/submit.php?uid=" + sh.uids[0] + "&lvl=" + s.level + "&clicks=" + std::to_string(s.clicks - 1) +
+                             "&cogs=" + s.code + "&version=j");
+    }
+    getOne(port, "/submit.php?uid=123&lvl=" + sh.solutions[0].level + "&clicks=1&cogs=AAAA&version=j");
 }
 
 }  // namespace
@@ -177,14 +215,19 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!o.port || (o.mode != "static" && o.mode != "download" && o.mode != "report")) {
-        std::cerr << "usage: stats_load --port P --mode static|download|report [--connections N] [--seconds S]\n";
+    if (!o.port || (o.mode != "static" && o.mode != "download" && o.mode != "report" && o.mode != "sample")) {
+        std::cerr << "usage: stats_load --port P --mode static|download|report|sample [--connections N] [--seconds S]\n";
         return 2;
     }
-    if (o.mode == "report") {
+    if (o.mode == "report" || o.mode == "sample") {
         makeSolutions(sh);
         makePlayers(sh);
     }
+    if (o.mode == "sample") {
+        sample(sh);
+        return 0;
+    }
+    std::cerr << "stats_load: sending" << std::endl;
     asio::io_context ioc{1};
     tcp::endpoint at(asio::ip::make_address("127.0.0.1"), o.port);
     Clock::time_point start = Clock::now();

@@ -22,6 +22,8 @@ std::string timeText(int64_t ms) {
 }
 
 std::string clip(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(0, n) + "\xE2\x80\xA6"; }
+// A player's id is what their reports carry: the page shows only enough of it to tell players apart.
+std::string maskedPlayer(const std::string& uid) { return uid.size() <= 4 ? uid : uid.substr(0, 4) + "\xE2\x80\xA6"; }
 }  // namespace
 
 std::string htmlEscape(std::string_view text) {
@@ -45,17 +47,15 @@ std::string htmlEscape(std::string_view text) {
 
 std::string histogramSvg(const std::map<int32_t, int64_t>& bars, int32_t proven) {
     const int width = 240, height = 64, base = 52;
-    if (bars.empty())
-        return "<svg class=\"hist\" width=\"240\" height=\"64\" role=\"img\" aria-label=\"no results\">"
-               "<text x=\"120\" y=\"36\" text-anchor=\"middle\" fill=\"" + std::string(kGrey) +
-               "\" font-size=\"11\">no verified results</text></svg>";
+    if (bars.empty()) return "<span class=\"muted\">no verified results</span>";
     int32_t lo = bars.begin()->first, hi = bars.rbegin()->first;
     // A long tail of outliers would squash the bars; show at most 40 counts from the best.
     hi = std::min(hi, lo + 39);
     int64_t top = 1;
     for (const auto& [clicks, players] : bars) top = std::max(top, players);
     const int n = hi - lo + 1;
-    const double slot = static_cast<double>(width - 8) / n;
+    // Few bars stay bar-shaped instead of filling the picture.
+    const double slot = std::min(20.0, static_cast<double>(width - 8) / n);
     std::string svg = "<svg class=\"hist\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
                       "\" role=\"img\" aria-label=\"histogram\">";
     svg += "<line x1=\"4\" y1=\"" + std::to_string(base) + ".5\" x2=\"" + std::to_string(width - 4) + "\" y2=\"" +
@@ -72,11 +72,15 @@ std::string histogramSvg(const std::map<int32_t, int64_t>& bars, int32_t proven)
                       x + 1, base - h, std::max(1.0, slot - 2), h, colour, clicks, static_cast<long long>(players));
         svg += buf;
     }
-    std::snprintf(buf, sizeof buf,
-                  "<text x=\"4\" y=\"63\" fill=\"%s\" font-size=\"10\">%d</text>"
-                  "<text x=\"%d\" y=\"63\" text-anchor=\"end\" fill=\"%s\" font-size=\"10\">%d</text>",
-                  kGrey, lo, width - 4, kGrey, hi);
+    // The counts at both ends of the axis (one when there is only one).
+    std::snprintf(buf, sizeof buf, "<text x=\"4\" y=\"63\" fill=\"%s\" font-size=\"10\">%d</text>", kGrey, lo);
     svg += buf;
+    if (hi > lo) {
+        std::snprintf(buf, sizeof buf,
+                      "<text x=\"%d\" y=\"63\" text-anchor=\"end\" fill=\"%s\" font-size=\"10\">%d</text>",
+                      static_cast<int>(4 + slot * n), kGrey, hi);
+        svg += buf;
+    }
     return svg + "</svg>";
 }
 
@@ -91,7 +95,7 @@ std::string renderDashboard(const LevelIndex& levels, const DashboardData& data)
          "table{border-collapse:collapse}td,th{padding:4px 10px;text-align:left;vertical-align:middle;"
          "border-bottom:1px solid #333}th{color:" + kGrey + ";font-weight:normal}"
          ".num{text-align:right;font-variant-numeric:tabular-nums}.ok{color:#7c7}.bad{color:" + kPink + "}"
-         ".muted{color:" + kGrey + "}code{font-size:12px}.hist{display:block}";
+         ".muted{color:" + kGrey + "}code{font-size:12px}.hist{display:block}.t{white-space:nowrap}";
     h += "</style></head><body>";
     h += "<h1>Vessamire statistics</h1><p class=\"muted\">" + std::to_string(data.players) + " players &middot; " +
          "as of " + timeText(data.now) + " UTC &middot; pink bars reach the proven best</p>";
@@ -131,7 +135,7 @@ std::string renderDashboard(const LevelIndex& levels, const DashboardData& data)
                 claim = backed ? "<span class=\"ok\">backed by a verified report</span>"
                                : "<span class=\"bad\">not backed</span>";
             }
-            h += "<tr><td>" + timeText(a.time) + "</td><td>" + htmlEscape(clip(a.message, 160)) + "</td><td>" +
+            h += "<tr><td class=\"t\">" + timeText(a.time) + "</td><td>" + htmlEscape(clip(a.message, 160)) + "</td><td>" +
                  (a.hashOk ? "<span class=\"ok\">valid</span>" : "<span class=\"bad\">wrong</span>") + "</td><td>" +
                  claim + "</td></tr>";
         }
@@ -146,7 +150,7 @@ std::string renderDashboard(const LevelIndex& levels, const DashboardData& data)
             const KnownLevel* level = levels.find(r.level);
             std::string where = level ? htmlEscape(level->pack) + " " + std::to_string(level->index)
                                       : "<code>" + htmlEscape(clip(r.level, 32)) + "</code>";
-            h += "<tr><td>" + timeText(r.time) + "</td><td>" + htmlEscape(clip(r.uid, 12)) + "</td><td>" + where +
+            h += "<tr><td class=\"t\">" + timeText(r.time) + "</td><td>" + htmlEscape(maskedPlayer(r.uid)) + "</td><td>" + where +
                  "</td><td class=\"num\">" + htmlEscape(clip(r.clicks, 10)) + "</td><td>" +
                  htmlEscape(clip(r.reason, 120)) + "</td></tr>";
         }

@@ -1,6 +1,7 @@
 // vessamire-stats: the statistics server the game reports to.
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
         std::cerr << "vessamire-stats: " << e.what() << "\n" << usageText();
         return 2;
     }
+    // The constant may come from the environment, where other users of the machine cannot see it.
+    if (const char* salt = std::getenv("VESSAMIRE_ALERT_SALT"); salt && *salt && settings.alertSalt == kDefaultAlertSalt)
+        settings.alertSalt = salt;
     if (settings.help) {
         std::cout << usageText();
         return 0;

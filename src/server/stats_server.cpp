@@ -208,6 +208,14 @@ private:
                 results[i] = attempt(one, r) ? r[0] : std::nullopt;
             }
         }
+        // With no interval the document is always fresh: rebuilt before anyone hears of the change.
+        if (m_settings.cacheMs == 0) {
+            try {
+                rebuild(false);
+            } catch (const std::exception& e) {
+                std::cerr << "vessamire-stats: rebuilding the statistics: " << e.what() << "\n";
+            }
+        }
         for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(results[i]));
     }
 

@@ -131,7 +131,7 @@ private:
         }
         m_port = static_cast<int>(20000 + ::getpid() % 20000);
         std::string log = m_dir + "/log";
-        if (run(m_bin + "/initdb -A trust -U " + m_user + " -D " + m_dir + "/data >" + log + " 2>&1") != 0) {
+        if (run(m_bin + "/initdb -N -A trust -U " + m_user + " -D " + m_dir + "/data >" + log + " 2>&1") != 0) {
             why = "initdb failed: " + vessamire::testing::readFile(log);
             return false;
         }

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/embedded.h"
 #include "leveldata/pack.h"
 #include "leveldata/solution_code.h"
+#include "server/shipped_pack.h"
 #include "solver/solver.h"
 
 namespace asio = boost::asio;
@@ -151,7 +151,7 @@ void makePlayers(Shared& sh) {
 }
 
 void makeSolutions(Shared& sh) {
-    vessamire::Pack pack = vessamire::readPack(*vessamire::assets::find("LEVELS"));
+    vessamire::Pack pack = vessamire::readPack(vessamire::server::shippedPack());
     for (size_t i = 0; i < pack.levels.size() && sh.solutions.size() < 20; ++i) {
         if (pack.special[i] & vessamire::kEndGameHack) continue;
         vessamire::Board board = vessamire::Board::fromLevelData(pack.levels[i], pack.special[i]);

@@ -6,9 +6,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "assets/embedded.h"
 #include "leveldata/pack.h"
+#include "server/shipped_pack.h"
 #include "server/stats_server.h"
+#include "vessamire_version.h"
 
 using namespace vessamire;
 using namespace vessamire::server;
@@ -53,11 +54,13 @@ int main(int argc, char** argv) {
         std::cout << usageText();
         return 0;
     }
+    if (settings.version) {
+        std::cout << "vessamire-stats " << kVersion << "\n";
+        return 0;
+    }
     try {
         LevelIndex levels;
-        auto shipped = assets::find("LEVELS");
-        if (!shipped) throw std::runtime_error("the shipped pack is missing from this build");
-        levels.addPack("normal", readPack(*shipped));
+        levels.addPack("normal", readPack(shippedPack()));
         for (const std::string& file : settings.packs) {
             try {
                 levels.addPack(packName(file), readPack(readWhole(file)));

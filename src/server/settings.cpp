@@ -42,7 +42,8 @@ std::string usageText() {
            "  --max-connections N     open connections at most (default 10000)\n"
            "  --timeout-ms N          time to receive a request or wait idle (default 10000)\n"
            "  --cache-ms N            rebuild the statistics document at most this often (default 3000)\n"
-           "  --help                  show this text\n";
+           "  --help                  show this text\n"
+           "  --version               show the version\n";
 }
 
 Settings parseSettings(const std::vector<std::string>& args) {
@@ -54,6 +55,7 @@ Settings parseSettings(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (a == "--help" || a == "-h") s.help = true;
+        else if (a == "--version") s.version = true;
         else if (a == "--listen") listen(value(), s);
         else if (a == "--db") {
             s.db = value();

@@ -28,6 +28,7 @@ struct Settings {
     size_t maxMessageLength = 1024;
 
     bool help = false;
+    bool version = false;
 };
 
 std::string usageText();

@@ -99,13 +99,15 @@ public:
         return run("SELECT 1 FROM players WHERE uid = $1", Params().add(uid)).rows() > 0;
     }
     bool addReport(const Report& r) override {
-        if (run("INSERT INTO reports (uid, level, clicks, cogs, time) VALUES ($1, $2, $3, $4, $5) "
-                "ON CONFLICT DO NOTHING",
-                Params().add(r.uid).add(r.level).add(r.clicks).add(r.cogs).add(r.time)).affected() == 0)
-            return false;
-        run("INSERT INTO bests (level, uid, clicks) VALUES ($1, $2, $3) ON CONFLICT (level, uid) "
-            "DO UPDATE SET clicks = EXCLUDED.clicks WHERE EXCLUDED.clicks < bests.clicks",
-            Params().add(r.level).add(r.uid).add(r.clicks));
+        // One round trip: the report, and the player's best when the report is new.
+        Result res = run("WITH r AS (INSERT INTO reports (uid, level, clicks, cogs, time) VALUES ($1, $2, $3, $4, $5) "
+                         "ON CONFLICT DO NOTHING RETURNING uid), "
+                         "b AS (INSERT INTO bests (level, uid, clicks) SELECT $2, uid, $3 FROM r "
+                         "ON CONFLICT (level, uid) DO UPDATE SET clicks = EXCLUDED.clicks "
+                         "WHERE EXCLUDED.clicks < bests.clicks) "
+                         "SELECT COUNT(*) FROM r",
+                         Params().add(r.uid).add(r.level).add(r.clicks).add(r.cogs).add(r.time));
+        if (res.integer(0, 0) == 0) return false;
         m_changed = true;
         return true;
     }

@@ -78,7 +78,11 @@ public:
     bool take(const std::string& key) {
         if (!enabled()) return true;
         Clock::time_point now = Clock::now();
-        if (m_buckets.size() > 100000) prune(now);
+        // A flood of addresses costs a sweep at most once a second, not one per request.
+        if (m_buckets.size() > 100000 && now - m_lastPrune > std::chrono::seconds(1)) {
+            m_lastPrune = now;
+            prune(now);
+        }
         auto [it, added] = m_buckets.try_emplace(key, Bucket{m_burst, now});
         Bucket& b = it->second;
         if (!added) {
@@ -104,6 +108,7 @@ private:
     }
     double m_rate, m_burst;
     std::unordered_map<std::string, Bucket> m_buckets;
+    Clock::time_point m_lastPrune{};
 };
 
 }  // namespace

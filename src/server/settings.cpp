@@ -40,6 +40,7 @@ std::string usageText() {
            "  --rate-address N        requests a second from one address, 0 for no limit (default 50)\n"
            "  --rate-player N         reports a minute from one player, 0 for no limit (default 60)\n"
            "  --max-connections N     open connections at most (default 10000)\n"
+           "  --max-per-address N     open connections from one address at most (default 256)\n"
            "  --timeout-ms N          time to receive a request or wait idle (default 10000)\n"
            "  --cache-ms N            rebuild the statistics document at most this often (default 3000)\n"
            "  --help                  show this text\n"
@@ -72,6 +73,7 @@ Settings parseSettings(const std::vector<std::string>& args) {
         } else if (a == "--rate-address") s.rateAddress = number<int>(a, value(), 0, 1000000);
         else if (a == "--rate-player") s.ratePlayer = number<int>(a, value(), 0, 1000000);
         else if (a == "--max-connections") s.maxConnections = number<int>(a, value(), 1, 1000000);
+        else if (a == "--max-per-address") s.maxPerAddress = number<int>(a, value(), 1, 1000000);
         else if (a == "--timeout-ms") s.timeoutMs = number<int>(a, value(), 10, 3600000);
         else if (a == "--cache-ms") s.cacheMs = number<int>(a, value(), 0, 3600000);
         else throw std::invalid_argument("unknown option '" + a + "'");

@@ -20,6 +20,7 @@ struct Settings {
     int rateAddress = 50;       // requests a second from one address (twice that in a burst); 0: no limit
     int ratePlayer = 60;        // reports a minute from one player; 0: no limit
     int maxConnections = 10000;
+    int maxPerAddress = 256;    // open connections from one address
     int timeoutMs = 10000;      // to receive one whole request (and an idle connection's wait for the next)
     int cacheMs = 3000;         // the statistics document is rebuilt at most this often
     int32_t maxClicks = 1000000;

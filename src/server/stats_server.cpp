@@ -271,6 +271,9 @@ struct StatsServer::Impl {
     std::optional<asio::signal_set> signals;
     uint16_t port = 0;
     std::atomic<int> connections{0};
+    // Open connections by address, so one address cannot take them all.
+    std::mutex perAddressMutex;
+    std::unordered_map<std::string, int> openByAddress;
     RateLimiter perAddress, perPlayer;
     std::mt19937_64 random{std::random_device{}()};
     std::atomic<bool> stopped{false};
@@ -300,14 +303,16 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, StatsServer::Impl& server)
-        : m_stream(std::move(socket)), m_server(server), m_buffer(32768) {
+    Session(tcp::socket socket, StatsServer::Impl& server, std::string address)
+        : m_stream(std::move(socket)), m_server(server), m_buffer(32768), m_address(std::move(address)) {
         ++m_server.connections;
-        beast::error_code ec;
-        auto remote = m_stream.socket().remote_endpoint(ec);
-        if (!ec) m_address = remote.address().to_string();
     }
-    ~Session() { --m_server.connections; }
+    ~Session() {
+        --m_server.connections;
+        std::lock_guard lock(m_server.perAddressMutex);
+        auto it = m_server.openByAddress.find(m_address);
+        if (it != m_server.openByAddress.end() && --it->second <= 0) m_server.openByAddress.erase(it);
+    }
 
     void start() { read(); }
 
@@ -396,11 +401,22 @@ void StatsServer::Impl::accept() {
     acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || stopped) return;
         if (!ec) {
-            if (connections >= settings.maxConnections) {
+            beast::error_code ec2;
+            auto remote = socket.remote_endpoint(ec2);
+            std::string address = ec2 ? std::string() : remote.address().to_string();
+            bool admitted = connections < settings.maxConnections;
+            if (admitted) {
+                std::lock_guard lock(perAddressMutex);
+                int& open = openByAddress[address];
+                admitted = open < settings.maxPerAddress;
+                if (admitted) ++open;
+                else if (open == 0) openByAddress.erase(address);
+            }
+            if (!admitted) {
                 beast::error_code ignored;
                 socket.close(ignored);
             } else {
-                std::make_shared<Session>(std::move(socket), *this)->start();
+                std::make_shared<Session>(std::move(socket), *this, std::move(address))->start();
             }
         } else if (ec == asio::error::no_descriptors) {
             // Out of file descriptors: wait a moment instead of spinning.

@@ -21,7 +21,7 @@ TEST(StatsBinary, OptionsInTheGamesStyle) {
     Exit help = runStats({"--help"});
     EXPECT_EQ(help.code, 0);
     for (const char* opt : {"--listen", "--db", "--pack", "--alert-salt", "--rate-address", "--rate-player",
-                            "--max-connections", "--timeout-ms", "--cache-ms"})
+                            "--max-connections", "--max-per-address", "--timeout-ms", "--cache-ms"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
 
     struct Case {

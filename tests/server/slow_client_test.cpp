@@ -30,6 +30,7 @@ TEST(SlowClients, AThousandDribblingConnectionsDoNotStopNormalRequests) {
     s.ratePlayer = 0;
     s.cacheMs = 0;
     s.timeoutMs = 60000;  // long enough that no dribbler is cut off during the test
+    s.maxPerAddress = 2000;  // they all come from this machine
     RunningServer server(s, pack.pack, dir.file("stats.db"));
 
     asio::io_context ioc;
@@ -58,6 +59,38 @@ TEST(SlowClients, AThousandDribblingConnectionsDoNotStopNormalRequests) {
     boost::beast::http::response<boost::beast::http::string_body> res;
     boost::beast::http::read(*slow[0], buffer, res);
     EXPECT_EQ(res.result_int(), 200u);
+}
+
+TEST(SlowClients, OneAddressCannotTakeEveryConnection) {
+    vessamire::testing::TempDir dir;
+    TestPack pack;
+    Settings s;
+    s.maxPerAddress = 3;
+    RunningServer server(s, pack.pack, dir.file("stats.db"));
+    asio::io_context ioc;
+    const tcp::endpoint at(asio::ip::make_address("127.0.0.1"), server.port);
+    std::vector<std::unique_ptr<tcp::socket>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<tcp::socket>(ioc));
+        held.back()->connect(at);
+        asio::write(*held.back(), asio::buffer(std::string("GET /health HTTP/1.1\r\nHost: x\r\n\r\n")));
+        boost::beast::flat_buffer buffer;
+        boost::beast::http::response<boost::beast::http::string_body> res;
+        boost::beast::http::read(*held.back(), buffer, res);  // answered, and kept open
+        EXPECT_EQ(res.result_int(), 200u);
+    }
+    // A fourth is hung up on at once; when one of the three goes, there is room again.
+    EXPECT_THROW(server.get("/health"), boost::system::system_error);
+    held.pop_back();
+    HttpReply r;
+    for (int tries = 0; tries < 100 && r.status != 200; ++tries) {
+        try {
+            r = server.get("/health");
+        } catch (const boost::system::system_error&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_EQ(r.status, 200);
 }
 
 TEST(SlowClients, AClientThatNeverFinishesIsCutOffAtTheTimeout) {

@@ -2,12 +2,14 @@
 // What an operator can set on the command line.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vessamire::server {
 
 // The text the game appends to an alert message before hashing it; the same value as the game's.
 inline constexpr const char* kDefaultAlertSalt = "vessamire-mends-hearts-1";
+static_assert(std::string_view(kDefaultAlertSalt).size() == 24, "the game's constant is 24 characters");
 
 struct Settings {
     std::string host = "127.0.0.1";

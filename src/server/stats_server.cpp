@@ -266,14 +266,16 @@ struct StatsServer::Impl {
     LevelIndex levels;
     std::unique_ptr<Storage> storage;
     Recorder recorder;
-    asio::io_context ioc{1};
-    tcp::acceptor acceptor{ioc};
-    std::optional<asio::signal_set> signals;
-    uint16_t port = 0;
+    // Sessions still queued in the event loop end when it does, and count themselves out here:
+    // these outlive the loop.
     std::atomic<int> connections{0};
     // Open connections by address, so one address cannot take them all.
     std::mutex perAddressMutex;
     std::unordered_map<std::string, int> openByAddress;
+    asio::io_context ioc{1};
+    tcp::acceptor acceptor{ioc};
+    std::optional<asio::signal_set> signals;
+    uint16_t port = 0;
     RateLimiter perAddress, perPlayer;
     std::mt19937_64 random{std::random_device{}()};
     std::atomic<bool> stopped{false};

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
             }
         }
         raiseDescriptorLimit();
-        StatsServer server(settings, std::move(levels), openStorage(settings.db));
+        StatsServer server(settings, std::move(levels), openStorage(settings.db), openStorage(settings.db));
         server.listen();
         std::cout << server.address() << std::endl;
         // A PostgreSQL URL may hold a password: only its kind is logged.

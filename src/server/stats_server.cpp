@@ -113,19 +113,38 @@ private:
 
 }  // namespace
 
-// The one thread that talks to storage. Work arrives from the event loop; everything taken in
-// together is committed in one transaction, and only then answered.
+// The statistics document as served: replaced whole, read without waiting for a rebuild.
+class DocumentCache {
+public:
+    std::shared_ptr<const std::string> get() {
+        std::lock_guard lock(m_mutex);
+        return m_document;
+    }
+    void set(std::shared_ptr<const std::string> d) {
+        std::lock_guard lock(m_mutex);
+        m_document = std::move(d);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::shared_ptr<const std::string> m_document = std::make_shared<const std::string>("{\"best\":{}}");
+};
+
+// A thread that talks to storage through a connection of its own. The writer commits everything
+// taken in together in one transaction, and only then answers; the reader serves the dashboard and
+// rebuilds the document, so that neither holds up a commit.
 class Recorder {
 public:
     using Work = std::function<std::string(Storage&)>;
     using Done = std::function<void(std::optional<std::string>)>;
+    enum class Role { kWriter, kReader };
 
-    Recorder(Storage& storage, const Settings& settings, const LevelIndex& levels)
-        : m_storage(storage), m_settings(settings), m_levels(levels) {}
+    Recorder(Storage& storage, const Settings& settings, const LevelIndex& levels, DocumentCache& cache, Role role)
+        : m_storage(storage), m_settings(settings), m_levels(levels), m_cache(cache), m_role(role) {}
     ~Recorder() { stop(); }
 
     void start() {
-        rebuild(true);
+        if (rebuilds()) rebuild(true);
         m_thread = std::thread([this] { loop(); });
     }
     void stop() {
@@ -143,11 +162,6 @@ public:
         }
         m_wake.notify_one();
     }
-    std::shared_ptr<const std::string> document() {
-        std::lock_guard lock(m_docMutex);
-        return m_document;
-    }
-
     // Inside a job: whether the player exists, from memory when we have seen them.
     bool playerKnown(int32_t uid) {
         if (m_knownPlayers.count(uid)) return true;
@@ -178,21 +192,27 @@ private:
             }
             if (!batch.empty()) runBatch(batch);
             try {
-                m_storage.upkeep();
-                rebuild(false);
+                if (m_role == Role::kWriter) m_storage.upkeep();
+                if (rebuilds()) rebuild(false);
             } catch (const std::exception& e) {
                 std::cerr << "vessamire-stats: rebuilding the statistics: " << e.what() << "\n";
             }
         }
     }
 
-    // Runs jobs in one transaction; true when it committed.
+    // With an interval the reader rebuilds on its own time; with none the writer does, before it
+    // answers, so that whoever heard of a change finds it in the next download.
+    bool rebuilds() const { return (m_settings.cacheMs == 0) == (m_role == Role::kWriter); }
+
+    // Runs jobs (the writer's in one transaction); true when they went through.
     bool attempt(std::vector<Job>& jobs, std::vector<std::optional<std::string>>& results) {
         m_pendingKnown.clear();
+        auto all = [&] {
+            for (size_t i = 0; i < jobs.size(); ++i) results[i] = jobs[i].work(m_storage);
+        };
         try {
-            m_storage.transaction([&] {
-                for (size_t i = 0; i < jobs.size(); ++i) results[i] = jobs[i].work(m_storage);
-            });
+            if (m_role == Role::kWriter) m_storage.transaction(all);
+            else all();
         } catch (const std::exception& e) {
             std::cerr << "vessamire-stats: storage: " << e.what() << "\n";
             m_pendingKnown.clear();
@@ -213,8 +233,7 @@ private:
                 results[i] = attempt(one, r) ? r[0] : std::nullopt;
             }
         }
-        // With no interval the document is always fresh: rebuilt before anyone hears of the change.
-        if (m_settings.cacheMs == 0) {
+        if (m_role == Role::kWriter && rebuilds()) {
             try {
                 rebuild(false);
             } catch (const std::exception& e) {
@@ -238,14 +257,14 @@ private:
             if (!best.contains(b.level) || best[b.level].get<int32_t>() > b.clicks) best[b.level] = b.clicks;
         }
         doc["best"] = best;
-        auto text = std::make_shared<const std::string>(doc.dump());
-        std::lock_guard lock(m_docMutex);
-        m_document = std::move(text);
+        m_cache.set(std::make_shared<const std::string>(doc.dump()));
     }
 
     Storage& m_storage;
     const Settings& m_settings;
     const LevelIndex& m_levels;
+    DocumentCache& m_cache;
+    Role m_role;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -255,8 +274,6 @@ private:
     std::unordered_set<int32_t> m_knownPlayers;
     std::vector<int32_t> m_pendingKnown;
 
-    std::mutex m_docMutex;
-    std::shared_ptr<const std::string> m_document = std::make_shared<const std::string>("{\"best\":{}}");
     int64_t m_generation = -1;
     Clock::time_point m_lastCheck{};
 };
@@ -264,8 +281,9 @@ private:
 struct StatsServer::Impl {
     Settings settings;
     LevelIndex levels;
-    std::unique_ptr<Storage> storage;
-    Recorder recorder;
+    std::unique_ptr<Storage> storage, readStorage;
+    DocumentCache document;
+    Recorder recorder, reader;
     // Sessions still queued in the event loop end when it does, and count themselves out here:
     // these outlive the loop.
     std::atomic<int> connections{0};
@@ -280,11 +298,13 @@ struct StatsServer::Impl {
     std::mt19937_64 random{std::random_device{}()};
     std::atomic<bool> stopped{false};
 
-    Impl(Settings s, LevelIndex l, std::unique_ptr<Storage> st)
+    Impl(Settings s, LevelIndex l, std::unique_ptr<Storage> st, std::unique_ptr<Storage> rd)
         : settings(std::move(s)),
           levels(std::move(l)),
           storage(std::move(st)),
-          recorder(*storage, settings, levels),
+          readStorage(std::move(rd)),
+          recorder(*storage, settings, levels, document, Recorder::Role::kWriter),
+          reader(*readStorage, settings, levels, document, Recorder::Role::kReader),
           perAddress(settings.rateAddress, 2.0 * settings.rateAddress),
           perPlayer(settings.ratePlayer / 60.0, settings.ratePlayer) {}
 
@@ -458,7 +478,7 @@ void StatsServer::Impl::handle(const http::request<http::empty_body>& req, const
         } else if (q->get("newuser") && *q->get("newuser") == "1") {
             newPlayer(*q, std::move(reply));
         } else if (q->get("getbest") && *q->get("getbest") == "1") {
-            reply({http::status::ok, "application/json", *recorder.document()});
+            reply({http::status::ok, "application/json", *document.get()});
         } else {
             reply(text(http::status::bad_request, "bad request: ask for newuser=1 or getbest=1\n"));
         }
@@ -577,7 +597,7 @@ void StatsServer::Impl::alert(const Query& q, const std::string& address, std::f
 }
 
 void StatsServer::Impl::dashboard(std::function<void(Reply)> reply) {
-    recorder.submit(
+    reader.submit(
         [this](Storage& s) {
             DashboardData d;
             d.now = nowMs();
@@ -602,16 +622,19 @@ void StatsServer::Impl::shutdown() {
         if (signals) signals->cancel(ignored);
         // Work already taken in is committed (and answered) before the loop ends.
         recorder.stop();
+        reader.stop();
         ioc.poll();
         ioc.stop();
     });
 }
 
-StatsServer::StatsServer(Settings settings, LevelIndex levels, std::unique_ptr<Storage> storage)
-    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(levels), std::move(storage))) {}
+StatsServer::StatsServer(Settings settings, LevelIndex levels, std::unique_ptr<Storage> storage,
+                         std::unique_ptr<Storage> reader)
+    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(levels), std::move(storage), std::move(reader))) {}
 
 StatsServer::~StatsServer() {
     m_impl->recorder.stop();
+    m_impl->reader.stop();
 }
 
 void StatsServer::listen() {
@@ -629,6 +652,7 @@ void StatsServer::listen() {
                                      ec.message());
     s.port = s.acceptor.local_endpoint().port();
     s.recorder.start();
+    s.reader.start();
 }
 
 std::string StatsServer::address() const {

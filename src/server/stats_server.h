@@ -1,6 +1,7 @@
 #pragma once
-// The statistics server: HTTP on one event loop (many idle connections, no thread each), and one
-// recorder thread that owns the storage, commits work in batches and rebuilds the cached document.
+// The statistics server: HTTP on one event loop (many idle connections, no thread each), one
+// writer thread that commits work in batches, and one reader thread for the dashboard and the
+// cached document.
 #include <memory>
 #include <string>
 
@@ -12,7 +13,10 @@ namespace vessamire::server {
 
 class StatsServer {
 public:
-    StatsServer(Settings settings, LevelIndex levels, std::unique_ptr<Storage> storage);
+    // `storage` takes the writes; `reader`, a second connection to the same database, the
+    // dashboard and the document's rebuilds.
+    StatsServer(Settings settings, LevelIndex levels, std::unique_ptr<Storage> storage,
+                std::unique_ptr<Storage> reader);
     ~StatsServer();
     StatsServer(const StatsServer&) = delete;
     StatsServer& operator=(const StatsServer&) = delete;

@@ -161,7 +161,7 @@ public:
         settings.db = db;
         LevelIndex levels;
         levels.addPack("test", pack);
-        m_server = std::make_unique<StatsServer>(settings, std::move(levels), openStorage(db));
+        m_server = std::make_unique<StatsServer>(settings, std::move(levels), openStorage(db), openStorage(db));
         m_server->listen();
         std::string a = m_server->address();
         port = static_cast<uint16_t>(std::stoi(a.substr(a.rfind(':') + 1)));

@@ -9,7 +9,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 
-PINK, BLACK, WHITE = 0xFF3366, 0x202020, 0xEEEEEE
+PINK, BLACK, GREY, WHITE = 0xFF3366, 0x202020, 0x787878, 0xEEEEEE
 ANDROID = ("Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) "
            "Chrome/120.0 Mobile Safari/537.36")
 
@@ -94,6 +94,12 @@ class Game:
     def shot(self, name):
         return self.b.screenshot(os.path.join(self.out_dir, name))
 
+    def logical(self, pic):
+        """A look-up of logical pixels in a screenshot (device pixels on a phone), for the canvas as placed now."""
+        left, top, per, _, _ = self.placement()
+        ratio = pic.width / self.b.js("window.innerWidth")
+        return lambda lx, ly: pic.get(int((left + (lx + 0.5) * per) * ratio), int((top + (ly + 0.5) * per) * ratio))
+
     def to_menu(self, press):
         self.until("the intro to show its verse", lambda d: d["scene"] == "Intro" and d["frame"] > 30)
         press(10, 10)
@@ -156,13 +162,76 @@ def solve_level_1(g):
     g.click(*g.cog(d, 0))
     d = g.until("the first turn to end", lambda d: d["level"]["clicks"] == 1 and d["rotating"] is None)
     g.click(*g.cog(d, 0))
-    # The completion panel comes after the win; this stops at the win itself.
     d = g.until("the win", lambda d: d["level"]["gameOver"])
     check(d["level"]["clicks"] == 2 and d["level"]["minClicks"] == 2, "solved in %d" % d["level"]["clicks"])
     g.shot("level1-solved.png")
     records = d["stores"]["vessamire"]["levels"]
     check(len(records) == 1, "the win was not saved: %s" % d["stores"]["vessamire"])
-    return records
+    return records, d
+
+
+def until_panel(g, won):
+    """The completion panel, checked to come 199 frames after the win (the level's time runs from 0 on the
+    winning frame and stops when the panel takes over)."""
+    d = g.until("the completion panel", lambda d: d["panel"] and d["level"]["clickThrough"], timeout=20)
+    check(d["level"]["id"] == won["level"]["id"], "the panel is on another scene: %s" % d["level"])
+    check(d["level"]["time"] == 198, "the panel came %s frames after the win" % (d["level"]["time"] + 1))
+    return g.frames(12)  # the gathering is over: its hearts fill the screen
+
+
+def check_panel_on_screen(g, d, pic):
+    """The histogram frame where the dump puts it: a grey border round black, on the hearts' pink, and the
+    player's own count as a pink bar standing on the axis; the panel's buttons over the pink."""
+    f = d["panel"]["frame"]
+    x0, y0, w, h = int(f["x"]), int(f["y"]), f["w"], f["h"]
+    px = g.logical(pic)
+    for x in range(x0, x0 + w):
+        check(px(x, y0) == GREY and px(x, y0 + h - 1) == GREY, "no grey border at column %d of the frame" % x)
+    for y in range(y0, y0 + h):
+        check(px(x0, y) == GREY and px(x0 + w - 1, y) == GREY, "no grey border at row %d of the frame" % y)
+    check(px(x0 + 1, y0 + 1) == BLACK and px(x0 + w - 2, y0 + h - 2) == BLACK, "the frame's inside is not BLACK")
+    check(px(x0 - 1, y0 + h // 2) == PINK and px(x0 + w, y0 - 1) == PINK, "the frame is not on the hearts' pink")
+    # Below the result text only the histogram is pink: the player's bar, one pixel wide.
+    r = d["panel"]["result"]
+    below = int(r["y"] + r["h"])
+    bar = [(x, y) for y in range(below, y0 + h - 1) for x in range(x0 + 1, x0 + w - 1) if px(x, y) == PINK]
+    check(bar and len({x for x, _ in bar}) == 1, "no one-pixel pink bar in the histogram: %s" % bar)
+    bx, by = bar[0][0], max(y for _, y in bar)
+    # The axis starts at count 1 (no count so high that the graph shifts): the bar of count c stands
+    # on it, c - 1 pixels from its left end.
+    clicks = d["level"]["clicks"]
+    axis = by + 1
+    check(px(bx, axis) == GREY, "the pink bar does not stand on the axis")
+    check(px(bx - clicks + 1, axis) == GREY and px(bx - clicks, axis) == BLACK,
+          "the pink bar is not at %d on the axis" % clicks)
+    for b in d["panel"]["buttons"]:
+        if b["added"]:
+            row = [px(x, int(b["y"] + b["h"] / 2)) for x in range(int(b["x"]), int(b["x"] + b["w"]))]
+            check(WHITE in row and set(row) <= {WHITE, PINK}, "%r is not white on pink: %s"
+                  % (b["caption"], {hex(c) for c in row}))
+
+
+def panel_then_next_level(g, won):
+    """Waits for the panel over the solved level, checks it on screen, then its "Next level" by click."""
+    d = until_panel(g, won)
+    check(d["panel"]["result"]["lines"] == ["Clicks: 2", "Best possible!"], "result %s" % d["panel"]["result"])
+    added = [b["caption"] for b in d["panel"]["buttons"] if b["added"]]
+    check(added == ["Next level", "Retry", "Main menu"], "the panel's buttons: %s" % added)
+    check_panel_on_screen(g, d, g.shot("level1-panel.png"))
+    # The pointer reaches the panel: its button takes the hover colour, then the click leads on.
+    g.b.mouse("mouseMoved", *g.at(*g.button(d, "Next level")))
+    d = g.until("Next level hovered", lambda d: [b for b in d["buttons"] if b["caption"] == "Next level"
+                                                 and b["tint"] == "#202020"])
+    pic = g.shot("level1-panel-hover.png")
+    b = [b for b in d["panel"]["buttons"] if b["caption"] == "Next level"][0]
+    px = g.logical(pic)
+    row = {px(x, int(b["y"] + b["h"] / 2)) for x in range(int(b["x"]), int(b["x"] + b["w"]))}
+    check(BLACK in row and WHITE not in row, "the hovered caption is not BLACK on screen: %s" % row)
+    g.click(*g.button(d, "Next level"))
+    d = g.until_level(won["level"]["id"] + 1)
+    check(d["panel"] is None and d["level"]["clicks"] == 0 and not d["level"]["gameOver"],
+          "not a fresh next level: %s" % d["level"])
+    return d
 
 
 def sound(g):
@@ -177,10 +246,11 @@ def play_level_1_then_reload(page_dir, out_dir):
         s = sound(g)
         check(s["context"] == "suspended", "sound started before any gesture: %s" % s)
         check(s["decoded"] == ["complete", "music", "rotate"], "sounds not all decoded at hand-over: %s" % s)
-        records = solve_level_1(g)
+        records, won = solve_level_1(g)
         s = sound(g)
         check(s["context"] == "running" and s["music"] and s["channels"] >= 1,
               "no music or turning sound after the first clicks: %s" % s)
+        panel_then_next_level(g, won)
         # Mute with the M key; it is saved at once.
         g.b.key("m", "KeyM", 77)
         g.until("mute", lambda d: d["stores"]["audio"].get("mute") is True)
@@ -234,6 +304,22 @@ def touch(page_dir, out_dir):
         d = g.until("the tap to count", lambda d: d["level"]["clicks"] == 1)
         check(d["level"]["counter"] == "Taps: 1/2", "counter reads %r" % d["level"]["counter"])
         g.shot("touch-level1.png")
+        g.until("the turn to end", lambda d: d["rotating"] is None)
+        g.tap(*cog)
+        won = g.until("the win", lambda d: d["level"]["gameOver"])
+        d = until_panel(g, won)
+        # The frame mid-screen, "Retry" and "Next level" on the bottom row, no "Main menu".
+        p, H = d["panel"], d["screen"]["h"]
+        check(p["frame"]["y"] == (H - p["frame"]["h"]) / 2, "frame at %s on a screen %d high" % (p["frame"], H))
+        rows = {b["caption"]: b["y"] for b in p["buttons"] if b["added"]}
+        check(rows == {"Next level": H - 2 - 13, "Retry": H - 2 - 13}, "the panel's buttons: %s" % p["buttons"])
+        check(p["result"]["lines"] == ["Taps: 2", "Best possible!"], "result %s" % p["result"])
+        check_panel_on_screen(g, d, g.shot("touch-panel.png"))
+        # A tap on "Retry" (any key would lead on, a tap does only on a button).
+        g.tap(*g.button(d, "Retry"))
+        d = g.until("the level again", lambda d: d["scene"] == "Level" and not d["level"]["gameOver"])
+        check(d["level"]["id"] == 1 and d["level"]["clicks"] == 0 and d["panel"] is None,
+              "Retry did not restart level 1: %s" % d["level"])
     finally:
         g.close()
 

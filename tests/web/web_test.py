@@ -227,6 +227,7 @@ def panel_then_next_level(g, won):
     px = g.logical(pic)
     row = {px(x, int(b["y"] + b["h"] / 2)) for x in range(int(b["x"]), int(b["x"] + b["w"]))}
     check(BLACK in row and WHITE not in row, "the hovered caption is not BLACK on screen: %s" % row)
+    check(g.b.js("document.getElementById('screen').style.cursor") == "pointer", "no hand over the button")
     g.click(*g.button(d, "Next level"))
     d = g.until_level(won["level"]["id"] + 1)
     check(d["panel"] is None and d["level"]["clicks"] == 0 and not d["level"]["gameOver"],

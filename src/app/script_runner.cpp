@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -96,8 +97,7 @@ nlohmann::json hostState(HeadlessHost& host) {
     for (auto& [id, c] : host.channels())
         channels.push_back({{"id", id}, {"name", c.name}, {"offsetMs", c.offsetMs}, {"repeats", c.repeats},
                             {"volume", c.volume}, {"playing", c.endFrame < 0}});
-    nlohmann::json http = nlohmann::json::array();
-    for (auto& p : host.pendingHttp()) http.push_back(p.url);
+    nlohmann::json http = host.pendingHttpUrls();
     const char* dialog = host.pendingDialog() == HeadlessHost::DialogKind::Save   ? "save"
                          : host.pendingDialog() == HeadlessHost::DialogKind::Open ? "open"
                                                                                   : nullptr;
@@ -265,8 +265,17 @@ void command(Step& step, HeadlessHost& host, const std::string& line, std::ostre
             if (!host.httpReply(rest(line, 2))) throw Failure{"no HTTP request is pending"};
         } else if (w.size() == 2 && w[1] == "fail") {
             if (!host.httpFail()) throw Failure{"no HTTP request is pending"};
+        } else if (w.size() == 3 && w[1] == "wait") {
+            // Real HTTP: frames run until nothing is in flight (a reply may start the next request).
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(count(w[2]));
+            while (!host.pendingHttpUrls().empty()) {
+                if (std::chrono::steady_clock::now() >= limit)
+                    throw Failure{"HTTP still pending after " + w[2] + " ms"};
+                host.waitForHttp(10);
+                game.frame();
+            }
         } else {
-            throw Failure{"'http' takes reply TEXT or fail"};
+            throw Failure{"'http' takes reply TEXT, fail or wait MS"};
         }
     } else if (c == "file") {
         if (w.size() >= 3 && w[1] == "pick") {

@@ -1,6 +1,9 @@
 #include "platform/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace vessamire {
@@ -27,7 +30,25 @@ void windowSize(const std::string& v, HostOptions& o) {
         throw std::invalid_argument("invalid value for --window: '" + v + "' (1 to 16384 each way)");
 }
 
+// The statistics server and the alert endpoint are web addresses; anything
+// else would only fail at every request.
+std::string webAddress(const std::string& what, const std::string& v) {
+    std::string lower = v.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const bool http = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+    const bool plain = std::none_of(v.begin(), v.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; });
+    if (!http || !plain || v.size() <= (lower[4] == 's' ? 8u : 7u))
+        throw std::invalid_argument("invalid value for " + what + ": '" + v + "' (expected an http:// or https:// address)");
+    return v;
+}
+
 }  // namespace
+
+std::optional<std::string> systemEnvironment(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
 
 std::string usageText() {
     return "usage: vessamire [options]\n"
@@ -41,9 +62,11 @@ std::string usageText() {
            "  --load-address URL     the address the game was loaded from (file:///..., app:/...)\n"
            "  --seed N               random seed (headless; default 1)\n"
            "  --now MS               clock start in ms since the epoch (headless)\n"
-           "  --stats-url URL        statistics server base URL\n"
+           "  --stats-url URL        statistics server base URL (or VESSAMIRE_STATS_URL in the\n"
+           "                         environment); without one nothing is sent\n"
            "  --site-url URL         the maker's web site\n"
-           "  --alert-url URL        alert endpoint base URL\n"
+           "  --alert-url URL        record alert endpoint (.../include/alert.php, or the site\n"
+           "                         it is on); without one no alert is sent\n"
            "  --scripted-http        headless: HTTP requests are answered by the script\n"
            "  --level N              start level N directly, counting from 0 (developer;\n"
            "                         past the last level: the closing card)\n"
@@ -55,8 +78,9 @@ std::string usageText() {
            "  --version              show the version\n";
 }
 
-HostOptions parseOptions(const std::vector<std::string>& args) {
+HostOptions parseOptions(const std::vector<std::string>& args, const Environment& env) {
     HostOptions o;
+    bool statsGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> std::string {
@@ -79,9 +103,17 @@ HostOptions parseOptions(const std::vector<std::string>& args) {
             if (!(*o.nowMs >= 0 && *o.nowMs <= 8.64e15))
                 throw std::invalid_argument("invalid value for --now: must be 0 to 8640000000000000");
         }
-        else if (a == "--stats-url") o.statsUrl = value();
+        else if (a == "--stats-url") {
+            // An empty value switches the server off, whatever the environment says.
+            o.statsUrl = value();
+            if (!o.statsUrl.empty()) webAddress(a, o.statsUrl);
+            statsGiven = true;
+        }
         else if (a == "--site-url") o.siteUrl = value();
-        else if (a == "--alert-url") o.alertUrl = value();
+        else if (a == "--alert-url") {
+            o.alertUrl = value();
+            if (!o.alertUrl.empty()) webAddress(a, o.alertUrl);
+        }
         else if (a == "--scripted-http") o.scriptedHttp = true;
         else if (a == "--level") {
             // Far past any pack, yet id + 1 and its label stay in range.
@@ -92,6 +124,9 @@ HostOptions parseOptions(const std::vector<std::string>& args) {
         else if (a == "--story") o.storyFile = value();
         else if (a == "--record") o.recordFile = value();
         else throw std::invalid_argument("unknown option '" + a + "'");
+    }
+    if (!statsGiven && env) {
+        if (auto v = env(STATS_URL_VARIABLE); v && !v->empty()) o.statsUrl = webAddress(STATS_URL_VARIABLE, *v);
     }
     if (o.headless && o.script.empty() && !o.help && !o.version) throw std::invalid_argument("--headless needs --script FILE (or - for stdin)");
     if (!o.headless && !o.script.empty()) throw std::invalid_argument("--script needs --headless");

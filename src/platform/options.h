@@ -1,6 +1,7 @@
 #pragma once
 // Command-line settings shared by the desktop and headless runs.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +17,9 @@ struct HostOptions {
     std::string dataDir;             // empty: the platform's default
     uint64_t seed = 1;
     std::optional<double> nowMs;     // headless clock start; desktop ignores
-    std::string statsUrl;            // statistics server base URL
+    std::string statsUrl;            // statistics server base URL; empty: none, nothing is sent
     std::string siteUrl;             // the maker's web site
-    std::string alertUrl;            // alert endpoint base URL
+    std::string alertUrl;            // alert endpoint (or the site it is on); empty: no alerts
     bool scriptedHttp = false;       // headless: answer HTTP from the script
     std::optional<int> level;        // developer: start this level directly
     std::string packFile, storyFile; // developer: replace the embedded pack / story
@@ -27,8 +28,15 @@ struct HostOptions {
     bool version = false;
 };
 
+// The environment variable that gives the statistics server when the command line does not.
+inline constexpr const char* STATS_URL_VARIABLE = "VESSAMIRE_STATS_URL";
+
+// Looks a variable up in the environment; nullopt when it is not set.
+using Environment = std::function<std::optional<std::string>(const std::string&)>;
+std::optional<std::string> systemEnvironment(const std::string& name);
+
 // Parses argv; throws std::invalid_argument with a message for the user.
-HostOptions parseOptions(const std::vector<std::string>& args);
+HostOptions parseOptions(const std::vector<std::string>& args, const Environment& env = systemEnvironment);
 std::string usageText();
 
 }  // namespace vessamire

@@ -25,7 +25,9 @@ std::string Logger::STATS() {
 
 void Logger::connect(Main& game) {
     isLocal = game.host().loadAddress().rfind("file://", 0) == 0;
+    connectServer(game);
     loadClickStats(game);
+    connectRest(game);
 }
 
 void Logger::loadClickStats(Main&) {
@@ -92,11 +94,6 @@ void Logger::submitScore() {
     }
 
     if (queueReport) queueReport(hash, clicks, solutionCode(*level));
-}
-
-void Logger::alert(const std::string& message) {
-    // Sending it is the network half's; until then the message goes to the debug log.
-    Main::log("alert: " + message);
 }
 
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "progress/stats_protocol.h"
+
 namespace vessamire {
 
 class Level;
@@ -25,6 +27,23 @@ public:
     // counts in the local histograms only. `cogs` is the solution code.
     using ReportQueue = std::function<void(const std::string& hash, int clicks, const std::string& cogs)>;
     static ReportQueue& queueReport;
+
+    // The network half (logger_net.cpp). DB: the statistics server's base URL,
+    // ending in "/", or empty when none is set (nothing is sent). uid: the
+    // player id, empty while none is known. httpActive: a request is in flight.
+    static std::string& DB;
+    static std::string& uid;
+    static bool& httpActive;
+    static constexpr const char* VERSION = stats::VERSION;
+    // Queues a query: with a handler it goes to the in-memory queue and its
+    // reply is handed over (a handler that throws stops the queue); without one
+    // it is a report for the game store's persisted queue. Starts the next
+    // request when none is in flight.
+    static void magic(const std::string& query, std::function<void(const std::string&)> handler = {});
+    static void getUID();
+    static void getScores();
+    // The best map of the document replaces the normal pack's best-possible counts.
+    static void updateBest();
 
     static void connect(Main& game);
     static void startLevel(int id, const std::string& mode);
@@ -47,6 +66,11 @@ public:
 
 private:
     static void loadClickStats(Main& game);
+    // Before the document is read: the server's address and the dump. After
+    // it: the best map, the player id, the daily download, the scoreboard.
+    static void connectServer(Main& game);
+    static void connectRest(Main& game);
+    static void doQueuedMagic();
 };
 
 }  // namespace vessamire

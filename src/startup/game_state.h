@@ -10,6 +10,7 @@
 // starts), the loading screen's own colour and window (set by each loading
 // screen before there is a game), and the text defaults and fonts of the
 // engine, which the game sets whole at construction.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +87,20 @@ struct GameState {
     struct LoggerState {
         nlohmann::json clickStats = nlohmann::json::object();
         std::function<void(const std::string&, int, const std::string&)> queueReport;
+        // The network half: the server's base URL (empty: no server), the player
+        // id (empty: none), requests whose reply is processed (query, handler),
+        // whether one is in flight and from which queue, whether a best map
+        // replaced the pack's counts.
+        std::string DB;
+        std::string uid;
+        struct Request {
+            std::string q;
+            std::function<void(const std::string&)> f;
+        };
+        std::deque<Request> queueA;
+        bool httpActive = false;
+        bool inFlightFromA = false;
+        bool bestApplied = false;
     } logger;
     // Extra top-level keys of the test dump, computed at each dump.
     std::map<std::string, std::function<nlohmann::json()>> dumpers;

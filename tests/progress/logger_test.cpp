@@ -135,12 +135,5 @@ TEST_F(LoggerGame, WithoutAReportQueueTheSolveStaysLocal) {
     EXPECT_EQ(disk()["httpQueue"], json::array());
 }
 
-TEST_F(LoggerGame, AlertIsLoggedWithItsMessage) {
-    startWith(std::nullopt);
-    Logger::alert("Completed normal level 0 (x) in 2 clicks (prev best: 3)");
-    ASSERT_FALSE(game->logTags().empty());
-    EXPECT_EQ(game->logTags().back(), "alert: Completed normal level 0 (x) in 2 clicks (prev best: 3)");
-}
-
 }  // namespace
 }  // namespace vessamire::testing

@@ -104,6 +104,18 @@ void HeadlessHost::httpGet(const std::string& url, std::function<void(const Http
     http_.push_back({url, std::move(done)});
 }
 
+std::vector<std::string> HeadlessHost::pendingHttpUrls() const {
+    std::vector<std::string> out;
+    for (auto& p : http_) out.push_back(p.url);
+    if (curl_)
+        for (auto& u : curl_->pendingUrls()) out.push_back(u);
+    return out;
+}
+
+void HeadlessHost::waitForHttp(int timeoutMs) {
+    if (curl_) curl_->wait(timeoutMs);
+}
+
 bool HeadlessHost::httpReply(const std::string& body) {
     if (http_.empty()) return false;
     auto p = std::move(http_.front());

@@ -87,6 +87,11 @@ public:
     DialogKind pendingDialog() const { return dialog_; }
 
     const std::deque<PendingHttp>& pendingHttp() const { return http_; }
+    // Requests not yet answered, scripted or on the network, oldest first.
+    std::vector<std::string> pendingHttpUrls() const;
+    // Real HTTP: waits up to timeoutMs for network activity (nothing is delivered;
+    // that happens at the next pumpEvents). Scripted HTTP returns at once.
+    void waitForHttp(int timeoutMs);
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
     const std::map<int, Channel>& channels() const { return channels_; }
     const std::string& music() const { return music_; }

@@ -1,0 +1,206 @@
+// The statistics client's network half: the player id, the daily download of
+// the statistics document, the report queue and the record alerts. Every
+// request goes through the host's HTTP, whose replies arrive between frames.
+#include <exception>
+#include <stdexcept>
+
+#include "leveldata/md5.h"
+#include "progress/logger.h"
+#include "progress/saved_data.h"
+#include "progress/scores.h"
+#include "progress/secret.h"
+#include "progress/stats_protocol.h"
+#include "puzzle/level.h"
+#include "startup/dump.h"
+#include "startup/main.h"
+
+namespace vessamire {
+
+std::string& Logger::DB = GameState::current.logger.DB;
+std::string& Logger::uid = GameState::current.logger.uid;
+bool& Logger::httpActive = GameState::current.logger.httpActive;
+
+namespace {
+
+constexpr double kDayMs = 1000.0 * 60 * 60 * 24;
+
+GameState::LoggerState& net() { return Main::state().logger; }
+
+// The persisted queue of reports, or null when the store has none to work on.
+nlohmann::json* persistedQueue() {
+    if (!Main::so || !Main::so->data.is_object()) return nullptr;
+    nlohmann::json& q = Main::so->data[saved::HTTP_QUEUE];
+    if (!q.is_array()) q = nlohmann::json::array();
+    return &q;
+}
+
+nlohmann::json statsDump() {
+    auto& s = net();
+    nlohmann::json queueA = nlohmann::json::array();
+    for (auto& r : s.queueA) queueA.push_back(r.q);
+    nlohmann::json persisted = nlohmann::json::array();
+    if (Main::so && Main::so->data.is_object()) {
+        auto it = Main::so->data.find(saved::HTTP_QUEUE);
+        if (it != Main::so->data.end() && it->is_array()) persisted = *it;
+    }
+    nlohmann::json last;
+    if (Main::so && Main::so->data.is_object() && Main::so->data.contains(saved::LAST_STATS_DOWNLOAD))
+        last = Main::so->data[saved::LAST_STATS_DOWNLOAD];
+    return {{"DB", s.DB},
+            {"uid", s.uid.empty() ? nlohmann::json() : nlohmann::json(s.uid)},
+            {"httpActive", s.httpActive},
+            {"queueA", queueA},
+            {"httpQueue", persisted},
+            {"lastStatsDownload", last},
+            {"bestApplied", s.bestApplied}};
+}
+
+}  // namespace
+
+void Logger::connectServer(Main&) {
+    dump::add("stats", statsDump);
+    DB = stats::baseUrl(Main::settings.statsUrl);
+}
+
+void Logger::connectRest(Main& game) {
+    updateBest();
+
+    // With no server set nothing is asked for; solves count in the local histograms.
+    if (Main::so && Main::so->data.is_object()) {
+        auto stored = Main::so->data.find(saved::UID);
+        if (stored != Main::so->data.end() && stored->is_string()) uid = stored->get<std::string>();
+    }
+    if (uid.empty() && !DB.empty()) getUID();
+
+    // A clock set back before the last download waits until it has passed it by a day.
+    const double last = Main::so ? saved::readNumber(Main::so->data, saved::LAST_STATS_DOWNLOAD, 0) : 0;
+    if (!DB.empty() && game.host().nowMs() - last > kDayMs) getScores();
+
+    // A solve is reported only with a player id; a report must survive a quit,
+    // so it is written to disk as it is queued.
+    queueReport = [](const std::string& hash, int clicks, const std::string& cogs) {
+        if (uid.empty()) return;
+        magic(stats::reportQuery(uid, hash, clicks, cogs));
+    };
+
+    Scores::init();
+}
+
+void Logger::magic(const std::string& query, std::function<void(const std::string&)> handler) {
+    if (handler) {
+        net().queueA.push_back({query, std::move(handler)});
+    } else if (nlohmann::json* q = persistedQueue()) {
+        q->push_back(query);
+        Main::so->flush();
+    }
+    if (!httpActive) doQueuedMagic();
+}
+
+void Logger::doQueuedMagic() {
+    auto& s = net();
+    // Without a server the queue stays where it is: reports wait in the store.
+    if (DB.empty()) {
+        httpActive = false;
+        return;
+    }
+    std::string query;
+    nlohmann::json* persisted = persistedQueue();
+    if (!s.queueA.empty()) {
+        query = s.queueA.front().q;
+        s.inFlightFromA = true;
+    } else {
+        // A hand-edited entry that is no text cannot be sent: it is dropped.
+        while (persisted && !persisted->empty() && !persisted->front().is_string()) {
+            persisted->erase(persisted->begin());
+            Main::log("logger: dropped a queued report that is no text");
+        }
+        if (!persisted || persisted->empty()) {
+            httpActive = false;
+            return;
+        }
+        query = persisted->front().get<std::string>();
+        s.inFlightFromA = false;
+    }
+    httpActive = true;
+    Main::host().httpGet(DB + query, [](const HttpResult& r) {
+        auto& s = net();
+        if (!r.ok) {
+            // Stopped, the head kept: the next queued request retries it first.
+            s.httpActive = false;
+            Main::log("logger: " + r.error);
+            return;
+        }
+        if (s.inFlightFromA) {
+            if (s.queueA.empty()) {
+                s.httpActive = false;
+                return;
+            }
+            auto handler = s.queueA.front().f;
+            try {
+                if (handler) handler(r.body);
+            } catch (const std::exception& e) {
+                s.httpActive = false;
+                Main::log(std::string("logger: ") + e.what());
+                return;
+            }
+            s.queueA.pop_front();
+        } else if (nlohmann::json* q = persistedQueue(); q && !q->empty()) {
+            // Removed in memory only: the next flush takes it off the disk.
+            q->erase(q->begin());
+        }
+        doQueuedMagic();
+    });
+}
+
+void Logger::getUID() {
+    Main& game = *Main::instance();
+    const std::string host =
+        stats::hostText(game.host().loadAddress(), game.host().manufacturer(), game.host().osDescription());
+    magic(stats::idQuery(host), [](const std::string& reply) {
+        auto id = stats::playerId(reply);
+        if (!id) throw std::runtime_error("UID not set");
+        uid = *id;
+        if (Main::so) {
+            Main::so->data[saved::UID] = uid;
+            Main::so->flush();
+        }
+    });
+}
+
+void Logger::getScores() {
+    magic(stats::downloadQuery(), [](const std::string& reply) {
+        nlohmann::json doc = nlohmann::json::parse(reply, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("statistics are no JSON object");
+        clickStats = std::move(doc);
+        if (Main::so) {
+            Main::so->data[saved::STATS] = clickStats;
+            Main::so->data[saved::LAST_STATS_DOWNLOAD] = Main::host().nowMs();
+        }
+        updateBest();
+    });
+}
+
+void Logger::updateBest() {
+    if (!clickStats.is_object()) return;
+    auto best = clickStats.find("best");
+    if (best == clickStats.end() || !best->is_object()) return;
+    auto pack = Main::state().levelPacks.find("normal");
+    if (pack == Main::state().levelPacks.end()) return;
+    Pack& p = pack->second;
+    for (size_t i = 0; i < p.md5.size() && i < p.minClicksArray.size(); ++i) {
+        auto it = best->find(p.md5[i]);
+        if (it == best->end()) continue;
+        // Higher or lower, the server's count stands; what reads as no number is passed over.
+        if (auto count = stats::bestCount(*it)) p.minClicksArray[i] = *count;
+    }
+    net().bestApplied = true;
+}
+
+void Logger::alert(const std::string& message) {
+    // Outside the queue and without a player id; its reply and errors are ignored.
+    const std::string endpoint = stats::alertEndpoint(Main::settings.alertUrl);
+    if (endpoint.empty()) return;
+    Main::host().httpGet(endpoint + stats::alertQuery(message, Secret::SALT), [](const HttpResult&) {});
+}
+
+}  // namespace vessamire

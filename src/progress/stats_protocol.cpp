@@ -1,0 +1,124 @@
+#include "progress/stats_protocol.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "leveldata/md5.h"
+#include "leveldata/query_escape.h"
+
+namespace vessamire::stats {
+
+namespace {
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string trimmed(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && space(s[a])) ++a;
+    while (b > a && space(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The number a script reads from a text; NaN when it is none. Empty is 0.
+double scriptNumber(const std::string& text) {
+    const std::string t = trimmed(text);
+    if (t.empty()) return 0;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        double v = 0;
+        for (size_t i = 2; i < t.size(); ++i) {
+            const char c = t[i];
+            int d = digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0) return NAN;
+            v = v * 16 + d;
+        }
+        return v;
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (t[i] == '+' || t[i] == '-') negative = t[i++] == '-';
+    if (t.compare(i, std::string::npos, "Infinity") == 0) return negative ? -INFINITY : INFINITY;
+    // Digits, an optional fraction, an optional exponent; at least one digit before it.
+    const size_t start = i;
+    size_t mantissa = 0;
+    while (i < t.size() && digit(t[i])) ++i, ++mantissa;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && digit(t[i])) ++i, ++mantissa;
+    }
+    if (mantissa == 0) return NAN;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+        size_t expDigits = 0;
+        while (j < t.size() && digit(t[j])) ++j, ++expDigits;
+        if (expDigits == 0) return NAN;
+        i = j;
+    }
+    if (i != t.size()) return NAN;
+    const double v = std::strtod(t.c_str() + start, nullptr);
+    return negative ? -v : v;
+}
+
+int32_t wrapInt32(double v) {
+    if (!std::isfinite(v)) return 0;
+    const double whole = std::trunc(v);
+    double m = std::fmod(whole, 4294967296.0);
+    if (m < 0) m += 4294967296.0;
+    const auto u = static_cast<uint32_t>(m);
+    return static_cast<int32_t>(u);
+}
+
+}  // namespace
+
+std::string hostText(const std::string& loadAddress, const std::string& manufacturer, const std::string& os) {
+    if (loadAddress.rfind("http", 0) == 0) return loadAddress;
+    return manufacturer + " -- " + os;
+}
+
+std::string idQuery(const std::string& host) {
+    return std::string("get.php?newuser=1&version=") + VERSION + "&host=" + escapeQuery(host);
+}
+
+std::string downloadQuery() { return std::string("get.php?getbest=1&version=") + VERSION; }
+
+std::string reportQuery(const std::string& uid, const std::string& hash, int clicks, const std::string& cogs) {
+    return "submit.php?uid=" + uid + "&lvl=" + hash + "&clicks=" + std::to_string(clicks) + "&cogs=" + cogs +
+           "&version=" + VERSION;
+}
+
+std::string alertQuery(const std::string& message, const std::string& salt) {
+    return "?message=" + escapeQuery(message) + "&hash=" + escapeQuery(md5Hex(message + salt));
+}
+
+int32_t toInt32(const std::string& text) { return wrapInt32(scriptNumber(text)); }
+
+std::optional<std::string> playerId(const std::string& reply) {
+    if (toInt32(reply) == 0) return std::nullopt;
+    return trimmed(reply);
+}
+
+std::optional<int32_t> bestCount(const nlohmann::json& value) {
+    if (value.is_number()) return wrapInt32(value.get<double>());
+    if (value.is_string()) {
+        const double v = scriptNumber(value.get<std::string>());
+        if (std::isnan(v)) return std::nullopt;
+        return wrapInt32(v);
+    }
+    return std::nullopt;
+}
+
+std::string baseUrl(std::string url) {
+    if (!url.empty() && url.back() != '/') url += '/';
+    return url;
+}
+
+std::string alertEndpoint(std::string url) {
+    static const std::string path = "include/alert.php";
+    if (url.empty()) return url;
+    if (url.size() >= path.size() && url.compare(url.size() - path.size(), path.size(), path) == 0) return url;
+    return baseUrl(std::move(url)) + path;
+}
+
+}  // namespace vessamire::stats

@@ -1,0 +1,47 @@
+#pragma once
+// What the statistics client says to the server and how it reads the replies:
+// the query texts, the host text of the id request, the id and best-count
+// readings. No state; the queue that sends them is Logger's (logger_net.cpp).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vessamire::stats {
+
+// The protocol version every request carries.
+inline constexpr const char* VERSION = "j";
+
+// The address the game was loaded from when it is a web address; otherwise
+// the device's manufacturer and system ("Maker -- System").
+std::string hostText(const std::string& loadAddress, const std::string& manufacturer, const std::string& os);
+
+std::string idQuery(const std::string& hostText);
+std::string downloadQuery();
+// uid, hash, the click count and the solution code go in as they are: the id
+// is a number (see playerId), the hash hexadecimal, the code capital letters.
+std::string reportQuery(const std::string& uid, const std::string& hash, int clicks, const std::string& cogs);
+std::string alertQuery(const std::string& message, const std::string& salt);
+
+// A text read as a number the way a script would (surrounding white space,
+// decimal with fraction and exponent, 0x hexadecimal, Infinity), then cut to
+// a signed 32-bit integer: fraction dropped, wrapping; what is no number is 0.
+int32_t toInt32(const std::string& text);
+
+// The player id in an id reply: the reply without surrounding white space
+// (a server's trailing line break is not part of it), or nullopt when it
+// does not read as a non-zero integer.
+std::optional<std::string> playerId(const std::string& reply);
+
+// A best map value as a click count: a number, or a text holding one; nullopt
+// for anything else (null, a list, a word).
+std::optional<int32_t> bestCount(const nlohmann::json& value);
+
+// The statistics server's base URL as a setting gives it, ending in "/".
+std::string baseUrl(std::string url);
+// The alert endpoint: a given ".../include/alert.php" as it is; a site's
+// address gets that path added.
+std::string alertEndpoint(std::string url);
+
+}  // namespace vessamire::stats

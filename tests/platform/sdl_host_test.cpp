@@ -18,6 +18,7 @@
 #include "assets/embedded.h"
 #include "engine/engine.h"
 #include "platform/sdl/sdl_keys.h"
+#include "support/local_server.h"
 #include "support/temp_dir.h"
 
 namespace vessamire {
@@ -307,6 +308,25 @@ TEST_F(HostFixture, HttpAndDialogResultsArriveInPumpEvents) {
     pump();
     ASSERT_TRUE(got);
     EXPECT_FALSE(got->ok);
+}
+
+TEST_F(HostFixture, RepliesFromTheNetworkArriveBetweenFramesWhileAStalledOneWaits) {
+    testing::LocalServer server({{"/get.php", {"HTTP/1.0 200 OK", "42"}}, {"/stall", {"", "", true}}});
+    ASSERT_NE(server.port(), 0);
+    start();
+    std::optional<HttpResult> got, stalled;
+    host->httpGet(server.url("/stall"), [&](const HttpResult& r) { stalled = r; });
+    host->httpGet(server.url("/get.php"), [&](const HttpResult& r) { got = r; });
+    EXPECT_FALSE(got);
+    // Each pump returns at once; the answered request arrives in one of them.
+    for (int i = 0; i < 2000 && !got; ++i) {
+        pump();
+        if (!got) SDL_Delay(5);
+    }
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->ok) << got->error;
+    EXPECT_EQ(got->body, "42");
+    EXPECT_FALSE(stalled);
 }
 
 TEST_F(HostFixture, WithoutAnAudioDeviceTheGameRunsSilently) {

@@ -12,6 +12,8 @@
 #include "leveldata/pack.h"
 #include "progress/logger.h"
 #include "progress/number_string.h"
+#include "progress/secret.h"
+#include "progress/stats_protocol.h"
 #include "puzzle/completion_panel.h"
 #include "support/in_process_game.h"
 #include "support/temp_dir.h"
@@ -101,16 +103,19 @@ TEST_F(Panel, ResultTextForEveryCase) {
 }
 
 TEST_F(Panel, NewRecordSendsTheAlertWithTheLevelAndItsHash) {
+    const std::string endpoint = "https://site.test/include/alert.php";
     start(false);
+    Main::settings.alertUrl = endpoint;
     solve(5, 7, 7);
     const std::string hash = md5Hex(level(44));
-    ASSERT_FALSE(game->logTags().empty());
-    EXPECT_EQ(game->logTags().back(), "alert: Completed normal level 0 (" + hash + ") in 5 clicks (prev best: 7)");
+    const std::string message = "Completed normal level 0 (" + hash + ") in 5 clicks (prev best: 7)";
+    EXPECT_EQ(host->pendingHttpUrls(), std::vector<std::string>{endpoint + stats::alertQuery(message, Secret::SALT)});
     stop();
 
     start(false);
+    Main::settings.alertUrl = endpoint;
     solve(7, 7, 0);
-    for (auto& t : game->logTags()) EXPECT_EQ(t.rfind("alert", 0), std::string::npos) << t;
+    EXPECT_TRUE(host->pendingHttpUrls().empty());
 }
 
 TEST_F(Panel, ScoreOfAClickCount) {

@@ -179,14 +179,17 @@ TEST_F(Scenario, NewRecordIsAllPinkAndAlerted) {
     pack.best[1] = 2;
     rewrite();
     auto r = play(1, "move 100 60\nframes 2\nclick " + at(48, 48) + "\nframes 18\n" + kToPanel +
-                         "frames 30\ndump\n");
+                         "frames 30\ndump\n",
+                  {"--scripted-http", "--alert-url", "https://site.test/"});
     const Json& d = r.last();
     EXPECT_EQ(d["panel"]["result"]["lines"], (Json{"Clicks: 1", "New record!"}));
     EXPECT_EQ(d["panel"]["score"]["text"], "Score: 26\nTotal score: 26");
+    // "Completed normal level 1 (HASH) in 1 clicks (prev best: 2)", escaped, then its hash.
+    const std::string alert = "https://site.test/include/alert.php?message=Completed%20normal%20level%201%20%28" +
+                              pack.hash(1) + "%29%20in%201%20clicks%20%28prev%20best%3A%202%29&hash=";
     bool alerted = false;
-    for (auto& t : d["log"])
-        alerted = alerted || t == "alert: Completed normal level 1 (" + pack.hash(1) + ") in 1 clicks (prev best: 2)";
-    EXPECT_TRUE(alerted) << d["log"].dump();
+    for (auto& u : d["host"]["http"]) alerted = alerted || u.get<std::string>().rfind(alert, 0) == 0;
+    EXPECT_TRUE(alerted) << d["host"]["http"].dump();
 }
 
 }  // namespace

@@ -267,6 +267,8 @@ void command(Step& step, HeadlessHost& host, const std::string& line, std::ostre
             if (!host.httpFail()) throw Failure{"no HTTP request is pending"};
         } else if (w.size() == 3 && w[1] == "wait") {
             // Real HTTP: frames run until nothing is in flight (a reply may start the next request).
+            if (host.scriptedHttp() && !host.pendingHttpUrls().empty())
+                throw Failure{"HTTP is scripted: answer pending requests with 'http reply' or 'http fail'"};
             const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(count(w[2]));
             while (!host.pendingHttpUrls().empty()) {
                 if (std::chrono::steady_clock::now() >= limit)

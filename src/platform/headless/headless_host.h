@@ -92,6 +92,7 @@ public:
     // Real HTTP: waits up to timeoutMs for network activity (nothing is delivered;
     // that happens at the next pumpEvents). Scripted HTTP returns at once.
     void waitForHttp(int timeoutMs);
+    bool scriptedHttp() const { return !curl_; }
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
     const std::map<int, Channel>& channels() const { return channels_; }
     const std::string& music() const { return music_; }

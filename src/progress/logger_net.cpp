@@ -4,13 +4,11 @@
 #include <exception>
 #include <stdexcept>
 
-#include "leveldata/md5.h"
 #include "progress/logger.h"
 #include "progress/saved_data.h"
 #include "progress/scores.h"
 #include "progress/secret.h"
 #include "progress/stats_protocol.h"
-#include "puzzle/level.h"
 #include "startup/dump.h"
 #include "startup/main.h"
 

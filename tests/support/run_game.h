@@ -48,7 +48,12 @@ inline RunResult runGame(std::vector<std::string> args, const std::string& scrip
     posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     RunResult r;
-    if (posix_spawn(&pid, binary.c_str(), &fa, nullptr, cargv.data(), environ) != 0) {
+    // A statistics server set in the tester's environment would reach every run.
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("VESSAMIRE_STATS_URL=", 0) != 0) env.push_back(*e);
+    env.push_back(nullptr);
+    if (posix_spawn(&pid, binary.c_str(), &fa, nullptr, cargv.data(), env.data()) != 0) {
         posix_spawn_file_actions_destroy(&fa);
         r.stderrText = "could not start " + binary;
         return r;

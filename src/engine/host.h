@@ -35,6 +35,7 @@ struct HttpResult {
     bool ok = false;
     std::string body;   // reply text when ok
     std::string error;  // failure description otherwise
+    int status = 0;     // the HTTP status when the server answered; 0 when nothing came back
 };
 
 class Host {

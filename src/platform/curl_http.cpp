@@ -122,6 +122,7 @@ void CurlHttp::poll() {
             if (code == CURLE_OK) {
                 long status = 0;
                 curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+                t->result.status = static_cast<int>(status);
                 if (status >= 200 && status < 300) {
                     t->result.ok = true;
                     t->result.body = std::move(t->body);

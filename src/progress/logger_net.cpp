@@ -53,6 +53,12 @@ nlohmann::json statsDump() {
             {"bestApplied", s.bestApplied}};
 }
 
+// A report the server answers with one of these is one it will never take
+// (malformed, or too long for it); sent again and again it would hold every
+// later report behind it, so it counts as answered. A busy server's or a
+// missing page's answer is worth another try.
+bool refusedForGood(int status) { return status == 400 || status == 413 || status == 414; }
+
 }  // namespace
 
 void Logger::connectServer(Main&) {
@@ -122,12 +128,14 @@ void Logger::doQueuedMagic() {
     httpActive = true;
     Main::host().httpGet(DB + query, [](const HttpResult& r) {
         auto& s = net();
-        if (!r.ok) {
+        const bool refusedReport = !r.ok && !s.inFlightFromA && refusedForGood(r.status);
+        if (!r.ok && !refusedReport) {
             // Stopped, the head kept: the next queued request retries it first.
             s.httpActive = false;
             Main::log("logger: " + r.error);
             return;
         }
+        if (refusedReport) Main::log("logger: report refused, " + r.error);
         if (s.inFlightFromA) {
             if (s.queueA.empty()) {
                 s.httpActive = false;

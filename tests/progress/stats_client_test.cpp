@@ -257,6 +257,37 @@ TEST_F(StatsClient, FailureStopsTheQueueAndTheNextSolveRetriesTheOldHeadFirst) {
     EXPECT_EQ(memory()["httpQueue"], json::array());
 }
 
+TEST_F(StatsClient, ReportTheServerRefusesForGoodIsDroppedOthersWait) {
+    struct Case {
+        int status;
+        bool dropped;
+    } cases[] = {{400, true}, {413, true}, {414, true}, {0, false}, {404, false}, {429, false}, {500, false}, {503, false}};
+    for (const Case& c : cases) {
+        start(Start().on(knownPlayer()));
+        solve(0, {0});
+        solve(0, {1});
+        const std::string a = report(0, 1, "ABABBOBOB"), b = report(0, 1, "ABABBECOB");
+        ASSERT_EQ(pending(), std::vector<std::string>{kDB + a}) << c.status;
+        ASSERT_TRUE(host->httpFail("HTTP " + std::to_string(c.status), c.status));
+        frames();
+        if (c.dropped) {
+            EXPECT_EQ(pending(), std::vector<std::string>{kDB + b}) << c.status;
+            EXPECT_EQ(memory()["httpQueue"], json::array({b})) << c.status;
+        } else {
+            EXPECT_TRUE(pending().empty()) << c.status;
+            EXPECT_EQ(memory()["httpQueue"], json::array({a, b})) << c.status;
+        }
+        stop();
+    }
+    // Requests whose reply matters are never dropped.
+    std::filesystem::remove(data.file("vessamire.json"));
+    start(Start());
+    ASSERT_TRUE(host->httpFail("HTTP 400", 400));
+    frames();
+    EXPECT_TRUE(pending().empty());
+    EXPECT_EQ(statsDump()["queueA"].size(), 2u);
+}
+
 TEST_F(StatsClient, RequestsWithRepliesGoAheadOfWaitingReports) {
     start(Start().on(knownPlayer()));
     solve(0, {0});

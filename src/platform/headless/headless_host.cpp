@@ -120,15 +120,15 @@ bool HeadlessHost::httpReply(const std::string& body) {
     if (http_.empty()) return false;
     auto p = std::move(http_.front());
     http_.pop_front();
-    results_.push_back([done = std::move(p.done), body] { done(HttpResult{true, body, ""}); });
+    results_.push_back([done = std::move(p.done), body] { done(HttpResult{true, body, "", 200}); });
     return true;
 }
 
-bool HeadlessHost::httpFail(const std::string& error) {
+bool HeadlessHost::httpFail(const std::string& error, int status) {
     if (http_.empty()) return false;
     auto p = std::move(http_.front());
     http_.pop_front();
-    results_.push_back([done = std::move(p.done), error] { done(HttpResult{false, "", error}); });
+    results_.push_back([done = std::move(p.done), error, status] { done(HttpResult{false, "", error, status}); });
     return true;
 }
 

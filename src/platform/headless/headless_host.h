@@ -81,7 +81,8 @@ public:
 
     // Scripted HTTP and dialogs. Return false when nothing is pending.
     bool httpReply(const std::string& body);
-    bool httpFail(const std::string& error = "scripted failure");
+    // A failure with an HTTP status is a server's error reply; 0 is no reply at all.
+    bool httpFail(const std::string& error = "scripted failure", int status = 0);
     bool filePick(const std::string& path, std::string& error);
     bool fileCancel();
     DialogKind pendingDialog() const { return dialog_; }

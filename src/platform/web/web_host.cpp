@@ -406,6 +406,7 @@ struct FetchRequest {
 
 HttpResult fetchResult(emscripten_fetch_t* f) {
     HttpResult r;
+    r.status = f->status;
     if (f->status >= 200 && f->status < 300) {
         if (static_cast<size_t>(f->numBytes) > kMaxBodyBytes) {
             r.error = "reply too large";

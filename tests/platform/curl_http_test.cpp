@@ -95,7 +95,9 @@ TEST(CurlHttp, OutcomesByReply) {
             EXPECT_EQ(r.status, 200) << c.path;
         } else {
             // The server's own status when it answered.
-            if (c.error.rfind("HTTP ", 0) == 0) EXPECT_EQ("HTTP " + std::to_string(r.status), c.error) << c.path;
+            if (c.error.rfind("HTTP ", 0) == 0) {
+                EXPECT_EQ("HTTP " + std::to_string(r.status), c.error) << c.path;
+            }
             EXPECT_FALSE(r.error.empty()) << c.path;
             EXPECT_NE(r.error.find(c.error), std::string::npos) << c.path << ": " << r.error;
             EXPECT_TRUE(r.body.empty()) << c.path;

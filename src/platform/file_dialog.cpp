@@ -23,9 +23,13 @@ std::string findProgram(const std::string& searchPath, const std::string& name) 
     size_t start = 0;
     for (;;) {
         size_t colon = searchPath.find(':', start);
-        std::string dir = searchPath.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (dir.empty()) dir = ".";
-        std::string candidate = dir + "/" + name;
+        const size_t length = colon == std::string::npos ? searchPath.size() - start : colon - start;
+        // Built by appending: assigning "." or adding strings here trips GCC 12's -Wrestrict.
+        std::string candidate;
+        if (length == 0) candidate.push_back('.');
+        else candidate.append(searchPath, start, length);
+        candidate.push_back('/');
+        candidate.append(name);
         struct stat st;
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;

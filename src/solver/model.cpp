@@ -4,7 +4,12 @@
 
 namespace vessamire::detail {
 
-std::string at(int64_t x, int64_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+// Appended piece by piece: a chain of + on a temporary trips GCC 12's -Wrestrict in release builds.
+std::string at(int64_t x, int64_t y) {
+    std::string s(1, '(');
+    s.append(std::to_string(x)).append(", ").append(std::to_string(y)).push_back(')');
+    return s;
+}
 
 namespace {
 

@@ -327,7 +327,8 @@ std::string clickList(const Board& b, const std::vector<int>& cogs) {
     std::string s;
     for (int c : cogs) {
         if (!s.empty()) s += ' ';
-        s += "(" + std::to_string(b.cogs()[c].x) + ", " + std::to_string(b.cogs()[c].y) + ")";
+        // Appended piece by piece: "(" + a temporary trips GCC 12's -Wrestrict in release builds.
+        s.append("(").append(std::to_string(b.cogs()[c].x)).append(", ").append(std::to_string(b.cogs()[c].y)).append(")");
     }
     return s;
 }

@@ -110,6 +110,75 @@ const PatternTable& Patterns::table(std::vector<int> hearts, Lookup& use) {
     return it->second;
 }
 
+const PatternTable& Patterns::orbitTable(const std::vector<int>& orbits) {
+    auto it = m_tables.find(orbits);
+    if (it == m_tables.end()) {
+        m_cells += cellsOf(m_rg, orbits);
+        it = m_tables.emplace(orbits, build(orbits)).first;
+    }
+    return it->second;
+}
+
+bool Patterns::conflicts(Conflicts& out, size_t bytes) {
+    const int O = static_cast<int>(m_rg.orbits.size());
+    Conflicts c;
+    c.offset.assign(O, 0);
+    for (int o = 1; o < O; ++o) c.offset[o] = c.offset[o - 1] + m_rg.orbits[o - 1].R();
+    c.G = c.offset[O - 1] + m_rg.orbits[O - 1].R();
+    c.W = (c.G + 63) / 64;
+    const size_t G = static_cast<size_t>(c.G);
+    // Every table over three orbits, and the largest bound any of them gives short of never.
+    std::vector<const PatternTable*> tables(static_cast<size_t>(O) * O * O);
+    if (G * G * c.W * sizeof(uint64_t) > bytes) return false;
+    size_t fresh = 0;  // cells of the tables not built yet: a few, or the sets cost more than they save
+    for (int a = 0; a < O; ++a)
+        for (int b = a; b < O; ++b)
+            for (int d = b; d < O; ++d) {
+                std::vector<int> orbits{a, b, d};
+                const size_t cells = cellsOf(m_rg, orbits);
+                if (!m_tables.count(orbits)) fresh += cells;
+                if (!m_tables.count(orbits) && (cells > kTableCells || m_cells + fresh > kTableBudget)) return false;
+            }
+    if (fresh > kTableCells) return false;
+    int most = 0;
+    for (int a = 0; a < O; ++a)
+        for (int b = a; b < O; ++b)
+            for (int d = b; d < O; ++d) {
+                const PatternTable& t = orbitTable({a, b, d});
+                tables[(static_cast<size_t>(a) * O + b) * O + d] = &t;
+                for (uint8_t v : t.d)
+                    if (v != kNever) most = std::max<int>(most, v);
+            }
+    c.levels = most + 1;  // the last keeps only the never sets
+    const size_t words = static_cast<size_t>(c.levels) * G * G * c.W;
+    if (words * sizeof(uint64_t) > bytes) return false;
+    c.bits.assign(words, 0);
+    auto mark = [&](size_t a, size_t b, size_t x, int past) {
+        for (int B = 0; B < past; ++B)
+            c.bits[((static_cast<size_t>(B) * G + a) * G + b) * c.W + x / 64] |= uint64_t(1) << (x % 64);
+    };
+    // Each cell of each table, under all six orders of its three hearts (they are alike).
+    for (int a = 0; a < O; ++a)
+        for (int b = a; b < O; ++b)
+            for (int d = b; d < O; ++d) {
+                const PatternTable& t = *tables[(static_cast<size_t>(a) * O + b) * O + d];
+                const size_t ra = m_rg.orbits[a].R(), rb = m_rg.orbits[b].R(), rd = m_rg.orbits[d].R();
+                size_t cell = 0;
+                for (size_t i = 0; i < ra; ++i)
+                    for (size_t j = 0; j < rb; ++j)
+                        for (size_t k = 0; k < rd; ++k, ++cell) {
+                            const int past = std::min<int>(t.d[cell], c.levels);  // past every bound below it
+                            if (past == 0) continue;
+                            const size_t x = c.offset[a] + i, y = c.offset[b] + j, z = c.offset[d] + k;
+                            mark(x, y, z, past), mark(y, x, z, past);
+                            mark(x, z, y, past), mark(z, x, y, past);
+                            mark(y, z, x, past), mark(z, y, x, past);
+                        }
+            }
+    out = std::move(c);
+    return true;
+}
+
 void Patterns::addGroups() {
     m_groupOf.assign(m_rg.n, -1);
     std::vector<int> hearts(m_rg.n);

@@ -37,6 +37,21 @@ struct Lookup {
     bool holds(int heart) const { return std::find(k, k + size, heart) != k + size; }
 };
 
+// The triple tables of every three hearts at once, for one bound B: for each pair of heart
+// states, the states of a third heart that put the three past B. A board is past B when any
+// two of its hearts see a third in their set (that third may be one of the two: a triple with a
+// state twice is the pair). Heart states are numbered across orbits: offset[orbit] + state.
+struct Conflicts {
+    int G = 0, W = 0, levels = 0;  // states, words per set, bounds kept (past the last: its set)
+    std::vector<int> offset;
+    std::vector<uint64_t> bits;  // bits[((B * G + a) * G + b) * W + word]
+    bool empty() const { return levels == 0; }
+    const uint64_t* set(int B, int a, int b) const {
+        B = std::min(B, levels - 1);
+        return &bits[((static_cast<size_t>(B) * G + a) * G + b) * W];
+    }
+};
+
 class Patterns {
 public:
     explicit Patterns(const Region& rg) : m_rg(rg), m_groupOf(rg.n, -1) {}
@@ -53,11 +68,15 @@ public:
     // fits the budget.
     void addTriples(int most);
 
+    // The conflict sets of every triple of orbits, when their tables and sets fit `bytes`.
+    bool conflicts(Conflicts& out, size_t bytes);
+
     const std::vector<Lookup>& lookups() const { return m_lookups; }
     bool triples() const { return m_triples; }
 
 private:
     const PatternTable& table(std::vector<int> hearts, Lookup& use);
+    const PatternTable& orbitTable(const std::vector<int>& orbits);  // orbits sorted
     PatternTable build(const std::vector<int>& orbits) const;
 
     const Region& m_rg;

@@ -135,10 +135,50 @@ bool Search::allowed(int last, int run, int m) const {
     return !(m < last && m_commute[static_cast<size_t>(last) * m_rg.M + m]);
 }
 
-int Search::heuristic(const uint16_t* s, int enough) const {
+void Search::setConflicts(const Conflicts* conflicts) {
+    m_conflicts = conflicts;
+    std::erase_if(m_lookups, [](const Lookup& l) { return l.size <= 3; });
+    m_pairs.clear();
+    for (int a = 0; a < m_rg.n; ++a)
+        for (int b = a + 1; b < m_rg.n; ++b) m_pairs.emplace_back(a, b);
+    m_held.assign(conflicts->W, 0);
+}
+
+// Whether some three hearts of the board (two of them possibly one) need more than B clicks.
+bool Search::past(const uint16_t* s, int B) {
+    const Conflicts& c = *m_conflicts;
+    const int W = c.W;
+    std::fill(m_held.begin(), m_held.end(), 0);
+    for (int k = 0; k < m_rg.n; ++k) {
+        const int x = c.offset[m_rg.orbitOf[k]] + s[k];
+        m_held[x / 64] |= uint64_t(1) << (x % 64);
+    }
+    for (size_t i = 0; i < m_pairs.size(); ++i) {
+        const auto [a, b] = m_pairs[i];
+        const uint64_t* set = c.set(B, c.offset[m_rg.orbitOf[a]] + s[a], c.offset[m_rg.orbitOf[b]] + s[b]);
+        uint64_t hit = 0;
+        for (int w = 0; w < W; ++w) hit |= set[w] & m_held[w];
+        if (hit) {
+            // It moves halfway to the front, as the tables do: pairs that tell gather there.
+            if (i > 0) std::swap(m_pairs[i], m_pairs[i / 2]);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Search::heuristic(const uint16_t* s, int enough) {
     int h = 0;
     for (int k = 0; k < m_rg.n; ++k) h = std::max<int>(h, m_hearts[k].dist[s[k]]);
     if (h > enough) return h;
+    if (m_conflicts) {
+        // The least bound that no triple goes past is the largest the triples give.
+        int B = 0;
+        while (B < m_conflicts->levels && past(s, B)) ++B;
+        if (B == m_conflicts->levels) return kNever;
+        h = std::max(h, B);
+        if (h > enough) return h;
+    }
     for (const Lookup& p : m_lookups) {
         h = std::max(h, p.at(s));
         if (h > enough) return h;
@@ -213,6 +253,9 @@ Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget)
 
 // The board's bound from the tables, consulted until one puts it past the pass's bound.
 int Search::tableBound(int g, const uint16_t* s, int h) {
+    // The conflict sets first: one test covers every triple. Past the pass's bound, the board
+    // needs at least one click more than the bound leaves it.
+    if (m_conflicts && g + h <= m_T && past(s, m_T - g)) h = m_T - g + 1;
     for (size_t i = 0; i < m_lookups.size() && g + h <= m_T; ++i) {
         h = std::max(h, m_lookups[i].at(s));
         // A table that cuts a board off moves halfway to the front: the telling ones gather there.

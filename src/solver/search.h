@@ -32,9 +32,12 @@ public:
 
     // The tables to consult; may change between runs.
     void setLookups(const std::vector<Lookup>& lookups) { m_lookups = lookups; }
+    // Every triple of hearts through their conflict sets; the pair and triple look-ups, which
+    // they hold, are dropped from those set before.
+    void setConflicts(const Conflicts* conflicts);
 
     // The largest lower bound the tables give for a board, stopping early once past `enough`.
-    int heuristic(const uint16_t* s, int enough) const;
+    int heuristic(const uint16_t* s, int enough);
 
     enum class Outcome { Found, Exhausted, Deeper, Stopped, Budget };
 
@@ -72,12 +75,16 @@ private:
     Entry& claim(uint64_t k1);
     void growTable();
     int tableBound(int g, const uint16_t* s, int h);
+    bool past(const uint16_t* s, int B);
     int children(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run);
     int dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run, int h1);
     void learn(uint64_t k1, uint64_t k2, int g, int best);
 
     const Region& m_rg;
     std::vector<Lookup> m_lookups;
+    const Conflicts* m_conflicts = nullptr;
+    std::vector<std::pair<int, int>> m_pairs;  // pairs of hearts, those that last found a board past first
+    std::vector<uint64_t> m_held;              // the board's states as one set
     Clock::time_point m_deadline;
     bool m_timed;
     std::function<void(int, uint64_t)> m_tick;

@@ -50,6 +50,7 @@ constexpr const char* kNeverTogether = "no sequence of clicks makes every heart 
 constexpr const char* kNoSequence = "no sequence of clicks makes every heart upright (every reachable board was tried)";
 
 constexpr int kMostTriples = 200;
+constexpr size_t kConflictBytes = size_t(64) << 20;  // every triple at once, when it fits in this
 
 // The deepening search of a region too large to list: pair tables first, and for a region that
 // they leave deep, tables over triples of hearts as well.
@@ -69,6 +70,7 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
     }
     double tableSeconds = std::chrono::duration<double>(Clock::now() - tablesFrom).count();
 
+    Conflicts conflicts;
     Search search(rg, limits.deadline, limits.timed, tick);
     search.setLookups(patterns.lookups());
     int bound = search.heuristic(rg.start.data(), 1 << 20);
@@ -79,6 +81,7 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
         const Clock::time_point triplesFrom = Clock::now();
         patterns.addTriples(kMostTriples);
         search.setLookups(patterns.lookups());
+        if (patterns.conflicts(conflicts, kConflictBytes)) search.setConflicts(&conflicts);
         tableSeconds += std::chrono::duration<double>(Clock::now() - triplesFrom).count();
         const int from = std::max(bound, search.heuristic(rg.start.data(), 1 << 20));
         if (from >= kNever) return unsolvableRegion(kNeverTogether);

@@ -142,6 +142,7 @@ void Search::setConflicts(const Conflicts* conflicts) {
     for (int a = 0; a < m_rg.n; ++a)
         for (int b = a + 1; b < m_rg.n; ++b) m_pairs.emplace_back(a, b);
     m_held.assign(conflicts->W, 0);
+    m_global.assign(m_rg.n, 0);
 }
 
 // Whether some three hearts of the board (two of them possibly one) need more than B clicks.
@@ -149,13 +150,16 @@ bool Search::past(const uint16_t* s, int B) {
     const Conflicts& c = *m_conflicts;
     const int W = c.W;
     std::fill(m_held.begin(), m_held.end(), 0);
+    int* x = m_global.data();
     for (int k = 0; k < m_rg.n; ++k) {
-        const int x = c.offset[m_rg.orbitOf[k]] + s[k];
-        m_held[x / 64] |= uint64_t(1) << (x % 64);
+        x[k] = c.offset[m_rg.orbitOf[k]] + s[k];
+        m_held[x[k] / 64] |= uint64_t(1) << (x[k] % 64);
     }
+    const uint64_t* level = c.set(B, 0, 0);
+    const size_t G = static_cast<size_t>(c.G);
     for (size_t i = 0; i < m_pairs.size(); ++i) {
         const auto [a, b] = m_pairs[i];
-        const uint64_t* set = c.set(B, c.offset[m_rg.orbitOf[a]] + s[a], c.offset[m_rg.orbitOf[b]] + s[b]);
+        const uint64_t* set = level + (static_cast<size_t>(x[a]) * G + x[b]) * W;
         uint64_t hit = 0;
         for (int w = 0; w < W; ++w) hit |= set[w] & m_held[w];
         if (hit) {

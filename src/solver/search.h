@@ -85,6 +85,7 @@ private:
     const Conflicts* m_conflicts = nullptr;
     std::vector<std::pair<int, int>> m_pairs;  // pairs of hearts, those that last found a board past first
     std::vector<uint64_t> m_held;              // the board's states as one set
+    std::vector<int> m_global;                 // each heart's state numbered across orbits
     Clock::time_point m_deadline;
     bool m_timed;
     std::function<void(int, uint64_t)> m_tick;

@@ -146,9 +146,27 @@ void Search::setConflicts(const Conflicts* conflicts) {
 }
 
 // Whether some three hearts of the board (two of them possibly one) need more than B clicks.
+namespace {
+
+// The first pair whose set meets the board's, or -1. W words per set, fixed where it is small
+// so that the words of a set are tested without a loop.
+template <int Fixed>
+int firstMeeting(const uint64_t* level, size_t G, int W, const int* x, const std::pair<int, int>* pairs, size_t count,
+                 const uint64_t* held) {
+    const int words = Fixed > 0 ? Fixed : W;
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t* set = level + (static_cast<size_t>(x[pairs[i].first]) * G + x[pairs[i].second]) * words;
+        uint64_t hit = 0;
+        for (int w = 0; w < words; ++w) hit |= set[w] & held[w];
+        if (hit) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool Search::past(const uint16_t* s, int B) {
     const Conflicts& c = *m_conflicts;
-    const int W = c.W;
     std::fill(m_held.begin(), m_held.end(), 0);
     int* x = m_global.data();
     for (int k = 0; k < m_rg.n; ++k) {
@@ -157,18 +175,19 @@ bool Search::past(const uint16_t* s, int B) {
     }
     const uint64_t* level = c.set(B, 0, 0);
     const size_t G = static_cast<size_t>(c.G);
-    for (size_t i = 0; i < m_pairs.size(); ++i) {
-        const auto [a, b] = m_pairs[i];
-        const uint64_t* set = level + (static_cast<size_t>(x[a]) * G + x[b]) * W;
-        uint64_t hit = 0;
-        for (int w = 0; w < W; ++w) hit |= set[w] & m_held[w];
-        if (hit) {
-            // It moves halfway to the front, as the tables do: pairs that tell gather there.
-            if (i > 0) std::swap(m_pairs[i], m_pairs[i / 2]);
-            return true;
-        }
+    auto first = firstMeeting<0>;
+    switch (c.W) {
+        case 1: first = firstMeeting<1>; break;
+        case 2: first = firstMeeting<2>; break;
+        case 3: first = firstMeeting<3>; break;
+        case 4: first = firstMeeting<4>; break;
+        default: break;
     }
-    return false;
+    const int i = first(level, G, c.W, x, m_pairs.data(), m_pairs.size(), m_held.data());
+    if (i < 0) return false;
+    // It moves halfway to the front, as the tables do: pairs that tell gather there.
+    if (i > 0) std::swap(m_pairs[i], m_pairs[i / 2]);
+    return true;
 }
 
 int Search::heuristic(const uint16_t* s, int enough) {

@@ -11,9 +11,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pixel-art puzzle game about mending heart
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB TGZ)
-# Packages are made per component (see COMPONENT in cmake/install.cmake); the "game" component
-# is the vessamire package and tarball. A component without a package described here is left out.
-set(CPACK_COMPONENTS_ALL game)
+# Packages are made per component (see COMPONENT in cmake/install.cmake): "game" is the vessamire
+# package and the tarball, "server" the vessamire-stats package for operators (Debian only, see
+# packaging/cpack_options.cmake). A component without a package described here is left out.
+set(CPACK_COMPONENTS_ALL game server)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME vessamire)
@@ -38,6 +39,28 @@ clicks to beat, and a short story is told a line per level across 37 levels.
 .
 The package also holds vessamire-levels, the level designer's tool, which
 builds level packs and proves each level's best-possible count.")
-set(CPACK_DEBIAN_GAME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# Each Debian package's description starts with its own synopsis (packaging/cpack_options.cmake
+# keeps CPack from putting the game's in front of both).
+set(CPACK_DEBIAN_GAME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+
+# The statistics server, for whoever runs the game's server: a network daemon, not a game.
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME vessamire-stats)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SOURCE vessamire)
+# The maintainer scripts make its system user (adduser) and enable the service.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_SOURCE_DIR}/packaging/stats/postinst ${CMAKE_SOURCE_DIR}/packaging/stats/prerm
+  ${CMAKE_SOURCE_DIR}/packaging/stats/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_SERVER_DESCRIPTION "statistics server for the puzzle game Vessamire
+The server the game Vessamire reports to. It hands out anonymous player ids,
+checks every reported solve by replaying its clicks with the game's own rules,
+and serves the daily statistics document: per level a histogram of verified
+results and the best known counts. Data is kept in SQLite or PostgreSQL, and
+an operator's dashboard is served at the root address.
+.
+The package runs it as a systemd service under its own system user, with its
+database in /var/lib/vessamire-stats, listening on 127.0.0.1:8080.")
 
 include(CPack)

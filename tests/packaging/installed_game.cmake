@@ -1,7 +1,9 @@
 # Steps of the staged-install tests (run with cmake -P, STEP=install|files|play):
 #   install  cmake --install the build into STAGE with DESTDIR, prefix /usr, stripped
 #   files    the programs, manual pages, desktop entry, icons and docs are where a desktop
-#            looks for them, and the programs report the build's version
+#            looks for them, and the programs report the build's version; the statistics server
+#            has its manual page, docs and a systemd unit that starts the installed program as
+#            its own user with options it accepts
 #   play     the staged game starts level 0 headless from a folder of its own, solves it with
 #            its one click and saves the result in the data directory it was given
 cmake_minimum_required(VERSION 3.22)
@@ -55,7 +57,7 @@ if(STEP STREQUAL "install")
     ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr --strip)
 
 elseif(STEP STREQUAL "files")
-  foreach(program vessamire vessamire-levels)
+  foreach(program vessamire vessamire-levels vessamire-stats)
     expect_file(bin/${program})
     run(version ${usr}/bin/${program} --version)
     if(NOT version STREQUAL "${program} ${VERSION}\n")
@@ -64,7 +66,7 @@ elseif(STEP STREQUAL "files")
   endforeach()
 
   # Manual pages, gzipped, made from the programs' own --help.
-  foreach(page "man6/vessamire.6:--headless" "man1/vessamire-levels.1:verify")
+  foreach(page "man6/vessamire.6:--headless" "man1/vessamire-levels.1:verify" "man8/vessamire-stats.8:--listen")
     string(REPLACE ":" ";" parts ${page})
     list(GET parts 0 file)
     list(GET parts 1 option)
@@ -107,6 +109,36 @@ elseif(STEP STREQUAL "files")
   file(READ ${usr}/share/doc/vessamire/LICENSE licence)
   if(NOT licence MATCHES "^MIT License" OR NOT licence MATCHES "The Vessamire team")
     fail("share/doc/vessamire/LICENSE is not the MIT licence of the Vessamire team")
+  endif()
+
+  # The server's own package: its docs, and its service unit where systemd looks, starting the
+  # program installed beside it (not a build folder's), as its own user, data in its state folder.
+  foreach(doc copyright changelog.gz)
+    expect_file(share/doc/vessamire-stats/${doc})
+  endforeach()
+  set(unit lib/systemd/system/vessamire-stats.service)
+  expect_file(${unit})
+  file(STRINGS ${usr}/${unit} lines)
+  foreach(line "[Service]" "User=vessamire-stats" "StateDirectory=vessamire-stats" "WantedBy=multi-user.target")
+    list(FIND lines "${line}" at)
+    if(at EQUAL -1)
+      fail("${unit} lacks the line '${line}'")
+    endif()
+  endforeach()
+  list(FILTER lines INCLUDE REGEX "^ExecStart=")
+  list(LENGTH lines starts)
+  if(NOT starts EQUAL 1 OR NOT lines MATCHES "^ExecStart=/usr/bin/vessamire-stats ")
+    fail("${unit} should start /usr/bin/vessamire-stats once: ${lines}")
+  endif()
+  if(NOT lines MATCHES " --db /var/lib/vessamire-stats/[^ ]+$")
+    fail("${unit} keeps the database outside its state folder: ${lines}")
+  endif()
+  # The staged program parses the unit's options as the service would (a bad one exits with 2).
+  string(REGEX REPLACE "^ExecStart=/usr/bin/vessamire-stats " "" args "${lines}")
+  separate_arguments(args UNIX_COMMAND "${args}")
+  run(help ${usr}/bin/vessamire-stats ${args} --help)
+  if(NOT help MATCHES "--listen")
+    fail("vessamire-stats ${args} --help printed no usage:\n${help}")
   endif()
 
   # Nothing else lands outside /usr, and nothing names a folder of this build machine.

@@ -231,13 +231,56 @@ inline int64_t floorFixed(double v) {
     return i - (static_cast<double>(i) > v);
 }
 
+// Fills n pixels four at a time (the screen is cleared every frame).
+void fillRun(Pixel* d, long n, Pixel p) {
+    typedef uint32_t V4 __attribute__((vector_size(16)));
+    const V4 v = V4{} + p;
+    long i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(d + i, &v, sizeof v);
+    for (; i < n; ++i) d[i] = p;
+}
+
+// One row of an axis-aligned draw: the row reads one source row, and the
+// fixed-point sample fu (stepping by `step` a column) stays on each source
+// pixel for a run of columns, so a run is modulated once and filled. The runs
+// are exactly the columns where the per-pixel loop would read that pixel.
+template <Modulate::Mode M>
+inline void drawRuns(Modulate& m, Pixel* drow, long x, long xe, int64_t fu, int64_t step, int64_t limU,
+                     const Pixel* srow) {
+    const int64_t cols = limU >> 16;
+    while (x < xe) {
+        const int64_t col = fu >> 16;  // floor
+        long n = xe - x;
+        if (step > 0) {
+            n = static_cast<long>(std::min<int64_t>(n, ((col + 1) * 65536 - fu + step - 1) / step));
+        } else if (step < 0) {
+            n = static_cast<long>(std::min<int64_t>(n, (fu - col * 65536) / -step + 1));
+        }
+        if (col >= 0 && col < cols) {
+            const Pixel s = srow[col];
+            const uint32_t sa = s >> 24;
+            Pixel* d = drow + x;
+            if (sa == 0) {
+                // a clear pixel leaves what is below as it was
+            } else if (M != Modulate::Faded && sa == 255) {
+                m.put<M>(d[0], s);  // opaque: the same colour whatever is below
+                fillRun(d + 1, n - 1, d[0]);
+            } else {
+                for (long k = 0; k < n; ++k) m.put<M>(d[k], s);
+            }
+        }
+        x += n;
+        fu += step * n;
+    }
+}
+
 // The pixel loops of Bitmap::draw, made once for each way of modulating.
 template <Modulate::Mode M>
 void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, double ox, double oy, double sn,
-              double cs, const DrawParams& p, const Modulate& mod) {
+              double cs, const DrawParams& p, const Modulate& mod, bool fast) {
     const int fw = f.w, fh = f.h;
     Modulate m = mod;  // a local copy stays in registers across the pixel stores
-    if (sn == 0 && cs == 1 && p.scaleX == 1 && p.scaleY == 1) {
+    if (fast && sn == 0 && cs == 1 && p.scaleX == 1 && p.scaleY == 1) {
         // Unrotated, unscaled: a straight (possibly mirrored) copy with blending.
         // Destination pixel d covers source column floor(d + 0.5 - tx).
         double tx = p.x - ox, ty = p.y - oy;
@@ -280,7 +323,7 @@ void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, dou
     // each destination column steps the source by a whole pixel or not at
     // all, so rows are walked with a pointer over exactly their covered run.
     auto unit = [](double v) { return v == 0 || v == 1 || v == -1; };
-    if (unit(a) && unit(b) && unit(c) && unit(d)) {
+    if (fast && unit(a) && unit(b) && unit(c) && unit(d)) {
         int stU = static_cast<int>(a), stV = static_cast<int>(c);
         const double px0 = bx0 + 0.5 - p.x;
         const long n = bx1 - bx0;
@@ -365,6 +408,12 @@ void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, dou
             stepU = -du;
         }
         Pixel* drow = &dpx[static_cast<size_t>(y) * dw];
+        if (fast && dv == 0) {
+            // Axis-aligned (scaled, maybe mirrored): the whole row samples one source row.
+            if (static_cast<uint64_t>(fv) < static_cast<uint64_t>(limV))
+                drawRuns<M>(m, drow, xs, xe, fu, stepU, limU, sbase + static_cast<size_t>(fv >> 16) * sw);
+            continue;
+        }
         for (long x = xs; x < xe; ++x, fu += stepU, fv += dv) {
             if (static_cast<uint64_t>(fu) >= static_cast<uint64_t>(limU) ||
                 static_cast<uint64_t>(fv) >= static_cast<uint64_t>(limV))
@@ -395,17 +444,6 @@ void Bitmap::blendPixel(int x, int y, Pixel p) {
     Pixel& d = px_[static_cast<size_t>(y) * w_ + x];
     d = overPixel(d, p);
 }
-
-namespace {
-// Fills n pixels four at a time (the screen is cleared every frame).
-void fillRun(Pixel* d, long n, Pixel p) {
-    typedef uint32_t V4 __attribute__((vector_size(16)));
-    const V4 v = V4{} + p;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) std::memcpy(d + i, &v, sizeof v);
-    for (; i < n; ++i) d[i] = p;
-}
-}  // namespace
 
 void Bitmap::fillRect(int x, int y, int w, int h, Pixel p) {
     IRect r = intersect({x, y, w, h}, w_, h_);
@@ -462,7 +500,11 @@ void Bitmap::copyPixels(const Bitmap& srcIn, IRect from, int dx, int dy, bool bl
     }
 }
 
-void Bitmap::draw(const Bitmap& srcIn, IRect from, const DrawParams& p) {
+void Bitmap::draw(const Bitmap& src, IRect from, const DrawParams& p) { drawWith(src, from, p, true); }
+
+void Bitmap::drawPerPixel(const Bitmap& src, IRect from, const DrawParams& p) { drawWith(src, from, p, false); }
+
+void Bitmap::drawWith(const Bitmap& srcIn, IRect from, const DrawParams& p, bool fast) {
     if (w_ == 0 || h_ == 0) return;
     if (!(p.alpha > 0)) return;
     // Vanishingly small scales cover no pixel centre worth drawing, and would
@@ -485,9 +527,9 @@ void Bitmap::draw(const Bitmap& srcIn, IRect from, const DrawParams& p) {
     Pixel* d = px_.data();
     const Pixel* sp = src.px_.data();
     switch (mod.mode()) {
-        case Modulate::Plain: drawRows<Modulate::Plain>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod); break;
-        case Modulate::Tinted: drawRows<Modulate::Tinted>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod); break;
-        case Modulate::Faded: drawRows<Modulate::Faded>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod); break;
+        case Modulate::Plain: drawRows<Modulate::Plain>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod, fast); break;
+        case Modulate::Tinted: drawRows<Modulate::Tinted>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod, fast); break;
+        case Modulate::Faded: drawRows<Modulate::Faded>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod, fast); break;
     }
 }
 

@@ -10,6 +10,7 @@ using Pixel = uint32_t;
 
 struct IRect {
     int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const IRect&) const = default;
 };
 
 // How Bitmap::draw places a source rectangle. The point (x, y) of the target
@@ -23,6 +24,7 @@ struct DrawParams {
     uint32_t tint = 0xFFFFFF;  // multiplies each channel
     double alpha = 1;
     bool flipX = false;
+    bool operator==(const DrawParams&) const = default;
 };
 
 class Bitmap {
@@ -47,11 +49,15 @@ public:
     // Draws a rectangle of src with a transform, nearest-neighbour sampling.
     void draw(const Bitmap& src, IRect from, const DrawParams& p);
     void draw(const Bitmap& src, const DrawParams& p) { draw(src, {0, 0, src.w_, src.h_}, p); }
+    // The same picture as draw(), sampled pixel by pixel with no shortcut: the
+    // yardstick the fast paths are tested and measured against.
+    void drawPerPixel(const Bitmap& src, IRect from, const DrawParams& p);
 
     // Composites one pixel over what is there.
     void blendPixel(int x, int y, Pixel p);
 
 private:
+    void drawWith(const Bitmap& src, IRect from, const DrawParams& p, bool fast);
     const Bitmap& readableSource(const Bitmap& src, Bitmap& copy) const;
     int w_ = 0, h_ = 0;
     std::vector<Pixel> px_;

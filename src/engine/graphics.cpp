@@ -35,6 +35,10 @@ void Image::setSource(std::shared_ptr<const Bitmap> s) {
 
 void Image::render(Bitmap& target, Point at, Point camera) {
     if (!visible || !source_) return;
+    target.draw(*source_, clip_, drawParams(at, camera));
+}
+
+DrawParams Image::drawParams(Point at, Point camera) const {
     Point sp = screenPoint(at, camera);
     DrawParams p;
     p.x = sp.x;
@@ -47,7 +51,7 @@ void Image::render(Bitmap& target, Point at, Point camera) {
     p.tint = color;
     p.alpha = alpha;
     p.flipX = flipped;
-    target.draw(*source_, clip_, p);
+    return p;
 }
 
 Spritemap::Spritemap(std::shared_ptr<const Bitmap> sheet, int frameWidth, int frameHeight)

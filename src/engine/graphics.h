@@ -40,6 +40,8 @@ public:
     Image(std::shared_ptr<const Bitmap> source, IRect clip);
 
     void render(Bitmap& target, Point at, Point camera) override;
+    // How render() places the picture for an owner at `at`.
+    DrawParams drawParams(Point at, Point camera) const;
 
     double angle = 0;  // degrees, anticlockwise
     double originX = 0, originY = 0;

@@ -155,6 +155,25 @@ private:
     void replacePieces(const std::string& bytes);
     void darken();
     std::shared_ptr<Level> self();
+    // Once the gathered hearts of a solved level hide the screen: a fill and
+    // what stands in front of them. False (nothing drawn) otherwise.
+    bool drawCoveredScreen(Bitmap& target);
+    Heart* frontHeart() const;
+    bool heartCoversScreen(Heart& h, const Bitmap& target);
+
+    // Where the front heart was drawn, and whether it then hid the screen.
+    struct CoverPose {
+        const Heart* heart = nullptr;
+        DrawParams params;
+        const Bitmap* source = nullptr;
+        IRect clip;
+        int width = 0, height = 0;
+        bool operator==(const CoverPose&) const = default;
+    };
+    CoverPose coverPose_;
+    bool coverTested_ = false, covered_ = false;
+    Pixel coverColour_ = 0;
+    Bitmap coverScratch_;
 
     std::shared_ptr<Entity> fadeIn_;
     std::shared_ptr<Entity> blackEntity_;

@@ -117,7 +117,7 @@ void Level::removeUnderMouse() {
 
 void Level::render(Bitmap& target) {
     if (!editing) {
-        World::render(target);
+        if (!drawCoveredScreen(target)) World::render(target);
         return;
     }
     drawEditorGrid(target);

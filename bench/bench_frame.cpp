@@ -1,5 +1,6 @@
 // Cost of one engine frame (update + render) of a busy scene at 200 by 120:
-// 200 sprites, some turning and tinted, under a screen of text.
+// 200 sprites, some turning and tinted, under a screen of text; and of the
+// solved level's hearts growing into a pink screen, and the grown screen.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,8 +10,13 @@
 
 #include "engine/engine.h"
 #include "engine/text.h"
+#include "engine/tween.h"
+#include "leveldata/level_data.h"
+#include "leveldata/pack.h"
 #include "platform/headless/headless_host.h"
 #include "assets/pictures.h"
+#include "puzzle/heart.h"
+#include "puzzle/level.h"
 #include "startup/main.h"
 
 namespace vessamire {
@@ -117,6 +123,99 @@ void BM_FrameTextOnly(benchmark::State& state) {
     for (auto _ : state) s.engine->frame();
 }
 BENCHMARK(BM_FrameTextOnly)->Unit(benchmark::kMicrosecond);
+
+// The logical screens the game is judged at: 120 by 100 (the default window) and 200 by 120.
+int screenHeight(int w) { return w == 120 ? 100 : 120; }
+
+// The 24 hearts of a solved board on an engine of their own: the sprites alone.
+struct GatheringHearts {
+    HeadlessHost host{benchOptions()};
+    std::unique_ptr<Engine> engine;
+    std::vector<std::shared_ptr<Entity>> hearts;
+    std::vector<Point> from;
+    int w;
+
+    explicit GatheringHearts(int width) : w(width) {
+        engine = std::make_unique<Engine>(host, w, screenHeight(w), 4);
+        auto world = std::make_shared<World>();
+        auto sheet = assets::pictureBitmap("HEART");
+        for (int i = 0; i < 24; ++i) {
+            auto map = std::make_shared<Spritemap>(sheet, 8, 8);
+            map->centerOrigin();
+            map->color = 0xFF3366;
+            Point p{12.0 + 8 * (i % 6) + (w - 96) / 2.0, 20.0 + 8 * (i / 6) + (screenHeight(w) - 96) / 2.0};
+            auto e = std::make_shared<Entity>(p.x, p.y, map);
+            e->setLayer(-10);
+            world->add(e);
+            hearts.push_back(e);
+            from.push_back(p);
+        }
+        engine->switchNow(world);
+    }
+
+    // The gathering's pose `step` frames in (of 60): sine-in to the centre, growing to W / 3.
+    void pose(int step) {
+        const double t = applyEase(Ease::SineIn, step / 60.0);
+        const double cx = w / 2.0, cy = screenHeight(w) / 2.0;
+        for (size_t i = 0; i < hearts.size(); ++i) {
+            auto& e = *hearts[i];
+            auto* map = static_cast<Spritemap*>(e.graphic.get());
+            e.x = from[i].x + (cx - from[i].x) * t;
+            e.y = from[i].y + (cy - from[i].y) * t;
+            map->scale = 1 + (w / 3.0 - 1) * t;
+            map->originX = 4 + 0.5 * t;
+        }
+    }
+};
+
+// The 60 frames of the growth, one after another.
+void BM_GatheringGrowth(benchmark::State& state) {
+    GatheringHearts g(static_cast<int>(state.range(0)));
+    int step = 0;
+    for (auto _ : state) {
+        g.pose(step);
+        step = (step + 1) % 61;
+        g.engine->frame();
+    }
+}
+BENCHMARK(BM_GatheringGrowth)->Arg(120)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// Every heart grown and still: 24 scaled draws each covering the screen.
+void BM_GrownHeartsDrawn(benchmark::State& state) {
+    GatheringHearts g(static_cast<int>(state.range(0)));
+    g.pose(60);
+    for (auto _ : state) g.engine->frame();
+}
+BENCHMARK(BM_GrownHeartsDrawn)->Arg(120)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The real thing: a solved level after its gathering, a frame as the player
+// waits on the panel (the game object, the level scene and its toolbar).
+void BM_SolvedLevelScreen(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    std::vector<LevelHeart> hearts;
+    for (int i = 0; i < 24; ++i) hearts.push_back({12 + 8 * (i % 6), 20 + 8 * (i / 6), 0});
+    Pack pack;
+    const std::vector<LevelCog> cogs = {{32, 32}, {64, 32}, {32, 64}, {64, 64}};
+    addLevel(pack, writeLevelData(cogs, hearts), 0, 1);
+    Main::settings = GameSettings{};
+    Main::settings.packData = writePack(pack);
+    Main::settings.storyData = "\n";  // no story to dismiss: solved on its first frame
+    HostOptions o = benchOptions();
+    o.windowWidth = w * 4;
+    o.windowHeight = screenHeight(w) * 4;
+    {
+        HeadlessHost host(o);
+        Main game(host);
+        game.setStageProperties();
+        game.init();
+        game.switchNow(std::make_shared<Level>(0, "normal"));
+        for (int i = 0; i < 149 + 60 + 5; ++i) game.frame();
+        for (auto _ : state) game.frame();
+        game.switchNow(nullptr);
+    }
+    Main::settings = GameSettings{};
+}
+BENCHMARK(BM_SolvedLevelScreen)->Arg(120)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vessamire

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace vessamire {
 
@@ -240,13 +241,18 @@ void fillRun(Pixel* d, long n, Pixel p) {
     for (; i < n; ++i) d[i] = p;
 }
 
-// One row of an axis-aligned draw: the row reads one source row, and the
-// fixed-point sample fu (stepping by `step` a column) stays on each source
-// pixel for a run of columns, so a run is modulated once and filled. The runs
-// are exactly the columns where the per-pixel loop would read that pixel.
-template <Modulate::Mode M>
-inline void drawRuns(Modulate& m, Pixel* drow, long x, long xe, int64_t fu, int64_t step, int64_t limU,
-                     const Pixel* srow) {
+// A run of columns of an axis-aligned row that all read one source column.
+struct Run {
+    long x, n;
+    int64_t col;
+};
+
+// The runs of one row of an axis-aligned draw: the fixed-point sample fu
+// (stepping by `step` a column) stays on each source pixel for a run of
+// columns. The runs are exactly the columns where the per-pixel loop would
+// read that pixel; columns whose sample falls outside the source are left out.
+void collectRuns(long x, long xe, int64_t fu, int64_t step, int64_t limU, std::vector<Run>& runs) {
+    runs.clear();
     const int64_t cols = limU >> 16;
     while (x < xe) {
         const int64_t col = fu >> 16;  // floor
@@ -256,21 +262,26 @@ inline void drawRuns(Modulate& m, Pixel* drow, long x, long xe, int64_t fu, int6
         } else if (step < 0) {
             n = static_cast<long>(std::min<int64_t>(n, (fu - col * 65536) / -step + 1));
         }
-        if (col >= 0 && col < cols) {
-            const Pixel s = srow[col];
-            const uint32_t sa = s >> 24;
-            Pixel* d = drow + x;
-            if (sa == 0) {
-                // a clear pixel leaves what is below as it was
-            } else if (M != Modulate::Faded && sa == 255) {
-                m.put<M>(d[0], s);  // opaque: the same colour whatever is below
-                fillRun(d + 1, n - 1, d[0]);
-            } else {
-                for (long k = 0; k < n; ++k) m.put<M>(d[k], s);
-            }
-        }
+        if (col >= 0 && col < cols) runs.push_back({x, n, col});
         x += n;
         fu += step * n;
+    }
+}
+
+// One source row over its runs: each run is modulated once and filled.
+template <Modulate::Mode M>
+inline void paintRuns(Modulate& m, Pixel* drow, const Pixel* srow, const std::vector<Run>& runs) {
+    for (const Run& r : runs) {
+        const Pixel s = srow[r.col];
+        const uint32_t sa = s >> 24;
+        Pixel* d = drow + r.x;
+        if (sa == 0) continue;  // a clear pixel leaves what is below as it was
+        if (M != Modulate::Faded && sa == 255) {
+            m.put<M>(d[0], s);  // opaque: the same colour whatever is below
+            fillRun(d + 1, r.n - 1, d[0]);
+        } else {
+            for (long k = 0; k < r.n; ++k) m.put<M>(d[k], s);
+        }
     }
 }
 
@@ -375,6 +386,10 @@ void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, dou
     // row); the fixed-point test in the pixel loop then decides exactly.
     const double ia = a != 0 ? 1 / a : 0, ic = c != 0 ? 1 / c : 0;
     const double cx = 0.5 - p.x;  // px = x + cx
+    std::vector<Run> runs;
+    bool haveRuns = false;
+    long runXs = 0, runXe = 0;
+    int64_t runFu = 0;
 
     for (long y = by0; y < by1; ++y) {
         const double py = y + 0.5 - p.y;
@@ -409,9 +424,17 @@ void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, dou
         }
         Pixel* drow = &dpx[static_cast<size_t>(y) * dw];
         if (fast && dv == 0) {
-            // Axis-aligned (scaled, maybe mirrored): the whole row samples one source row.
-            if (static_cast<uint64_t>(fv) < static_cast<uint64_t>(limV))
-                drawRuns<M>(m, drow, xs, xe, fu, stepU, limU, sbase + static_cast<size_t>(fv >> 16) * sw);
+            // Axis-aligned (scaled, maybe mirrored): the whole row samples one
+            // source row, and rows that start alike share their runs.
+            if (static_cast<uint64_t>(fv) >= static_cast<uint64_t>(limV)) continue;
+            if (!haveRuns || xs != runXs || xe != runXe || fu != runFu) {
+                collectRuns(xs, xe, fu, stepU, limU, runs);
+                haveRuns = true;
+                runXs = xs;
+                runXe = xe;
+                runFu = fu;
+            }
+            paintRuns<M>(m, drow, sbase + static_cast<size_t>(fv >> 16) * sw, runs);
             continue;
         }
         for (long x = xs; x < xe; ++x, fu += stepU, fv += dv) {

@@ -1,10 +1,16 @@
 #include "platform/headless/headless_host.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "engine/bitmap.h"
 #include "engine/engine.h"
@@ -71,6 +77,21 @@ void HeadlessHost::pumpEvents(Engine& engine) {
         events_.pop_front();
         e(engine);
     }
+}
+
+void HeadlessHost::VolumeTrack::push_back(double volume) {
+    // Compared bit for bit, so that even a NaN held still is one change.
+    if (changes_.empty() || std::bit_cast<uint64_t>(changes_.back().volume) != std::bit_cast<uint64_t>(volume))
+        changes_.push_back({frames_, volume});
+    ++frames_;
+}
+
+double HeadlessHost::VolumeTrack::operator[](size_t i) const {
+    if (i >= frames_) throw std::out_of_range("volume of frame " + std::to_string(i) + " of " + std::to_string(frames_));
+    // The last change at or before frame i.
+    auto it = std::upper_bound(changes_.begin(), changes_.end(), i,
+                               [](size_t frame, const Change& c) { return frame < c.frame; });
+    return std::prev(it)->volume;
 }
 
 void HeadlessHost::present(const Bitmap&, int) {

@@ -19,6 +19,29 @@ class CurlHttp;
 
 class HeadlessHost : public Host {
 public:
+    // A channel's volume at each presented frame while it played. Only the
+    // frames where it changed are kept: the turning sound never ends, and
+    // mostly sits still at one volume.
+    class VolumeTrack {
+    public:
+        void push_back(double volume);
+        size_t size() const { return frames_; }
+        bool empty() const { return frames_ == 0; }
+        // The volume at frame i of the channel (0 for its first presented frame).
+        double operator[](size_t i) const;
+        double back() const { return changes_.empty() ? 0.0 : changes_.back().volume; }
+        // How many changes are held, the first volume included.
+        size_t changes() const { return changes_.size(); }
+
+    private:
+        struct Change {
+            size_t frame;
+            double volume;
+        };
+        std::vector<Change> changes_;
+        size_t frames_ = 0;
+    };
+
     // A channel the game asked for, as a tester sees it.
     struct Channel {
         int id = 0;
@@ -28,7 +51,7 @@ public:
         double volume = 0;
         long startFrame = 0;
         long endFrame = -1;          // -1: still playing
-        std::vector<double> volumes;  // volume at each presented frame
+        VolumeTrack volumes;          // volume at each presented frame
     };
     struct PendingHttp {
         std::string url;

@@ -1,0 +1,54 @@
+// What the headless host keeps of the sound it is asked to play: an hour of
+// frames (216000) on a game whose turning sound was started by one turn and
+// then runs, silent, for the rest of the hour, as it does in every game.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+#include "audio/audio.h"
+#include "engine/world.h"
+#include "leveldata/pack.h"
+#include "platform/headless/headless_host.h"
+#include "startup/main.h"
+
+namespace vessamire {
+namespace {
+
+// Resident memory of this process, in bytes.
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+void BM_HourOfTurningSoundRecorded(benchmark::State& state) {
+    constexpr long kHour = 60L * 60 * 60;
+    for (auto _ : state) {
+        Main::settings = GameSettings{};
+        Main::settings.packData = writePack(Pack{});
+        HostOptions o;
+        o.headless = true;
+        o.scriptedHttp = true;
+        HeadlessHost host(o);
+        Main game(host);
+        game.setStageProperties();
+        game.init();
+        game.switchNow(std::make_shared<World>());
+        Audio::play("rotate");
+        for (int i = 0; i < 600; ++i) game.frame();  // what a game allocates once is not counted
+        const double before = residentBytes();
+        for (long i = 0; i < kHour; ++i) game.frame();
+        state.counters["resident_growth_MB"] = (residentBytes() - before) / 1e6;
+        game.switchNow(nullptr);
+    }
+    Main::settings = GameSettings{};
+}
+BENCHMARK(BM_HourOfTurningSoundRecorded)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vessamire
+
+BENCHMARK_MAIN();

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
+#include "platform/sound_file.h"
 #include "platform/wav.h"
 
 namespace vessamire::platform {
@@ -25,36 +31,39 @@ float softClip(float x) {
     return x < 0 ? -y : y;
 }
 
-std::vector<float> toMono(const Wav& w) {
-    size_t frames = w.frames();
-    std::vector<float> mono(frames);
-    size_t ch = static_cast<size_t>(w.channels);
+std::vector<int16_t> toMono(Pcm16 p) {
+    if (p.channels <= 1) return std::move(p.samples);
+    size_t frames = p.frames();
+    std::vector<int16_t> mono(frames);
+    const size_t ch = static_cast<size_t>(p.channels);
     for (size_t i = 0; i < frames; ++i) {
-        float sum = 0;
-        for (size_t c = 0; c < ch; ++c) sum += w.samples[i * ch + c];
-        mono[i] = sum / static_cast<float>(ch);
+        long sum = 0;
+        for (size_t c = 0; c < ch; ++c) sum += p.samples[i * ch + c];
+        mono[i] = static_cast<int16_t>(std::lround(static_cast<double>(sum) / static_cast<double>(ch)));
     }
     return mono;
 }
 
 // Linear interpolation; past the last frame it reads the first one again, which
 // is exactly right for loops and harmless for sounds that end in silence.
-std::vector<float> resample(const std::vector<float>& in, int inRate, int outRate) {
+std::vector<int16_t> resample(std::vector<int16_t> in, int inRate, int outRate) {
     if (inRate == outRate || in.empty()) return in;
     uint64_t n = in.size();
     uint64_t outLen = (n * static_cast<uint64_t>(outRate) + static_cast<uint64_t>(inRate) / 2) / static_cast<uint64_t>(inRate);
     if (outLen == 0) outLen = 1;
-    std::vector<float> out(static_cast<size_t>(outLen));
+    std::vector<int16_t> out(static_cast<size_t>(outLen));
     for (uint64_t i = 0; i < outLen; ++i) {
         uint64_t num = i * static_cast<uint64_t>(inRate);
         uint64_t idx = num / static_cast<uint64_t>(outRate);
         double frac = static_cast<double>(num % static_cast<uint64_t>(outRate)) / outRate;
-        float a = in[static_cast<size_t>(idx % n)];
-        float b = in[static_cast<size_t>((idx + 1) % n)];
-        out[static_cast<size_t>(i)] = static_cast<float>(a + (b - a) * frac);
+        double a = in[static_cast<size_t>(idx % n)];
+        double b = in[static_cast<size_t>((idx + 1) % n)];
+        out[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(a + (b - a) * frac));
     }
     return out;
 }
+
+constexpr float kSampleScale = 1.0f / 32768.0f;
 
 }  // namespace
 
@@ -63,22 +72,93 @@ Mixer::Mixer(int outputRate)
       rampFrames_(std::max(1, static_cast<int>(std::lround(kRampMs * rate_ / 1000.0)))),
       seamFrames_(std::max(1, static_cast<int>(std::lround(kSeamMs * rate_ / 1000.0)))) {}
 
-Mixer::~Mixer() = default;
+Mixer::~Mixer() {
+    {
+        std::lock_guard lock(m_);
+        stopping_ = true;
+    }
+    jobsChanged_.notify_all();
+    if (decoder_.joinable()) decoder_.join();
+}
 
-int Mixer::load(std::string_view wavBytes) {
-    // Decoding is slow next to a mix block, so it happens outside the lock.
-    Wav w = parseWav(wavBytes);
+std::shared_ptr<const Mixer::Sound> Mixer::decode(std::string_view bytes) const {
+    Pcm16 p = decodeSound(bytes);
+    const int rate = p.sampleRate;
     auto sound = std::make_shared<Sound>();
-    sound->data = resample(toMono(w), w.sampleRate, rate_);
+    sound->data = resample(toMono(std::move(p)), rate, rate_);
+    return sound;
+}
+
+int Mixer::load(std::string_view bytes) {
+    // Decoding is slow next to a mix block, so it happens outside the lock.
+    auto sound = decode(bytes);
     std::lock_guard lock(m_);
     sounds_.push_back(std::move(sound));
+    failed_.push_back(false);
     return static_cast<int>(sounds_.size() - 1);
+}
+
+int Mixer::loadLater(std::string_view bytes) {
+    soundSeconds(bytes);  // a damaged header fails here, where the caller can say so
+    std::lock_guard lock(m_);
+    sounds_.push_back(nullptr);
+    failed_.push_back(false);
+    const int id = static_cast<int>(sounds_.size() - 1);
+    jobs_.push_back({id, std::string(bytes)});
+    if (!decoder_.joinable()) decoder_ = std::thread([this] { decodeLoop(); });
+    jobsChanged_.notify_all();
+    return id;
+}
+
+void Mixer::decodeLoop() {
+#ifdef __linux__
+    // Linux gives each thread its own nice value: decoding yields to the game
+    // and the sound device even on a single core.
+    setpriority(PRIO_PROCESS, 0, 10);
+#endif
+    std::unique_lock lock(m_);
+    for (;;) {
+        jobsChanged_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        decoding_ = true;
+        lock.unlock();
+        std::shared_ptr<const Sound> sound;
+        std::string error;
+        try {
+            sound = decode(job.bytes);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        job.bytes = std::string();
+        lock.lock();
+        decoding_ = false;
+        if (sound) {
+            sounds_[static_cast<size_t>(job.soundId)] = std::move(sound);
+        } else {
+            failed_[static_cast<size_t>(job.soundId)] = true;
+            errors_.push_back(error);
+        }
+        jobsChanged_.notify_all();
+    }
+}
+
+void Mixer::finishLoading() {
+    std::unique_lock lock(m_);
+    jobsChanged_.wait(lock, [this] { return stopping_ || (jobs_.empty() && !decoding_); });
+}
+
+std::vector<std::string> Mixer::takeErrors() {
+    std::lock_guard lock(m_);
+    return std::exchange(errors_, {});
 }
 
 size_t Mixer::soundFrames(int soundId) const {
     std::lock_guard lock(m_);
     if (soundId < 0 || static_cast<size_t>(soundId) >= sounds_.size()) return 0;
-    return sounds_[static_cast<size_t>(soundId)]->data.size();
+    const auto& s = sounds_[static_cast<size_t>(soundId)];
+    return s ? s->data.size() : 0;
 }
 
 void Mixer::rampTo(Voice& v, double volume) const {
@@ -87,22 +167,40 @@ void Mixer::rampTo(Voice& v, double volume) const {
     v.step = (v.target - v.gain) / static_cast<float>(rampFrames_);
 }
 
+bool Mixer::attach(Voice& v, std::shared_ptr<const Sound> sound) const {
+    size_t len = sound->data.size();
+    double off = std::isfinite(v.offsetMs) && v.offsetMs > 0 ? v.offsetMs * rate_ / 1000.0 : 0.0;
+    if (off >= static_cast<double>(len)) return false;  // nothing left to play
+    v.offset = static_cast<size_t>(std::llround(off));
+    if (v.offset >= len) return false;
+    v.pos = v.offset;
+    v.sound = std::move(sound);
+    return true;
+}
+
+void Mixer::attachReady(Voice& v) {
+    if (v.sound || v.done) return;
+    const size_t i = static_cast<size_t>(v.soundId);
+    if (failed_[i]) {
+        v.done = true;
+    } else if (sounds_[i] && !attach(v, sounds_[i])) {
+        v.done = true;
+    }
+}
+
 int Mixer::play(int soundId, double offsetMs, int repeats, double volume) {
     std::lock_guard lock(m_);
     if (soundId < 0 || static_cast<size_t>(soundId) >= sounds_.size()) return -1;
     Voice v;
     v.id = nextChannel_;
     nextChannel_ = nextChannel_ == INT_MAX ? 1 : nextChannel_ + 1;
-    v.sound = sounds_[static_cast<size_t>(soundId)];
-    size_t len = v.sound->data.size();
-    double off = std::isfinite(offsetMs) && offsetMs > 0 ? offsetMs * rate_ / 1000.0 : 0.0;
-    if (off >= static_cast<double>(len)) return v.id;  // nothing left to play
-    v.offset = static_cast<size_t>(std::llround(off));
-    if (v.offset >= len) return v.id;
-    v.pos = v.offset;
+    v.soundId = soundId;
+    v.offsetMs = offsetMs;
     v.repeatsLeft = repeats > 1 ? repeats - 1 : 0;
     // A fresh channel starts at its volume; only later changes glide.
     v.gain = v.target = clampVolume(volume);
+    attachReady(v);
+    if (v.done) return v.id;  // nothing to play: a channel that has already finished
     voices_.push_back(std::move(v));
     return voices_.back().id;
 }
@@ -133,7 +231,7 @@ void Mixer::stop(int channel) {
     std::lock_guard lock(m_);
     auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == channel; });
     if (it == voices_.end()) return;
-    if (!it->done) {
+    if (!it->done && it->sound) {  // one still waiting for its sound has nothing to fade
         Voice tail = std::move(*it);
         tail.id = 0;
         rampTo(tail, 0.0);
@@ -152,14 +250,15 @@ void Mixer::startMusic(int soundId) {
     if (soundId < 0 || static_cast<size_t>(soundId) >= sounds_.size()) return;
     if (music_) {
         rampTo(*music_, 0.0);
-        tails_.push_back(std::move(*music_));
+        if (music_->sound) tails_.push_back(std::move(*music_));
         music_.reset();
     }
-    if (sounds_[static_cast<size_t>(soundId)]->data.empty()) return;
     Voice v;
-    v.sound = sounds_[static_cast<size_t>(soundId)];
+    v.soundId = soundId;
     v.forever = true;
     v.gain = v.target = musicVolume_;
+    attachReady(v);
+    if (v.done) return;  // an empty or broken track: no music
     music_ = std::move(v);
 }
 
@@ -178,7 +277,7 @@ void Mixer::stopMusic() {
     std::lock_guard lock(m_);
     if (!music_) return;
     rampTo(*music_, 0.0);
-    tails_.push_back(std::move(*music_));
+    if (music_->sound) tails_.push_back(std::move(*music_));
     music_.reset();
 }
 
@@ -188,12 +287,12 @@ bool Mixer::musicPlaying() const {
 }
 
 float Mixer::next(Voice& v) {
-    const std::vector<float>& d = v.sound->data;
-    float s = d[v.pos];
+    const std::vector<int16_t>& d = v.sound->data;
+    float s = d[v.pos] * kSampleScale;
     if (v.seamDone < v.seamLen) {
         // Raised cosine: the two weights always sum to one.
         double w = 0.5 - 0.5 * std::cos(kPi * (v.seamDone + 0.5) / v.seamLen);
-        s = static_cast<float>(w * s + (1.0 - w) * d[v.seamPos]);
+        s = static_cast<float>(w * s + (1.0 - w) * (d[v.seamPos] * kSampleScale));
         ++v.seamPos;
         ++v.seamDone;
     }
@@ -223,10 +322,15 @@ void Mixer::mix(int16_t* out, int frames, int channels) {
     std::lock_guard lock(m_);
     scratch_.assign(static_cast<size_t>(frames), 0.0f);
     auto run = [&](Voice& v) {
+        attachReady(v);
+        if (!v.sound) return;  // still being decoded: it waits, silent
         for (int i = 0; i < frames && !v.done; ++i) scratch_[static_cast<size_t>(i)] += next(v);
     };
     for (Voice& v : voices_) run(v);
-    if (music_) run(*music_);
+    if (music_) {
+        run(*music_);
+        if (music_->done) music_.reset();
+    }
     for (Voice& v : tails_) {
         run(v);
         if (v.rampLeft == 0) v.done = true;  // faded out

@@ -2,12 +2,16 @@
 // The software mixer behind the sound device. Pure (no device, no clock): the
 // host feeds its audio callback from mix(), and calls everything else from the
 // game thread. Every member is safe to call from either thread.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vessamire::platform {
@@ -29,10 +33,21 @@ public:
 
     int outputRate() const { return rate_; }
 
-    // Decodes a WAV, folds it to mono and resamples it (linearly) to the output
-    // rate. Returns the sound's id. Throws WavError for a bad file.
-    int load(std::string_view wavBytes);
-    // Length of a loaded sound in output frames; 0 for an unknown id.
+    // Decodes a sound (Ogg Vorbis or WAV), folds it to mono and resamples it
+    // (linearly) to the output rate, as 16-bit samples. Returns the sound's id.
+    // Throws WavError for a bad file.
+    int load(std::string_view bytes);
+    // The same, in the mixer's own time: the headers are checked now (a bad
+    // file throws WavError), the samples are decoded on the mixer's decoding
+    // thread, in the order asked. A channel or the music started before its
+    // sound is ready waits, silent, and plays from its start once it is.
+    int loadLater(std::string_view bytes);
+    // Waits until every sound asked for with loadLater() is decoded.
+    void finishLoading();
+    // What went wrong decoding sounds since the last call, one line each.
+    std::vector<std::string> takeErrors();
+    // Length of a loaded sound in output frames; 0 for an unknown id or one
+    // not decoded yet.
     size_t soundFrames(int soundId) const;
 
     // Starts a channel offsetMs into the sound. At the end it starts again at
@@ -61,11 +76,13 @@ public:
 
 private:
     struct Sound {
-        std::vector<float> data;
+        std::vector<int16_t> data;  // mono, at the output rate
     };
     struct Voice {
         int id = 0;  // 0 for a fading tail or the music
-        std::shared_ptr<const Sound> sound;
+        int soundId = 0;
+        std::shared_ptr<const Sound> sound;  // null while its sound is decoded
+        double offsetMs = 0;
         size_t pos = 0;
         size_t offset = 0;
         int64_t repeatsLeft = 0;  // repetitions after the current one
@@ -77,6 +94,17 @@ private:
         bool done = false;
     };
 
+    struct Job {
+        int soundId;
+        std::string bytes;
+    };
+
+    std::shared_ptr<const Sound> decode(std::string_view bytes) const;
+    // Puts the voice at its offset into its sound; false when nothing is left to play.
+    bool attach(Voice& v, std::shared_ptr<const Sound> sound) const;
+    // Attaches voices whose sound has been decoded meanwhile; drops those whose sound failed.
+    void attachReady(Voice& v);
+    void decodeLoop();
     void rampTo(Voice& v, double volume) const;
     float next(Voice& v);
     Voice* find(int channel);
@@ -86,7 +114,13 @@ private:
     const int rampFrames_;
     const int seamFrames_;
     mutable std::mutex m_;
-    std::vector<std::shared_ptr<const Sound>> sounds_;
+    std::vector<std::shared_ptr<const Sound>> sounds_;  // null while being decoded
+    std::vector<bool> failed_;
+    std::vector<std::string> errors_;
+    std::deque<Job> jobs_;
+    bool decoding_ = false, stopping_ = false;
+    std::condition_variable jobsChanged_;
+    std::thread decoder_;
     std::vector<Voice> voices_;
     std::vector<Voice> tails_;
     std::optional<Voice> music_;

@@ -9,14 +9,18 @@
 #include <filesystem>
 #include <unistd.h>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/mixer.h"
+#include "platform/sound_file.h"
 #include "platform/wav.h"
 
+using vessamire::platform::decodeSound;
 using vessamire::platform::Mixer;
+using vessamire::platform::Pcm16;
 using vessamire::platform::parseWav;
 using vessamire::platform::Wav;
 
@@ -138,6 +142,73 @@ INSTANTIATE_TEST_SUITE_P(Sounds, RenderedSound,
                              std::string n = info.param.file;
                              return n.substr(0, n.find('.'));
                          });
+
+// The sounds as the game stores them (Ogg Vorbis) against the PCM they were
+// made from: as long, as clean, and close to it sample by sample.
+struct StoredCase {
+    const char* name;
+    bool loops;
+    double minSnrDb;  // signal to error, over the whole sound
+};
+
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredSound : public ::testing::TestWithParam<StoredCase> {};
+
+TEST_P(StoredSound, DecodesToThePcmItWasMadeFrom) {
+    const StoredCase& c = GetParam();
+    std::string pcmBytes = readFile(kDir + "/" + c.name + ".wav"), stored = readFile(kDir + "/" + c.name + ".ogg");
+    ASSERT_FALSE(stored.empty()) << "missing " << c.name << ".ogg";
+    EXPECT_EQ(stored.substr(0, 4), "OggS");
+    EXPECT_LT(stored.size() * 5, pcmBytes.size()) << "stored at least five times smaller";
+    Wav pcm = parseWav(pcmBytes);
+    Pcm16 dec = decodeSound(stored);
+    ASSERT_EQ(dec.channels, 1);
+    EXPECT_EQ(dec.sampleRate, pcm.sampleRate);
+    // The same length to the sample: the loops close where the PCM's do.
+    ASSERT_EQ(dec.frames(), pcm.frames());
+    std::vector<float> s(dec.samples.size());
+    for (size_t i = 0; i < s.size(); ++i) s[i] = dec.samples[i] / 32768.0f;
+
+    double signal = 0, error = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double d = static_cast<double>(s[i]) - pcm.samples[i];
+        signal += static_cast<double>(pcm.samples[i]) * pcm.samples[i];
+        error += d * d;
+    }
+    const double snr = 10 * std::log10(signal / std::max(error, 1e-30));
+    std::cout << c.name << ": " << stored.size() << " bytes for " << pcmBytes.size() << " of PCM, SNR " << snr
+              << " dB, error RMS " << 20 * std::log10(std::sqrt(error / static_cast<double>(s.size()))) << " dBFS\n";
+    EXPECT_GE(snr, c.minSnrDb);
+
+    // As clean as the PCM: no clipping, no DC, and the same seams.
+    float peak = 0;
+    double sum = 0;
+    for (float x : s) {
+        peak = std::max(peak, std::fabs(x));
+        sum += x;
+    }
+    EXPECT_LT(20 * std::log10(peak), -0.3) << "peak in dBFS";
+    EXPECT_LT(std::fabs(sum / static_cast<double>(s.size())), 0.001) << "DC offset";
+    const size_t n = s.size();
+    if (c.loops) {
+        // The coding noise roughens every bend a little, the seam's too (the
+        // turning sound's comes out at its 98th percentile): no rougher than
+        // the sound's own ticks, far from a click.
+        EXPECT_LE(std::fabs(s[0] - s[n - 1]), percentile(steps(s), 0.9));
+        EXPECT_LE(std::fabs(s[0] - 2.0 * s[n - 1] + s[n - 2]), percentile(bends(s), 0.99));
+        EXPECT_LE(std::fabs(s[1] - 2.0 * s[0] + s[n - 1]), percentile(bends(s), 0.99));
+    } else {
+        long ms = dec.sampleRate / 1000;
+        EXPECT_LT(rms(s, 0, ms), 0.002);
+        EXPECT_LT(rms(s, static_cast<long>(n) - 5 * ms, static_cast<long>(n)), 0.002);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, StoredSound,
+                         ::testing::Values(StoredCase{"rotate", true, 22}, StoredCase{"complete", false, 30},
+                                           StoredCase{"music", true, 28}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderedRotate, RestartsAnywhereFromHalfASecondToOneAndAHalfWithoutAClick) {
     // The game restarts each repetition at its random start point, so every

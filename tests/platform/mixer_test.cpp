@@ -460,3 +460,64 @@ TEST(MixerThreads, TheAudioThreadMixesWhileTheGameChangesChannels) {
     mixMono(m, kRamp + 1);
     EXPECT_EQ(mixMono(m, 32), constant(32, 0));
 }
+
+// ---- sounds decoded in the mixer's own time ----
+
+TEST(MixerLoadLater, AChannelStartedBeforeItsSoundIsReadyPlaysItWholeOnceItIs) {
+    // Long enough that the decoding is likely still running when play() comes.
+    std::vector<int> q = ramp(40000, 1);
+    for (int i = 0; i < 40000; ++i) q[static_cast<size_t>(i)] = (i * 37) % 20000 - 10000;
+    Mixer m(kRate);
+    int sound = m.loadLater(wavOf(q));
+    int ch = m.play(sound, 0, 1, 1.0);
+    int music = sound;
+    m.startMusic(music);
+    EXPECT_TRUE(m.isPlaying(ch));
+    EXPECT_TRUE(m.musicPlaying());
+    // Whatever comes out before the sound is ready is silence; then the sound
+    // from its start, twice over (the channel and the music), nothing skipped.
+    std::vector<int> heard;
+    for (int block = 0; block < 30; ++block) {
+        if (block == 3) m.finishLoading();  // from here on it is ready
+        for (int v : mixMono(m, 2000)) heard.push_back(v);
+    }
+    // q[0] is -10000, so the first sample heard is the sound's start.
+    auto first = std::find_if(heard.begin(), heard.end(), [](int v) { return v != 0; });
+    ASSERT_NE(first, heard.end());
+    size_t start = static_cast<size_t>(first - heard.begin());
+    for (size_t i = 0; i < start; ++i) ASSERT_EQ(heard[i], 0);
+    ASSERT_GE(heard.size() - start, q.size());
+    for (size_t i = 0; i < q.size(); ++i)
+        ASSERT_EQ(heard[start + i], 2 * q[i]) << i;  // well below the soft clip's knee
+    EXPECT_EQ(m.soundFrames(sound), q.size());
+    EXPECT_TRUE(m.takeErrors().empty());
+}
+
+TEST(MixerLoadLater, DecodesTheSameSamplesAsLoad) {
+    std::vector<int> q = ramp(500, 60);
+    Mixer now(kRate), later(kRate);
+    int a = now.load(wavOf(q, 4000));
+    int b = later.loadLater(wavOf(q, 4000));  // resampled on the way
+    later.finishLoading();
+    ASSERT_EQ(later.soundFrames(b), now.soundFrames(a));
+    now.play(a, 3.5, 2, 0.8);
+    later.play(b, 3.5, 2, 0.8);
+    EXPECT_EQ(mixMono(later, 2100), mixMono(now, 2100));
+}
+
+TEST(MixerLoadLater, ADamagedHeaderThrowsAtOnceAndTheMixerGoesOn) {
+    Mixer m(kRate);
+    EXPECT_THROW(m.loadLater("RIFF....WAVEjunk"), WavError);
+    EXPECT_THROW(m.loadLater("OggS but not a Vorbis stream"), WavError);
+    int s = m.loadLater(wavOf(constant(10, 1000)));
+    m.finishLoading();
+    m.play(s, 0, 1, 1.0);
+    EXPECT_EQ(mixMono(m, 10), constant(10, 1000));
+}
+
+TEST(MixerLoadLater, AMixerEndsWhileItsSoundsAreStillBeingDecoded) {
+    auto m = std::make_unique<Mixer>(kRate);
+    for (int i = 0; i < 4; ++i) m->loadLater(wavOf(ramp(200000, 0)));
+    m.reset();  // returns without waiting for the rest of the queue
+    SUCCEED();
+}

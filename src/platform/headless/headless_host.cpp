@@ -19,7 +19,7 @@
 #include "platform/file_dialog.h"
 #include "platform/file_store.h"
 #include "platform/sound_assets.h"
-#include "platform/wav.h"
+#include "platform/sound_file.h"
 
 namespace vessamire {
 
@@ -201,8 +201,7 @@ double HeadlessHost::soundMs(const std::string& name) {
     double ms = 0;
     if (auto bytes = platform::soundAsset(name)) {
         try {
-            auto w = platform::parseWav(*bytes);
-            if (w.sampleRate > 0) ms = 1000.0 * static_cast<double>(w.frames()) / w.sampleRate;
+            ms = 1000.0 * platform::soundSeconds(*bytes);
         } catch (const std::exception&) {
         }
     }

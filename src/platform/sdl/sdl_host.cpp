@@ -199,6 +199,7 @@ void SdlHost::openAudio() {
     target->channels = std::max<int>(1, have.channels);
     audioOut_ = std::move(target);
     audioDevice_ = dev;
+    // Decoded on the mixer's own thread, so the first picture does not wait for them.
     for (const char* name : {"rotate", "complete", "music"}) soundId(name);
     SDL_PauseAudioDevice(dev, 0);
 }
@@ -210,7 +211,7 @@ int SdlHost::soundId(const std::string& name) {
     if (mixer_) {
         if (auto bytes = platform::soundAsset(name)) {
             try {
-                id = mixer_->load(*bytes);
+                id = mixer_->loadLater(*bytes);
             } catch (const std::exception& e) {
                 log("sound " + name + ": " + e.what());
             }
@@ -363,6 +364,8 @@ LogicalPoint SdlHost::toLogical(double windowX, double windowY) const {
 // ---- events
 
 void SdlHost::pumpEvents(Engine& engine) {
+    if (mixer_)
+        for (const std::string& e : mixer_->takeErrors()) log("sound: " + e);
     if (logicalW_ == 0) {
         // Nothing presented yet: place the engine's screen for the pointer.
         logicalW_ = engine.width();

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,6 +170,56 @@ TEST_F(HostFixture, MouseEventsArriveInLogicalPixels) {
     EXPECT_EQ(rights[0].x, 10);
     EXPECT_EQ(rights[0].button, 3);
     EXPECT_EQ(downs.size(), 1u);  // neither right nor middle is a press
+}
+
+// A frame that draws the picture already on screen sends nothing to the
+// window; a changed picture, an exposed window or a reset device does.
+TEST_F(HostFixture, OnlyPicturesTheWindowLacksArePresented) {
+    start();
+    auto world = std::make_shared<World>();
+    auto mark = std::make_shared<RectGraphic>(4, 4, 0xFF3366);
+    world->add(std::make_shared<Entity>(10, 10, mark));
+    engine->switchNow(world);
+    engine->frame();
+    EXPECT_EQ(host->picturesShown(), 1);
+    engine->frame();
+    engine->frame();
+    EXPECT_EQ(host->picturesShown(), 1);
+    mark->color = 0x787878;
+    engine->frame();
+    EXPECT_EQ(host->picturesShown(), 2);
+    struct Case {
+        const char* what;
+        std::function<void()> cause;
+    };
+    const Case cases[] = {
+        {"exposed", [&] { windowEvent(SDL_WINDOWEVENT_EXPOSED); }},
+        {"size changed", [&] { windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED); }},
+        {"restored", [&] { windowEvent(SDL_WINDOWEVENT_RESTORED); }},
+        {"device reset", [&] {
+             SDL_Event ev{};
+             ev.type = SDL_RENDER_DEVICE_RESET;
+             push(ev);
+         }},
+        {"targets reset", [&] {
+             SDL_Event ev{};
+             ev.type = SDL_RENDER_TARGETS_RESET;
+             push(ev);
+         }},
+    };
+    for (const Case& c : cases) {
+        long before = host->picturesShown();
+        c.cause();
+        engine->frame();
+        EXPECT_EQ(host->picturesShown(), before + 1) << c.what;
+        engine->frame();
+        EXPECT_EQ(host->picturesShown(), before + 1) << c.what << ", the frame after";
+    }
+    // A focus change leaves the window's contents alone.
+    long before = host->picturesShown();
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    engine->frame();
+    EXPECT_EQ(host->picturesShown(), before);
 }
 
 TEST_F(HostFixture, ResizedWindowMovesThePointerMapping) {

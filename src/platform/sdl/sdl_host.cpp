@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <cstdio>
 #include <stdexcept>
@@ -84,6 +85,8 @@ SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
         SDL_Quit();
         throw std::runtime_error("SDL window: " + e);
     }
+    // Presents wait for the display where the renderer can; the software one cannot.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -322,6 +325,7 @@ void SdlHost::present(const Bitmap& screen, int scale) {
     (void)scale;
     int w = screen.width(), h = screen.height();
     if (w <= 0 || h <= 0) return;
+    if (!pictureChanged(screen)) return;
     if (!texture_ || w != textureW_ || h != textureH_) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -345,6 +349,29 @@ void SdlHost::present(const Bitmap& screen, int scale) {
     SDL_Rect dst{fit_.x, fit_.y, fit_.w, fit_.h};
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
+    ++picturesShown_;
+}
+
+// Most frames of a calm scene draw the picture already on screen, and on a
+// software renderer uploading, scaling and presenting it costs far more than
+// the game's whole frame: a picture goes out only when it differs from the
+// last one shown, or when the window needs it again.
+bool SdlHost::pictureChanged(const Bitmap& screen) {
+    // A window resized without an event to say so still gets its picture.
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) SDL_GetWindowSize(window_, &outW, &outH);
+    if (outW != shownOutW_ || outH != shownOutH_) repaint_ = true;
+    shownOutW_ = outW;
+    shownOutH_ = outH;
+    const size_t n = static_cast<size_t>(screen.width()) * static_cast<size_t>(screen.height());
+    const bool same = !repaint_ && shownW_ == screen.width() && shownH_ == screen.height() &&
+                      std::equal(screen.data(), screen.data() + n, shown_.begin());
+    if (same) return false;
+    shown_.assign(screen.data(), screen.data() + n);
+    shownW_ = screen.width();
+    shownH_ = screen.height();
+    repaint_ = false;
+    return true;
 }
 
 LogicalPoint SdlHost::toLogical(double windowX, double windowY) const {
@@ -384,6 +411,18 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
             quit_ = true;
             break;
         case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    repaint_ = true;  // the window's contents are gone or moved: show the picture again
+                    break;
+                default:
+                    break;
+            }
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 bool gained = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                 if (gained != focus_) {
@@ -397,6 +436,10 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
             // The texture went with the device; present() makes a new one.
             texture_ = nullptr;
             textureW_ = textureH_ = 0;
+            repaint_ = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            repaint_ = true;
             break;
         case SDL_KEYDOWN: {
             KeyEvent e = gameKeyEvent(ev.key.keysym, apple_);
@@ -497,9 +540,15 @@ void SdlHost::run(const std::function<void()>& step) {
     while (!quit_) {
         double now = static_cast<double>(SDL_GetPerformanceCounter()) / ticksPerMs;
         for (int n = clock.due(now); n > 0 && !quit_; --n) step();
-        double wait = clock.waitMs();
-        if (!quit_ && wait >= 1) SDL_Delay(static_cast<Uint32>(wait));
+        if (!quit_) waitForNextFrame(clock.waitMs());
     }
+}
+
+// Sleeps the whole wait, rounded up to SDL's millisecond: the frame clock
+// absorbs a frame that starts a fraction late, where rounding down would
+// leave the loop to spin through the rest, reading the clock thousands of times.
+void SdlHost::waitForNextFrame(double waitMs) {
+    if (waitMs > 0) SDL_Delay(static_cast<Uint32>(std::ceil(waitMs)));
 }
 
 // ---- stores, network, files

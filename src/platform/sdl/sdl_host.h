@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/host.h"
 #include "platform/curl_http.h"
@@ -53,6 +54,8 @@ public:
     SDL_Window* window() const { return window_; }
     // Where the last presented picture sits in the renderer's output.
     const FitPlacement& placement() const { return fit_; }
+    // Pictures sent to the window: a frame that draws what is already shown sends none.
+    long picturesShown() const { return picturesShown_; }
 
     int stageWidth() const override;
     int stageHeight() const override;
@@ -100,6 +103,8 @@ private:
     // Window coordinates (as SDL reports the pointer) to logical pixels.
     LogicalPoint toLogical(double windowX, double windowY) const;
     FitPlacement placementFor(int logicalW, int logicalH) const;
+    bool pictureChanged(const Bitmap& screen);
+    void waitForNextFrame(double waitMs);
 
     HostOptions options_;
     LogFunction logSink_;
@@ -112,6 +117,10 @@ private:
     int textureW_ = 0, textureH_ = 0;
     FitPlacement fit_;
     int logicalW_ = 0, logicalH_ = 0;  // of the last presented picture
+    std::vector<uint32_t> shown_;      // the picture on screen
+    int shownW_ = 0, shownH_ = 0, shownOutW_ = 0, shownOutH_ = 0;
+    bool repaint_ = true;  // the window needs the picture again, changed or not
+    long picturesShown_ = 0;
 
     SDL_Cursor* arrow_ = nullptr;
     SDL_Cursor* hand_ = nullptr;

@@ -9,9 +9,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/step.h"
 #include "platform/sdl/sdl_host.h"
 #include "startup/main.h"
-#include "startup/preloader.h"
 
 namespace vessamire {
 namespace {
@@ -23,12 +23,14 @@ double residentMB() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-std::unique_ptr<Main> startGame(Host& host) {
-    Preloader preloader(host);
-    for (;;) {
-        if (auto game = preloader.frame()) return std::unique_ptr<Main>(static_cast<Main*>(game.release()));
-        if (preloader.done()) return nullptr;
+// Steps the program as the desktop loop does until the game is built and a
+// picture is on screen; false if that never comes.
+bool stepToFirstPicture(Step& step, const SdlHost& host) {
+    for (int i = 0; i < 10; ++i) {
+        if (step.game() && host.picturesShown() > 0) return true;
+        step.step();
     }
+    return step.game() && host.picturesShown() > 0;
 }
 
 // Resident memory of a game once its first picture is up and its sounds are
@@ -47,13 +49,13 @@ void BM_ResidentOneSecondIn(benchmark::State& state) {
     o.scriptedHttp = true;
     for (auto _ : state) {
         SdlHost host(o);
-        auto game = startGame(host);
-        if (!game) {
-            state.SkipWithError("no game");
+        Step step(host);
+        if (!stepToFirstPicture(step, host)) {
+            state.SkipWithError("no picture");
             break;
         }
         for (int i = 0; i < 60; ++i) {
-            game->frame();
+            step.step();
             usleep(16667);
         }
         state.counters["resident_MB"] = residentMB();
@@ -75,14 +77,13 @@ void BM_FirstPicture(benchmark::State& state) {
     o.scriptedHttp = true;
     for (auto _ : state) {
         auto host = std::make_unique<SdlHost>(o);
-        auto game = startGame(*host);
-        if (!game) {
-            state.SkipWithError("no game");
+        auto step = std::make_unique<Step>(*host);
+        if (!stepToFirstPicture(*step, *host)) {
+            state.SkipWithError("no picture");
             break;
         }
-        game->frame();  // updates, draws and presents the first picture
         state.PauseTiming();
-        game.reset();
+        step.reset();
         host.reset();
         state.ResumeTiming();
     }

@@ -45,7 +45,6 @@ endforeach()
 # browser decodes them); not embedded, so the module stays small and the
 # loading screen has real bytes to count.
 function(vessamire_web_sounds)
-  find_program(SOX sox REQUIRED)
   set(wav_dir ${CMAKE_BINARY_DIR}/generated/sounds)
   set(page_dir ${CMAKE_BINARY_DIR}/page)
   set(wavs ${wav_dir}/rotate.wav ${wav_dir}/complete.wav ${wav_dir}/music.wav)
@@ -54,16 +53,8 @@ function(vessamire_web_sounds)
     COMMAND vessamire-synth ${wav_dir}
     DEPENDS vessamire-synth
     COMMENT "Rendering sounds" VERBATIM)
-  set(oggs)
-  foreach(s rotate complete music)
-    add_custom_command(OUTPUT ${page_dir}/sounds/${s}.ogg
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${page_dir}/sounds
-      COMMAND ${SOX} ${wav_dir}/${s}.wav -C 4 ${page_dir}/sounds/${s}.ogg
-      DEPENDS ${wav_dir}/${s}.wav
-      COMMENT "Compressing ${s} for the page" VERBATIM)
-    list(APPEND oggs ${page_dir}/sounds/${s}.ogg)
-  endforeach()
-  add_custom_target(vessamire_web_sounds ALL DEPENDS ${oggs})
+  # The same files the desktop embeds, by the same rule.
+  vessamire_compress_sounds(${wav_dir} ${page_dir}/sounds vessamire_web_sounds)
 endfunction()
 
 # The module and the page around it, all in ${CMAKE_BINARY_DIR}/page (called from src/app).

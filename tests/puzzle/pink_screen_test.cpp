@@ -80,8 +80,8 @@ TEST_P(PinkScreenSizes, GrownHeartsGiveTheSamePictureAtTheCostOfAFill) {
             ASSERT_EQ(shown.get(x, y), plain.get(x, y)) << "pixel " << x << ", " << y;
             pink += shown.get(x, y) == (0xFF000000u | Main::PINK);
         }
-    // Pink all over but for what stands in front (the label and the menu and mute buttons).
-    EXPECT_GT(pink, shown.width() * shown.height() * 9 / 10);
+    // Pink all around what stands in front: the panel, the label and the menu and mute buttons.
+    EXPECT_GT(pink, shown.width() * shown.height() * 2 / 5);
     if (const char* dir = std::getenv("VESSAMIRE_SHOT_DIR"))
         assets::writePng(std::string(dir) + "/pink-" + std::to_string(shown.width()) + "x" +
                              std::to_string(shown.height()) + ".png",

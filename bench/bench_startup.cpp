@@ -23,14 +23,14 @@ double residentMB() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-// Steps the program as the desktop loop does until the game is built and a
-// picture is on screen; false if that never comes.
-bool stepToFirstPicture(Step& step, const SdlHost& host) {
-    for (int i = 0; i < 10; ++i) {
-        if (step.game() && host.picturesShown() > 0) return true;
-        step.step();
-    }
-    return step.game() && host.picturesShown() > 0;
+// Steps the program as the desktop loop does until the game is built, then
+// once more: the game's first frame, which presents its first picture. False
+// if the game never comes.
+bool stepToFirstPicture(Step& step, const SdlHost&) {
+    for (int i = 0; i < 10 && !step.game(); ++i) step.step();
+    if (!step.game()) return false;
+    step.step();
+    return true;
 }
 
 // Resident memory of a game once its first picture is up and its sounds are

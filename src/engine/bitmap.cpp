@@ -285,10 +285,13 @@ inline void paintRuns(Modulate& m, Pixel* drow, const Pixel* srow, const std::ve
     }
 }
 
-// The pixel loops of Bitmap::draw, made once for each way of modulating.
+// The pixel loops of Bitmap::draw, made once for each way of modulating. Kept
+// out of line: inlined into the caller, the three together lose the busy
+// scene's frame several per cent.
 template <Modulate::Mode M>
-void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, double ox, double oy, double sn,
-              double cs, const DrawParams& p, const Modulate& mod, bool fast) {
+[[gnu::noinline]] void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, double ox,
+                                double oy, double sn, double cs, const DrawParams& p, const Modulate& mod,
+                                bool fast) {
     const int fw = f.w, fh = f.h;
     Modulate m = mod;  // a local copy stays in registers across the pixel stores
     if (fast && sn == 0 && cs == 1 && p.scaleX == 1 && p.scaleY == 1) {
@@ -386,47 +389,53 @@ void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, dou
     // row); the fixed-point test in the pixel loop then decides exactly.
     const double ia = a != 0 ? 1 / a : 0, ic = c != 0 ? 1 / c : 0;
     const double cx = 0.5 - p.x;  // px = x + cx
-    std::vector<Run> runs;
-    bool haveRuns = false;
-    long runXs = 0, runXe = 0;
-    int64_t runFu = 0;
 
-    for (long y = by0; y < by1; ++y) {
-        const double py = y + 0.5 - p.y;
-        const double u0 = b * py + ox, v0 = d * py + oy;  // samples at px = 0
-        double lo = static_cast<double>(bx0), hi = static_cast<double>(bx1);
-        auto narrow = [&](double s0, double ds, double inv, double lim) {
-            if (ds == 0) {
-                if (s0 < 0 || s0 >= lim) hi = lo;  // the whole row misses
-                return;
+    // Each row's columns and first samples, handed to `paint`.
+    auto eachRow = [&](auto&& paint) {
+        for (long y = by0; y < by1; ++y) {
+            const double py = y + 0.5 - p.y;
+            const double u0 = b * py + ox, v0 = d * py + oy;  // samples at px = 0
+            double lo = static_cast<double>(bx0), hi = static_cast<double>(bx1);
+            auto narrow = [&](double s0, double ds, double inv, double lim) {
+                if (ds == 0) {
+                    if (s0 < 0 || s0 >= lim) hi = lo;  // the whole row misses
+                    return;
+                }
+                // s0 + ds * (x + cx) crosses 0 and lim at these x
+                double t0 = -s0 * inv - cx, t1 = (lim - s0) * inv - cx;
+                if (t0 > t1) std::swap(t0, t1);
+                lo = std::max(lo, t0 - 1);
+                hi = std::min(hi, t1 + 2);
+            };
+            narrow(u0, a, ia, fw);
+            narrow(v0, c, ic, fh);
+            if (!(hi > lo)) continue;
+            // Both within the clipped box now: truncation floors lo and, with the
+            // slack, errs wide for hi.
+            long xs = static_cast<long>(lo), xe = static_cast<long>(hi);
+            const double px = xs + cx;
+            int64_t fu = floorFixed((a * px + u0) * kOne);
+            int64_t fv = floorFixed((c * px + v0) * kOne);
+            int64_t stepU = du;
+            if (flip) {
+                // Mirrored column fw-1-floor(u) is floor of this, and it is in
+                // range exactly when u is.
+                fu = limU - 1 - fu;
+                stepU = -du;
             }
-            // s0 + ds * (x + cx) crosses 0 and lim at these x
-            double t0 = -s0 * inv - cx, t1 = (lim - s0) * inv - cx;
-            if (t0 > t1) std::swap(t0, t1);
-            lo = std::max(lo, t0 - 1);
-            hi = std::min(hi, t1 + 2);
-        };
-        narrow(u0, a, ia, fw);
-        narrow(v0, c, ic, fh);
-        if (!(hi > lo)) continue;
-        // Both within the clipped box now: truncation floors lo and, with the
-        // slack, errs wide for hi.
-        long xs = static_cast<long>(lo), xe = static_cast<long>(hi);
-        const double px = xs + cx;
-        int64_t fu = floorFixed((a * px + u0) * kOne);
-        int64_t fv = floorFixed((c * px + v0) * kOne);
-        int64_t stepU = du;
-        if (flip) {
-            // Mirrored column fw-1-floor(u) is floor of this, and it is in
-            // range exactly when u is.
-            fu = limU - 1 - fu;
-            stepU = -du;
+            paint(&dpx[static_cast<size_t>(y) * dw], xs, xe, fu, stepU, fv);
         }
-        Pixel* drow = &dpx[static_cast<size_t>(y) * dw];
-        if (fast && dv == 0) {
-            // Axis-aligned (scaled, maybe mirrored): the whole row samples one
-            // source row, and rows that start alike share their runs.
-            if (static_cast<uint64_t>(fv) >= static_cast<uint64_t>(limV)) continue;
+    };
+
+    if (fast && dv == 0) {
+        // Axis-aligned (scaled, maybe mirrored): each row samples one source
+        // row, and rows that start alike share their runs.
+        std::vector<Run> runs;
+        bool haveRuns = false;
+        long runXs = 0, runXe = 0;
+        int64_t runFu = 0;
+        eachRow([&](Pixel* drow, long xs, long xe, int64_t fu, int64_t stepU, int64_t fv) {
+            if (static_cast<uint64_t>(fv) >= static_cast<uint64_t>(limV)) return;
             if (!haveRuns || xs != runXs || xe != runXe || fu != runFu) {
                 collectRuns(xs, xe, fu, stepU, limU, runs);
                 haveRuns = true;
@@ -435,15 +444,17 @@ void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, dou
                 runFu = fu;
             }
             paintRuns<M>(m, drow, sbase + static_cast<size_t>(fv >> 16) * sw, runs);
-            continue;
-        }
+        });
+        return;
+    }
+    eachRow([&](Pixel* drow, long xs, long xe, int64_t fu, int64_t stepU, int64_t fv) {
         for (long x = xs; x < xe; ++x, fu += stepU, fv += dv) {
             if (static_cast<uint64_t>(fu) >= static_cast<uint64_t>(limU) ||
                 static_cast<uint64_t>(fv) >= static_cast<uint64_t>(limV))
                 continue;
             m.put<M>(drow[x], sbase[static_cast<size_t>(fv >> 16) * sw + static_cast<size_t>(fu >> 16)]);
         }
-    }
+    });
 }
 
 }  // namespace

@@ -87,6 +87,11 @@ SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
     }
     // Presents wait for the display where the renderer can; the software one cannot.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    // The software renderer draws into the window's own framebuffer. SDL would
+    // otherwise show that framebuffer through an OpenGL texture, which on a
+    // machine without a graphics driver loads a whole software GL stack (Mesa's
+    // LLVM: some 100 MB resident) to copy a picture. An environment setting wins.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {

@@ -3,6 +3,7 @@
 // per-pixel sampler, whatever the scale, origin, tint, alpha and what is below.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -87,18 +88,15 @@ TEST(DrawPaths, EveryShortcutMatchesThePerPixelSampler) {
                                 Bitmap fast = under, plain = under;
                                 fast.draw(src, from, p);
                                 plain.drawPerPixel(src, from, p);
-                                bool changed = false;
-                                for (int j = 0; j < 100; ++j)
-                                    for (int i = 0; i < 120; ++i) {
-                                        if (fast.get(i, j) != plain.get(i, j)) {
-                                            ADD_FAILURE() << describe(p, from) << ": pixel (" << i << ", " << j
-                                                          << ") is " << std::hex << fast.get(i, j) << ", not "
-                                                          << plain.get(i, j);
-                                            return;
-                                        }
-                                        changed = changed || fast.get(i, j) != under.get(i, j);
-                                    }
-                                drawnSomething += changed;
+                                const size_t n = 120 * 100;
+                                if (!std::equal(fast.data(), fast.data() + n, plain.data())) {
+                                    auto at = std::mismatch(fast.data(), fast.data() + n, plain.data());
+                                    const long k = at.first - fast.data();
+                                    ADD_FAILURE() << describe(p, from) << ": pixel (" << k % 120 << ", " << k / 120
+                                                  << ") is " << std::hex << *at.first << ", not " << *at.second;
+                                    return;
+                                }
+                                drawnSomething += !std::equal(fast.data(), fast.data() + n, under.data());
                             }
     // The table must draw, not compare two untouched screens.
     EXPECT_GT(drawnSomething, cases / 2);

@@ -427,9 +427,38 @@ template <Modulate::Mode M>
         }
     };
 
+    if (fast && b == 0 && c == 0) {
+        // Axis-aligned exactly (scaled, maybe mirrored, maybe a half turn):
+        // the columns and their samples along u are the same for every row,
+        // so they are worked out once, as eachRow would for any row; a row
+        // only finds its source row. (b * py and c * px are zeros, which
+        // leave the sums they join unchanged.)
+        double lo = static_cast<double>(bx0), hi = static_cast<double>(bx1);
+        const double t0 = -ox * ia - cx, t1 = (fw - ox) * ia - cx;
+        lo = std::max(lo, std::min(t0, t1) - 1);
+        hi = std::min(hi, std::max(t0, t1) + 2);
+        if (!(hi > lo)) return;
+        const long xs = static_cast<long>(lo), xe = static_cast<long>(hi);
+        int64_t fu = floorFixed((a * (xs + cx) + ox) * kOne);
+        int64_t stepU = du;
+        if (flip) {
+            fu = limU - 1 - fu;
+            stepU = -du;
+        }
+        std::vector<Run> runs;
+        collectRuns(xs, xe, fu, stepU, limU, runs);
+        for (long y = by0; y < by1; ++y) {
+            const double v0 = d * (y + 0.5 - p.y) + oy;
+            if (v0 < 0 || v0 >= fh) continue;
+            const int64_t fv = floorFixed(v0 * kOne);
+            if (static_cast<uint64_t>(fv) >= static_cast<uint64_t>(limV)) continue;
+            paintRuns<M>(m, &dpx[static_cast<size_t>(y) * dw], sbase + static_cast<size_t>(fv >> 16) * sw, runs);
+        }
+        return;
+    }
     if (fast && dv == 0) {
-        // Axis-aligned (scaled, maybe mirrored): each row samples one source
-        // row, and rows that start alike share their runs.
+        // Nearly axis-aligned: each row still samples one source row, and
+        // rows that start alike share their runs.
         std::vector<Run> runs;
         bool haveRuns = false;
         long runXs = 0, runXe = 0;

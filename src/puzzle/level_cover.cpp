@@ -51,7 +51,7 @@ bool Level::drawCoveredScreen(Bitmap& target) {
     Heart* front = visible && gameOver ? frontHeart() : nullptr;
     if (!front || !heartCoversScreen(*front, target)) return false;
     target.clear(coverColour_);
-    auto keep = entities();  // keeps them alive should a render change the lists
+    [[maybe_unused]] auto keep = entities();  // keeps them alive should a render change the lists
     const auto& order = drawOrder();
     auto it = std::find(order.begin(), order.end(), front);
     std::vector<Entity*> inFront(it + 1, order.end());

@@ -32,12 +32,15 @@ TEST_P(VolumeTrackCases, ReadsBackEveryFrameAndKeepsOnlyChanges) {
     ASSERT_EQ(t.size(), c.volumes.size());
     EXPECT_EQ(t.changes(), c.changes);
     for (size_t i = 0; i < c.volumes.size(); ++i) {
-        if (std::isnan(c.volumes[i]))
+        if (std::isnan(c.volumes[i])) {
             EXPECT_TRUE(std::isnan(t[i])) << "frame " << i;
-        else
+        } else {
             EXPECT_EQ(t[i], c.volumes[i]) << "frame " << i;
+        }
     }
-    if (!c.volumes.empty() && !std::isnan(c.volumes.back())) EXPECT_EQ(t.back(), c.volumes.back());
+    if (!c.volumes.empty() && !std::isnan(c.volumes.back())) {
+        EXPECT_EQ(t.back(), c.volumes.back());
+    }
     EXPECT_THROW(t[c.volumes.size()], std::out_of_range);
 }
 

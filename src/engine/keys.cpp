@@ -60,7 +60,7 @@ int keyFromName(const std::string& name) {
 
 std::string keyName(int code) {
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return std::string(1, static_cast<char>(code));
-    if (code >= Key::F1 && code <= Key::F12) return "F" + std::to_string(code - Key::F1 + 1);
+    if (code >= Key::F1 && code <= Key::F12) return std::string("F").append(std::to_string(code - Key::F1 + 1));
     for (auto& n : kNamed)
         if (n.code == code) return n.name;
     return "";

@@ -272,12 +272,13 @@ TEST(Fonts, SevenByFiveShapes) {
         EXPECT_LT(g.h, 7) << c;
     }
     // Every glyph is a distinct shape, so no two characters can be confused.
-    std::set<std::vector<uint8_t>> shapes;
+    // Keyed by string: GCC 12 misreads the memcmp of a set of byte vectors (-Wstringop-overread).
+    std::set<std::string> shapes;
     for (uint32_t c = 33; c < 127; ++c) {
         const a::Glyph& g = f.glyphs.at(c);
-        std::vector<uint8_t> key = g.on;
-        key.push_back(static_cast<uint8_t>(g.w));
-        key.push_back(static_cast<uint8_t>(g.yOffset));
+        std::string key(g.on.begin(), g.on.end());
+        key.push_back(static_cast<char>(g.w));
+        key.push_back(static_cast<char>(g.yOffset));
         EXPECT_TRUE(shapes.insert(key).second) << "'" << char(c) << "' repeats another glyph";
     }
 }

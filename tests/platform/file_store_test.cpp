@@ -292,7 +292,7 @@ TEST_F(StoreFixture, OutOfRangeNumbersReadAsTheNearestThatFits) {
         {"-0.00000e999", -0.0},
         {"1e99999999999999999999", big},
         {"0.01e311", big},
-        {"1" + std::string(400, '0'), big},
+        {std::string("1").append(400, '0'), big},
         {"123456789012345678901234567890", 123456789012345678901234567890.0},
         {"[1e400, \"1e400\", \"say \\\"2e999\\\"\"]", {big, "1e400", "say \"2e999\""}},
     };

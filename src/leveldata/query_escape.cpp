@@ -48,6 +48,42 @@ uint32_t next(std::string_view s, size_t& i) {
     return c;
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<uint32_t> hexAt(std::string_view s, size_t at, size_t digits) {
+    if (at + digits > s.size()) return std::nullopt;
+    uint32_t v = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        int h = hexValue(s[at + i]);
+        if (h < 0) return std::nullopt;
+        v = v * 16 + static_cast<uint32_t>(h);
+    }
+    return v;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 }  // namespace
 
 std::string escapeQuery(std::string_view utf8) {
@@ -68,6 +104,40 @@ std::string escapeQuery(std::string_view utf8) {
             unit(out, 0xD800 + (v >> 10));
             unit(out, 0xDC00 + (v & 0x3FF));
         }
+    }
+    return out;
+}
+
+std::optional<std::string> unescapeQuery(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] != '%') {
+            out += s[i++];
+            continue;
+        }
+        uint32_t cp;
+        if (i + 1 < s.size() && s[i + 1] == 'u') {
+            auto v = hexAt(s, i + 2, 4);
+            if (!v) return std::nullopt;
+            cp = *v;
+            i += 6;
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                if (i + 1 >= s.size() || s[i] != '%' || s[i + 1] != 'u') return std::nullopt;
+                auto low = hexAt(s, i + 2, 4);
+                if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+                i += 6;
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                return std::nullopt;
+            }
+        } else {
+            auto v = hexAt(s, i + 1, 2);
+            if (!v) return std::nullopt;
+            cp = *v;
+            i += 3;
+        }
+        appendUtf8(out, cp);
     }
     return out;
 }

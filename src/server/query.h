@@ -1,6 +1,6 @@
 #pragma once
 // Request targets as the game sends them: a path and a query of name=value pairs whose values are
-// escaped the game's way (%XX for a character below 256, %uXXXX above; '+' is a plus sign).
+// escaped the game's way (leveldata/query_escape.h).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,13 +20,6 @@ struct Query {
 
 // Nullopt when an escape is broken or a name repeats (a forged request, never the game's).
 std::optional<Query> parseTarget(std::string_view target);
-
-// Decodes one value to UTF-8: %XX is the character U+00XX, %uXXXX the character U+XXXX (a
-// surrogate pair becoming one character). Nullopt for a broken escape or a lone surrogate.
-std::optional<std::string> unescapeValue(std::string_view text);
-
-// The game's escaping, the reverse of unescapeValue (tests and the load generator speak it).
-std::string escapeValue(std::string_view utf8);
 
 // Validation of the values a report carries.
 bool isLevelHash(std::string_view s);                      // 32 lower-case hexadecimal digits

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "leveldata/md5.h"
+#include "leveldata/query_escape.h"
 #include "server/query.h"
 #include "server/settings.h"
 #include "server_process.h"
@@ -59,7 +60,7 @@ TEST(StatsBinary, TheGamesQueriesFromIdToBest) {
     const std::string db = "/stats/";  // the game's base URL ends in "/"; every query is appended to it
 
     HttpReply id = httpGet(server.port, db + "get.php?newuser=1&version=j&host=" +
-                                            escapeValue("Vessamire Devices -- Debian GNU/Linux 12"));
+                                            escapeQuery("Vessamire Devices -- Debian GNU/Linux 12"));
     ASSERT_EQ(id.status, 200);
     const std::string uid = id.body;
     ASSERT_NE(static_cast<int32_t>(std::stoll(uid)), 0) << uid;
@@ -89,8 +90,8 @@ TEST(StatsBinary, TheGamesQueriesFromIdToBest) {
 
     // The record alert, as the completion panel words it, hashed with the shared constant.
     std::string message = "Completed normal level 0 (" + pack.md5[0] + ") in 0 clicks (prev best: 1)";
-    HttpReply alert = httpGet(server.port, db + "include/alert.php?message=" + escapeValue(message) + "&hash=" +
-                                               escapeValue(md5Hex(message + kDefaultAlertSalt)));
+    HttpReply alert = httpGet(server.port, db + "include/alert.php?message=" + escapeQuery(message) + "&hash=" +
+                                               escapeQuery(md5Hex(message + kDefaultAlertSalt)));
     EXPECT_EQ(alert.status, 200);
     EXPECT_EQ(httpGet(server.port, "/get.php?getbest=1&version=j").status, 404);  // outside the root
     EXPECT_EQ(server.stop(), 0);

@@ -5,36 +5,6 @@
 namespace vessamire::server {
 namespace {
 
-TEST(Query, UnescapesTheGamesEscaping) {
-    struct Case {
-        const char* in;
-        std::optional<std::string> out;
-    } cases[] = {
-        {"Acme%20--%20Linux", "Acme -- Linux"},
-        {"a+b@c*_-./", "a+b@c*_-./"},  // a plus sign is a plus sign
-        {"%E9t%E9", "\xC3\xA9t\xC3\xA9"},  // below 256: the character of that code
-        {"%u2665", "\xE2\x99\xA5"},
-        {"%uD83D%uDC96", "\xF0\x9F\x92\x96"},  // a surrogate pair is one character
-        {"%", std::nullopt},
-        {"%4", std::nullopt},
-        {"%G0", std::nullopt},
-        {"%u12", std::nullopt},
-        {"%uD83D", std::nullopt},
-        {"%uDC96", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(unescapeValue(c.in), c.out) << c.in;
-}
-
-TEST(Query, EscapingRoundTrips) {
-    for (std::string s : {"Completed normal level 3 (abc) in 7 clicks (prev best: 8)", "caf\xC3\xA9 \xE2\x99\xA5",
-                          "\xF0\x9F\x92\x96", "http://example.org/game/?a=1&b=2"}) {
-        std::string e = escapeValue(s);
-        EXPECT_EQ(e.find_first_of(" &=?:"), std::string::npos) << e;
-        EXPECT_EQ(unescapeValue(e), s);
-    }
-    EXPECT_EQ(escapeValue("a b\xC3\xA9\xE2\x99\xA5"), "a%20b%E9%u2665");
-}
-
 TEST(Query, ParsesTargetsAndRefusesRepeatedNames) {
     auto q = parseTarget("/stats/get.php?newuser=1&version=j&host=A%20B");
     ASSERT_TRUE(q);

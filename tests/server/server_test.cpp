@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "leveldata/md5.h"
+#include "leveldata/query_escape.h"
 #include "server/query.h"
 #include "server_support.h"
 
@@ -125,7 +126,7 @@ TEST_P(ServerTest, ForgedMalformedAndOversizedReportsNeverReachTheStatistics) {
         {submit(uid, "ABCDEF0123456789abcdef0123456789", 3, good), 400, "bad request: malformed: level"},
         {submit(uid, lvl, -3, good), 400, "bad request: malformed: clicks"},
         {submit(uid, lvl, 3, "adabcbcobobecob"), 400, "bad request: malformed: cogs"},
-        {submit(uid, lvl, 3, good + escapeValue("'; DROP TABLE reports; --")), 400, "bad request: malformed: cogs"},
+        {submit(uid, lvl, 3, good + escapeQuery("'; DROP TABLE reports; --")), 400, "bad request: malformed: cogs"},
         {submit(uid, lvl, 3, std::string(8193, 'A')), 400, "bad request: malformed: cogs"},
         {"/submit.php?uid=" + uid + "&lvl=" + lvl + "&clicks=3&cogs=" + good, 400, "bad request: malformed: unsupported"},
         {submit(uid, lvl, 3, good) + "&uid=" + uid, 400, "bad request: malformed query"},
@@ -158,9 +159,9 @@ TEST_P(ServerTest, AlertsAreCheckedAgainstTheSharedConstantAndTheirClaims) {
     const std::string lvl = m_pack.hash(0);
     std::string claim = "Completed test level 0 (" + lvl + ") in 3 clicks (prev best: 4)";
     std::string hash = md5Hex(claim + kDefaultAlertSalt);
-    HttpReply r = server->get("/include/alert.php?message=" + escapeValue(claim) + "&hash=" + hash);
+    HttpReply r = server->get("/include/alert.php?message=" + escapeQuery(claim) + "&hash=" + hash);
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(server->get("/include/alert.php?message=" + escapeValue(claim) + "&hash=" + md5Hex(claim)).status, 403);
+    EXPECT_EQ(server->get("/include/alert.php?message=" + escapeQuery(claim) + "&hash=" + md5Hex(claim)).status, 403);
     EXPECT_EQ(server->get("/include/alert.php?message=x").status, 400);
 
     std::vector<Alert> alerts = openStorage(m_db)->recentAlerts(10);

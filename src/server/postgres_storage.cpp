@@ -3,29 +3,15 @@
 
 #include <unordered_map>
 
+#include "server/schema.h"
 #include "server/storage.h"
 
 namespace vessamire::server {
 
 namespace {
 
-const char* const kMigrations[] = {
-    R"(CREATE TABLE players (uid INTEGER PRIMARY KEY, host TEXT NOT NULL, created BIGINT NOT NULL);
-       CREATE TABLE reports (id BIGSERIAL PRIMARY KEY, uid INTEGER NOT NULL REFERENCES players(uid),
-                             level TEXT NOT NULL, clicks INTEGER NOT NULL, cogs TEXT NOT NULL,
-                             time BIGINT NOT NULL, UNIQUE (uid, level, cogs));
-       CREATE INDEX reports_level ON reports(level);
-       CREATE TABLE bests (level TEXT NOT NULL, uid INTEGER NOT NULL, clicks INTEGER NOT NULL,
-                           PRIMARY KEY (level, uid));
-       CREATE TABLE rejections (id BIGSERIAL PRIMARY KEY, uid TEXT NOT NULL, level TEXT NOT NULL,
-                                clicks TEXT NOT NULL, cogs TEXT NOT NULL, reason TEXT NOT NULL,
-                                address TEXT NOT NULL, time BIGINT NOT NULL);
-       CREATE INDEX rejections_level ON rejections(level);
-       CREATE TABLE alerts (id BIGSERIAL PRIMARY KEY, message TEXT NOT NULL, hash TEXT NOT NULL,
-                            hash_ok BOOLEAN NOT NULL, level TEXT NOT NULL, clicks INTEGER,
-                            address TEXT NOT NULL, time BIGINT NOT NULL);
-       INSERT INTO meta (key, value) VALUES ('results', 0);)",
-};
+// The schema's column types in this engine's words.
+constexpr schema::Types kTypes{"BIGSERIAL PRIMARY KEY", "BIGINT", "BOOLEAN"};
 
 // Any id both server processes agree on, held while one of them migrates.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7291044)";
@@ -83,7 +69,7 @@ public:
         m_changed = false;
         try {
             work();
-            if (m_changed) run("UPDATE meta SET value = value + 1 WHERE key = 'results'", {});
+            if (m_changed) run(schema::kNextResultsGeneration, {});
             exec("COMMIT");
         } catch (...) {
             PQclear(PQexec(m_conn, "ROLLBACK"));
@@ -128,11 +114,11 @@ public:
     }
 
     int64_t resultsGeneration() override {
-        Result r = run("SELECT value FROM meta WHERE key = 'results'", {});
+        Result r = run(schema::kResultsGeneration, {});
         return r.rows() ? r.integer(0, 0) : 0;
     }
     std::vector<BestCount> bestCounts() override {
-        Result r = run("SELECT level, clicks, COUNT(*) FROM bests GROUP BY level, clicks ORDER BY level, clicks", {});
+        Result r = run(schema::kBestCounts, {});
         std::vector<BestCount> out;
         for (int i = 0; i < r.rows(); ++i)
             out.push_back({r.text(i, 0), static_cast<int32_t>(r.integer(i, 1)), r.integer(i, 2)});
@@ -140,9 +126,9 @@ public:
     }
     std::vector<LevelTotals> levelTotals() override {
         std::unordered_map<std::string, LevelTotals> byLevel;
-        Result v = run("SELECT level, COUNT(*) FROM reports GROUP BY level", {});
+        Result v = run(schema::kReportsByLevel, {});
         for (int i = 0; i < v.rows(); ++i) byLevel[v.text(i, 0)].verified = v.integer(i, 1);
-        Result j = run("SELECT level, COUNT(*) FROM rejections GROUP BY level", {});
+        Result j = run(schema::kRejectionsByLevel, {});
         for (int i = 0; i < j.rows(); ++i) byLevel[j.text(i, 0)].rejected = j.integer(i, 1);
         std::vector<LevelTotals> out;
         for (auto& [level, t] : byLevel) {
@@ -152,7 +138,7 @@ public:
         return out;
     }
     int64_t playerCount() override {
-        Result r = run("SELECT COUNT(*) FROM players", {});
+        Result r = run(schema::kPlayerCount, {});
         return r.integer(0, 0);
     }
     std::vector<Rejection> recentRejections(int limit) override {
@@ -211,14 +197,12 @@ private:
         exec("BEGIN");
         try {
             exec(kMigrationLock);
-            exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value BIGINT NOT NULL)");
-            Result got = run("SELECT value FROM meta WHERE key = 'schema'", {});
+            exec(schema::metaTable(kTypes).c_str());
+            Result got = run(schema::kSchemaVersion, {});
             int64_t version = got.rows() ? got.integer(0, 0) : 0;
-            const int64_t latest = static_cast<int64_t>(std::size(kMigrations));
-            if (version > latest)
-                throw StorageError("the database has schema " + std::to_string(version) + ", newer than this server's " +
-                                   std::to_string(latest));
-            for (int64_t v = version; v < latest; ++v) exec(kMigrations[v]);
+            const std::vector<std::string> steps = schema::migrationsFrom(version, kTypes);
+            for (const std::string& step : steps) exec(step.c_str());
+            const int64_t latest = version + static_cast<int64_t>(steps.size());
             run("INSERT INTO meta (key, value) VALUES ('schema', $1) ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value",
                 Params().add(latest));
             exec("COMMIT");

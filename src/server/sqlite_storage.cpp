@@ -7,30 +7,15 @@
 #include <thread>
 #include <unordered_map>
 
+#include "server/schema.h"
 #include "server/storage.h"
 
 namespace vessamire::server {
 
 namespace {
 
-// Each entry takes the schema one version further; never edit one that has shipped.
-const char* const kMigrations[] = {
-    R"(CREATE TABLE players (uid INTEGER PRIMARY KEY, host TEXT NOT NULL, created INTEGER NOT NULL);
-       CREATE TABLE reports (id INTEGER PRIMARY KEY, uid INTEGER NOT NULL REFERENCES players(uid),
-                             level TEXT NOT NULL, clicks INTEGER NOT NULL, cogs TEXT NOT NULL,
-                             time INTEGER NOT NULL, UNIQUE (uid, level, cogs));
-       CREATE INDEX reports_level ON reports(level);
-       CREATE TABLE bests (level TEXT NOT NULL, uid INTEGER NOT NULL, clicks INTEGER NOT NULL,
-                           PRIMARY KEY (level, uid));
-       CREATE TABLE rejections (id INTEGER PRIMARY KEY, uid TEXT NOT NULL, level TEXT NOT NULL,
-                                clicks TEXT NOT NULL, cogs TEXT NOT NULL, reason TEXT NOT NULL,
-                                address TEXT NOT NULL, time INTEGER NOT NULL);
-       CREATE INDEX rejections_level ON rejections(level);
-       CREATE TABLE alerts (id INTEGER PRIMARY KEY, message TEXT NOT NULL, hash TEXT NOT NULL,
-                            hash_ok INTEGER NOT NULL, level TEXT NOT NULL, clicks INTEGER,
-                            address TEXT NOT NULL, time INTEGER NOT NULL);
-       INSERT INTO meta (key, value) VALUES ('results', 0);)",
-};
+// The schema's column types in this engine's words.
+constexpr schema::Types kTypes{"INTEGER PRIMARY KEY", "INTEGER", "INTEGER"};
 
 class Statement {
 public:
@@ -129,7 +114,7 @@ public:
         m_changed = false;
         try {
             work();
-            if (m_changed) stmt("UPDATE meta SET value = value + 1 WHERE key = 'results'").reset().run();
+            if (m_changed) stmt(schema::kNextResultsGeneration).reset().run();
             exec("COMMIT");
         } catch (...) {
             exec("ROLLBACK");
@@ -183,20 +168,20 @@ public:
     }
 
     int64_t resultsGeneration() override {
-        return single(stmt("SELECT value FROM meta WHERE key = 'results'"));
+        return single(stmt(schema::kResultsGeneration));
     }
     std::vector<BestCount> bestCounts() override {
         std::vector<BestCount> out;
         Statement& s =
-            stmt("SELECT level, clicks, COUNT(*) FROM bests GROUP BY level, clicks ORDER BY level, clicks").reset();
+            stmt(schema::kBestCounts).reset();
         while (s.step()) out.push_back({s.text(0), static_cast<int32_t>(s.integer(1)), s.integer(2)});
         return out;
     }
     std::vector<LevelTotals> levelTotals() override {
         std::unordered_map<std::string, LevelTotals> byLevel;
-        Statement& v = stmt("SELECT level, COUNT(*) FROM reports GROUP BY level").reset();
+        Statement& v = stmt(schema::kReportsByLevel).reset();
         while (v.step()) byLevel[v.text(0)].verified = v.integer(1);
-        Statement& r = stmt("SELECT level, COUNT(*) FROM rejections GROUP BY level").reset();
+        Statement& r = stmt(schema::kRejectionsByLevel).reset();
         while (r.step()) byLevel[r.text(0)].rejected = r.integer(1);
         std::vector<LevelTotals> out;
         for (auto& [level, t] : byLevel) {
@@ -206,7 +191,7 @@ public:
         return out;
     }
     int64_t playerCount() override {
-        return single(stmt("SELECT COUNT(*) FROM players"));
+        return single(stmt(schema::kPlayerCount));
     }
     std::vector<Rejection> recentRejections(int limit) override {
         std::vector<Rejection> out;
@@ -252,14 +237,12 @@ private:
     void migrate() {
         exec("BEGIN IMMEDIATE");
         try {
-            exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
-            Statement get(m_db, "SELECT value FROM meta WHERE key = 'schema'");
+            exec(schema::metaTable(kTypes).c_str());
+            Statement get(m_db, schema::kSchemaVersion);
             int64_t version = single(get);
-            const int64_t latest = static_cast<int64_t>(std::size(kMigrations));
-            if (version > latest)
-                throw StorageError("the database has schema " + std::to_string(version) + ", newer than this server's " +
-                                   std::to_string(latest));
-            for (int64_t v = version; v < latest; ++v) exec(kMigrations[v]);
+            const std::vector<std::string> steps = schema::migrationsFrom(version, kTypes);
+            for (const std::string& step : steps) exec(step.c_str());
+            const int64_t latest = version + static_cast<int64_t>(steps.size());
             Statement set(m_db, "INSERT INTO meta (key, value) VALUES ('schema', ?) "
                                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
             set.bind(latest).run();

@@ -1,20 +1,15 @@
 #pragma once
 // The real vessamire-stats binary, started for a test and stopped with it.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace vessamire::server::testing {
 
@@ -28,10 +23,9 @@ inline Exit runStats(std::vector<std::string> args) {
     vessamire::testing::TempDir tmp;
     std::vector<std::string> argv{VESSAMIRE_STATS_BIN};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::string cmd;
-    for (const auto& a : argv) cmd += "'" + a + "' ";
-    cmd += ">" + tmp.file("out") + " 2>" + tmp.file("err") + " </dev/null";
-    int status = std::system(cmd.c_str());
+    const pid_t pid = vessamire::testing::startChild(argv, tmp.file("out"), tmp.file("err"));
+    if (pid < 0) return {-1, "", "cannot start " + argv[0]};
+    const int status = vessamire::testing::waitForChild(pid);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, vessamire::testing::readFile(tmp.file("out")),
             vessamire::testing::readFile(tmp.file("err"))};
 }
@@ -42,17 +36,8 @@ public:
         m_out = m_tmp.file("out");
         std::vector<std::string> argv{VESSAMIRE_STATS_BIN, "--listen", "127.0.0.1:0"};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, m_tmp.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int rc = posix_spawn(&m_pid, argv[0].c_str(), &fa, nullptr, cargv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+        m_pid = vessamire::testing::startChild(argv, m_out, m_tmp.file("err"));
+        if (m_pid < 0) throw std::runtime_error("cannot start " + argv[0]);
         // The first line is the address; wait for it (or for the process to give up).
         for (int i = 0; i < 1000; ++i) {
             std::string out = vessamire::testing::readFile(m_out);
@@ -74,15 +59,13 @@ public:
     ~ServerProcess() {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
-            int status;
-            waitpid(m_pid, &status, 0);
+            vessamire::testing::waitForChild(m_pid);
         }
     }
     // SIGTERM, then the exit code.
     int stop() {
         kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
+        const int status = vessamire::testing::waitForChild(m_pid);
         m_pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

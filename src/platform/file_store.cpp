@@ -9,12 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <charconv>
 #include <filesystem>
 #include <string_view>
 
 #include "assets/files.h"
+#include "platform/aside_name.h"
 
 namespace vessamire {
 
@@ -166,15 +166,6 @@ bool replaceWith(const std::string& path, const std::string& bytes, std::string*
     return true;
 }
 
-std::string timestamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
-
 bool exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
@@ -260,9 +251,7 @@ void FileStore::removeStaleTemps() const {
 }
 
 void FileStore::moveAside(const std::string& why) {
-    std::string base = path_ + ".damaged-" + timestamp();
-    std::string target = base;
-    for (int n = 2; exists(target); ++n) target = base + "-" + std::to_string(n);
+    const std::string target = asideName(path_, exists);
     if (::rename(path_.c_str(), target.c_str()) != 0) {
         // Left where it is: flush() writes beside it and only a rename replaces it,
         // so report loudly; the data starts empty either way.

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <ctime>
 
 #include "engine/bitmap.h"
 #include "engine/engine.h"
+#include "platform/aside_name.h"
 
 // The page's side of the host lives in web/host.js as window.VessamireHost.
 
@@ -90,15 +90,6 @@ bool startsWithScheme(const std::string& url, std::initializer_list<const char*>
     return false;
 }
 
-std::string timestamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
-
 // Deeper than any store we write; a value nested past this is treated as damaged.
 constexpr int kMaxDepth = 256;
 constexpr long kHttpTimeoutMs = 15000;         // as the desktop's whole-transfer limit
@@ -136,9 +127,7 @@ WebStore::WebStore(const std::string& name, std::function<void(const std::string
         return;
     }
     // Kept under a key of its own, never overwritten; the store starts empty.
-    std::string base = key + ".damaged-" + timestamp();
-    std::string target = base;
-    for (int n = 2; vh_store_has(target.c_str()); ++n) target = base + "-" + std::to_string(n);
+    const std::string target = asideName(key, [](const std::string& k) { return vh_store_has(k.c_str()) != 0; });
     if (vh_store_put(target.c_str(), text.c_str())) {
         movedAside_ = target;
         report(std::string(why) + "; moved to " + target);

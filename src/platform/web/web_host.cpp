@@ -102,6 +102,16 @@ constexpr double kTouchShadowMs = 800;
 // Device keys as browsers report them (KeyboardEvent.keyCode).
 constexpr int kBrowserBack = 166, kContextMenu = 93, kBrowserSearch = 170;
 
+// A press of the left button (a mouse's or a finger's); whether a listener consumed it.
+bool pressLeft(Engine& eng, LogicalPoint p) {
+    MouseEvent e;
+    e.x = p.x;
+    e.y = p.y;
+    e.button = 1;
+    eng.deliverMouseDown(e);
+    return e.consumed;
+}
+
 }  // namespace
 
 // ---- stores
@@ -303,14 +313,7 @@ bool WebHost::mouseEvent(int kind, int button, double clientX, double clientY) {
     }
     if (button == 0) {
         eng->deliverMouseMove(p.x, p.y);
-        if (kind == 0) {
-            MouseEvent e;
-            e.x = p.x;
-            e.y = p.y;
-            e.button = 1;
-            eng->deliverMouseDown(e);
-            return e.consumed;
-        }
+        if (kind == 0) return pressLeft(*eng, p);
         eng->deliverMouseUp(p.x, p.y);
         return false;
     }
@@ -340,11 +343,7 @@ bool WebHost::touchEvent(int kind, long id, double clientX, double clientY) {
     auto p = toLogical(clientX, clientY);
     eng->deliverMouseMove(p.x, p.y);
     if (kind == 0) {
-        MouseEvent e;
-        e.x = p.x;
-        e.y = p.y;
-        e.button = 1;
-        eng->deliverMouseDown(e);
+        pressLeft(*eng, p);
     } else if (kind == 2) {
         fingerDown_ = false;
         eng->deliverMouseUp(p.x, p.y);

@@ -1,5 +1,6 @@
 #include "solver/bounds.h"
 #include "solver/search.h"
+#include "random_board.h"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +12,6 @@ namespace {
 using namespace detail;
 
 
-Board randomBoard(std::mt19937& rnd) {
-    const int32_t flags = static_cast<int32_t>(rnd() % 4);
-    std::vector<LevelCog> cogs;
-    auto add = [&](int64_t x, int64_t y) {
-        for (const LevelCog& c : cogs)
-            if (c.x == x && c.y == y) return;
-        cogs.push_back({x, y});
-    };
-    const int nc = 2 + static_cast<int>(rnd() % 3);
-    for (int i = 0; i < nc; ++i) {
-        int64_t x = 8 * (2 + int(rnd() % 9)), y = 8 * (2 + int(rnd() % 9));
-        add(x, y);
-        if ((flags & kMirrorX) && rnd() % 2) add(96 - x, y);
-        if ((flags & kMirrorY) && rnd() % 2) add(x, 96 - y);
-    }
-    std::vector<LevelHeart> hearts;
-    const int nh = 4 + static_cast<int>(rnd() % 6);
-    for (int i = 0; i < nh; ++i) {
-        const LevelCog& c = cogs[rnd() % cogs.size()];
-        hearts.push_back({c.x + 8 * int(rnd() % 4) - 12, c.y + 8 * int(rnd() % 4) - 12, int(rnd() % 4)});
-    }
-    return Board(cogs, hearts, flags);
-}
-
 // Along an optimal solution found by listing every board, the bound from every triple at once
 // never exceeds the clicks left (it is a proof), and never falls below what the chosen triple
 // and pair tables give (it holds them all).
@@ -42,7 +19,7 @@ TEST(Bounds, ConflictSetsStayBelowTheClicksLeftAndHoldEveryTable) {
     std::mt19937 rnd(2468);
     int boards = 0;
     for (int trial = 0; trial < 50; ++trial) {
-        const Board board = randomBoard(rnd);
+        const Board board = solvertest::randomMirroredBoard(rnd);
         const Model md = buildModel(board);
         const RegionSplit split = splitRegions(md, board);
         if (!split.unsolvable.empty()) continue;

@@ -1,6 +1,7 @@
 #include "solver/solver.h"
 
 #include "leveldata/level_source.h"
+#include "random_board.h"
 
 #include <gtest/gtest.h>
 
@@ -242,27 +243,7 @@ TEST(Solver, PrunedSearchOnTriplesMatchesBreadthFirst) {
     std::mt19937 rnd(4321);
     int compared = 0, deep = 0;
     for (int trial = 0; trial < 150; ++trial) {
-        const int32_t flags = static_cast<int32_t>(rnd() % 4);
-        Cogs cogs;
-        auto add = [&](int64_t x, int64_t y) {
-            for (const LevelCog& c : cogs)
-                if (c.x == x && c.y == y) return;
-            cogs.push_back({x, y});
-        };
-        const int nc = 2 + static_cast<int>(rnd() % 3);
-        for (int i = 0; i < nc; ++i) {
-            int64_t x = 8 * (2 + int(rnd() % 9)), y = 8 * (2 + int(rnd() % 9));
-            add(x, y);
-            if ((flags & kMirrorX) && rnd() % 2) add(96 - x, y);
-            if ((flags & kMirrorY) && rnd() % 2) add(x, 96 - y);
-        }
-        Hearts hearts;
-        const int nh = 4 + static_cast<int>(rnd() % 6);
-        for (int i = 0; i < nh; ++i) {
-            const LevelCog& c = cogs[rnd() % cogs.size()];
-            hearts.push_back({c.x + 8 * int(rnd() % 4) - 12, c.y + 8 * int(rnd() % 4) - 12, int(rnd() % 4)});
-        }
-        Board board(cogs, hearts, flags);
+        const Board board = solvertest::randomMirroredBoard(rnd);
         // The solver's own breadth-first search, checked against plain search above, as the
         // reference: it lists boards without leaving any click out.
         SolveOptions wide;

@@ -15,6 +15,7 @@
 
 #include "assets/files.h"
 #include "platform/aside_name.h"
+#include "platform/store_text.h"
 
 namespace vessamire {
 
@@ -268,16 +269,13 @@ bool FileStore::flush() {
         report("not written: " + path_ + " could not be read at start");
         return false;
     }
-    std::string text;
-    try {
-        // Bad UTF-8 put in by the game is replaced rather than failing the write.
-        text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    } catch (const std::exception& e) {
-        report(std::string("cannot encode: ") + e.what());
+    std::string error;
+    const std::optional<std::string> encoded = storeText(data, error);
+    if (!encoded) {
+        report("cannot encode: " + error);
         return false;
     }
-    text += '\n';
-    std::string error;
+    const std::string& text = *encoded;
     if (replaceWith(path_, text, &error)) return true;
     if (!exists(dir_)) {
         // The data directory vanished while running; make it again once.

@@ -11,6 +11,7 @@
 #include "engine/bitmap.h"
 #include "engine/engine.h"
 #include "platform/aside_name.h"
+#include "platform/store_text.h"
 
 // The page's side of the host lives in web/host.js as window.VessamireHost.
 
@@ -153,20 +154,18 @@ void WebStore::report(const std::string& what) const {
 }
 
 bool WebStore::flush() {
-    std::string text;
-    try {
-        text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    } catch (const std::exception& e) {
-        report(std::string("cannot encode: ") + e.what());
-        return false;
-    }
-    text += '\n';
     if (keepOriginal_) {
         report("not written: a damaged value that could not be kept aside is still in place");
         return false;
     }
+    std::string error;
+    const std::optional<std::string> text = storeText(data, error);
+    if (!text) {
+        report("cannot encode: " + error);
+        return false;
+    }
     // Local storage writes at once; a refusal (private mode, full) leaves the data in memory.
-    if (vh_store_put(keyFor(name()).c_str(), text.c_str())) return true;
+    if (vh_store_put(keyFor(name()).c_str(), text->c_str())) return true;
     report("flush failed: local storage refused the write");
     return false;
 }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -23,6 +24,25 @@ double residentMB() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
+// The dummy drivers and a data directory of its own that goes with it, for a game that
+// starts as a player's does but writes nowhere else.
+struct BenchGame {
+    HostOptions options;
+    BenchGame() {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        char dir[] = "/tmp/vessamire-bench-XXXXXX";
+        if (!mkdtemp(dir)) return;
+        options.dataDir = dir;
+        options.scriptedHttp = true;
+    }
+    ~BenchGame() {
+        std::error_code ignored;
+        if (ready()) std::filesystem::remove_all(options.dataDir, ignored);
+    }
+    bool ready() const { return !options.dataDir.empty(); }
+};
+
 // Steps the program as the desktop loop does until the game is built, then
 // once more: the game's first frame, which presents its first picture. False
 // if the game never comes.
@@ -37,16 +57,12 @@ bool stepToFirstPicture(Step& step, const SdlHost&) {
 // decoded (a second later), in a process that has run nothing else before:
 // run it on its own (--benchmark_filter=Resident).
 void BM_ResidentOneSecondIn(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char dir[] = "/tmp/vessamire-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
+    const BenchGame game;
+    if (!game.ready()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    HostOptions o;
-    o.dataDir = dir;
-    o.scriptedHttp = true;
+    const HostOptions& o = game.options;
     for (auto _ : state) {
         SdlHost host(o);
         Step step(host);
@@ -60,21 +76,16 @@ void BM_ResidentOneSecondIn(benchmark::State& state) {
         }
         state.counters["resident_MB"] = residentMB();
     }
-    std::system((std::string("rm -rf ") + dir).c_str());
 }
 BENCHMARK(BM_ResidentOneSecondIn)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_FirstPicture(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char dir[] = "/tmp/vessamire-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
+    const BenchGame game;
+    if (!game.ready()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    HostOptions o;
-    o.dataDir = dir;
-    o.scriptedHttp = true;
+    const HostOptions& o = game.options;
     for (auto _ : state) {
         auto host = std::make_unique<SdlHost>(o);
         auto step = std::make_unique<Step>(*host);
@@ -87,7 +98,6 @@ void BM_FirstPicture(benchmark::State& state) {
         host.reset();
         state.ResumeTiming();
     }
-    std::system((std::string("rm -rf ") + dir).c_str());
 }
 BENCHMARK(BM_FirstPicture)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -28,10 +28,11 @@ struct Lookup {
     const uint8_t* d;
     int size;
     int k[kMostInTable];
-    uint32_t r[kMostInTable];  // radix of each index (the first is not used)
+    uint32_t r[kMostInTable];    // radix of each index (the first is not used)
+    uint16_t off[kMostInTable];  // taken from each state first: boards numbered across orbits
     int at(const uint16_t* s) const {
-        size_t i = s[k[0]];
-        for (int j = 1; j < size; ++j) i = i * r[j] + s[k[j]];
+        size_t i = s[k[0]] - off[0];
+        for (int j = 1; j < size; ++j) i = i * r[j] + (s[k[j]] - off[j]);
         return d[i];
     }
     bool holds(int heart) const { return std::find(k, k + size, heart) != k + size; }
@@ -46,10 +47,8 @@ struct Conflicts {
     std::vector<int> offset;
     std::vector<uint64_t> bits;  // bits[((B * G + a) * G + b) * W + word]
     bool empty() const { return levels == 0; }
-    const uint64_t* set(int B, int a, int b) const {
-        B = std::min(B, levels - 1);
-        return &bits[((static_cast<size_t>(B) * G + a) * G + b) * W];
-    }
+    const uint64_t* level(int B) const { return &bits[static_cast<size_t>(std::min(B, levels - 1)) * G * G * W]; }
+    const uint64_t* set(int B, int a, int b) const { return level(B) + (static_cast<size_t>(a) * G + b) * W; }
 };
 
 class Patterns {

@@ -78,15 +78,26 @@ BfsOutcome breadthFirst(const Region& rg, int cap, std::vector<int>& solution, u
 Search::Search(const Region& rg, Clock::time_point deadline, bool timed, std::function<void(int, uint64_t)> tick)
     : m_rg(rg), m_deadline(deadline), m_timed(timed), m_tick(std::move(tick)) {
     const Keys keys(rg);
-    for (const Orbit& o : rg.orbits) {
-        m_z1.emplace_back(o.R());
-        m_z2.emplace_back(o.R());
-        for (int l = 0; l < o.R(); ++l) m_z1.back()[l] = keys.z1[o.states[l]], m_z2.back()[l] = keys.z2[o.states[l]];
+    const int M = rg.M;
+    int G = 0;
+    for (const Orbit& o : rg.orbits) m_offset.push_back(G), G += o.R();
+    m_next.resize(static_cast<size_t>(G) * M);
+    m_dist.resize(G);
+    m_z1.resize(G);
+    m_z2.resize(G);
+    for (size_t oi = 0; oi < rg.orbits.size(); ++oi) {
+        const Orbit& o = rg.orbits[oi];
+        const int base = m_offset[oi];
+        for (int l = 0; l < o.R(); ++l) {
+            const size_t x = static_cast<size_t>(base + l);
+            for (int m = 0; m < M; ++m) m_next[x * M + m] = static_cast<uint16_t>(base + o.next[static_cast<size_t>(l) * M + m]);
+            m_dist[x] = o.dist[l];
+            m_z1[x] = keys.z1[o.states[l]];
+            m_z2[x] = keys.z2[o.states[l]];
+        }
     }
-    for (int k = 0; k < rg.n; ++k) {
-        const int o = rg.orbitOf[k];
-        m_hearts.push_back({rg.orbits[o].next.data(), rg.orbits[o].dist.data(), m_z1[o].data(), m_z2[o].data()});
-    }
+    for (int k = 0; k < rg.n; ++k) m_start.push_back(static_cast<uint16_t>(m_offset[rg.orbitOf[k]] + rg.start[k]));
+    m_scratch.resize(rg.n);
     prepareMoves();
     std::mt19937_64 rnd(0xc0ffee);
     const int contexts = 1 + rg.M * m_maxRun;
@@ -135,64 +146,93 @@ bool Search::allowed(int last, int run, int m) const {
     return !(m < last && m_commute[static_cast<size_t>(last) * m_rg.M + m]);
 }
 
+void Search::setLookups(const std::vector<Lookup>& lookups) {
+    m_lookups = lookups;
+    for (Lookup& l : m_lookups)
+        for (int j = 0; j < l.size; ++j) l.off[j] = static_cast<uint16_t>(m_offset[m_rg.orbitOf[l.k[j]]]);
+}
+
 void Search::setConflicts(const Conflicts* conflicts) {
     m_conflicts = conflicts;
     std::erase_if(m_lookups, [](const Lookup& l) { return l.size <= 3; });
+    // Every three hearts hold two from the same half of the hearts, so the pairs within each
+    // half meet every triple: half the pairs, the same bound. Two hearts are their own pair.
     m_pairs.clear();
-    for (int a = 0; a < m_rg.n; ++a)
-        for (int b = a + 1; b < m_rg.n; ++b) m_pairs.emplace_back(a, b);
-    m_held.assign(conflicts->W, 0);
-    m_global.assign(m_rg.n, 0);
+    const int n = m_rg.n, half = n < 3 ? n : (n + 1) / 2;
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b)
+            if ((a < half) == (b < half)) m_pairs.emplace_back(a, b);
 }
 
 // Whether some three hearts of the board (two of them possibly one) need more than B clicks.
-namespace {
-
-// The first pair whose set meets the board's, or -1. W words per set, fixed where it is small
-// so that the words of a set are tested without a loop.
-template <int Fixed>
-int firstMeeting(const uint64_t* level, size_t G, int W, const int* x, const std::pair<int, int>* pairs, size_t count,
-                 const uint64_t* held) {
-    const int words = Fixed > 0 ? Fixed : W;
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t* set = level + (static_cast<size_t>(x[pairs[i].first]) * G + x[pairs[i].second]) * words;
-        uint64_t hit = 0;
-        for (int w = 0; w < words; ++w) hit |= set[w] & held[w];
-        if (hit) return static_cast<int>(i);
+// W words per set, fixed so that the board's set stays in registers.
+template <int W>
+bool Search::pastIn(const uint16_t* s, int B) {
+    const Conflicts& c = *m_conflicts;
+    const uint64_t* level = c.level(B);
+    const size_t G = static_cast<size_t>(c.G);
+    const size_t count = m_pairs.size();
+    const std::pair<int, int>* pairs = m_pairs.data();
+    if (count == 0) return false;
+    // The pair in front tells most often: its set is tested heart by heart, before the
+    // board's own set is made.
+    const uint64_t* front = level + (static_cast<size_t>(s[pairs[0].first]) * G + s[pairs[0].second]) * W;
+    for (int k = 0; k < m_rg.n; ++k)
+        if ((front[s[k] / 64] >> (s[k] % 64)) & 1) return true;
+    uint64_t held[W] = {};
+    for (int k = 0; k < m_rg.n; ++k) {
+        const unsigned x = s[k];
+        const uint64_t bit = uint64_t(1) << (x % 64);
+        for (int w = 0; w < W; ++w) held[w] |= x / 64 == static_cast<unsigned>(w) ? bit : 0;
     }
-    return -1;
+    for (size_t i = 1; i < count; ++i) {
+        const uint64_t* set = level + (static_cast<size_t>(s[pairs[i].first]) * G + s[pairs[i].second]) * W;
+        uint64_t hit = 0;
+        for (int w = 0; w < W; ++w) hit |= set[w] & held[w];
+        if (hit) {
+            // It moves halfway to the front, as the tables do: pairs that tell gather there.
+            std::swap(m_pairs[i], m_pairs[i / 2]);
+            return true;
+        }
+    }
+    return false;
 }
-
-}  // namespace
 
 bool Search::past(const uint16_t* s, int B) {
-    const Conflicts& c = *m_conflicts;
-    std::fill(m_held.begin(), m_held.end(), 0);
-    int* x = m_global.data();
-    for (int k = 0; k < m_rg.n; ++k) {
-        x[k] = c.offset[m_rg.orbitOf[k]] + s[k];
-        m_held[x[k] / 64] |= uint64_t(1) << (x[k] % 64);
-    }
-    const uint64_t* level = c.set(B, 0, 0);
-    const size_t G = static_cast<size_t>(c.G);
-    auto first = firstMeeting<0>;
-    switch (c.W) {
-        case 1: first = firstMeeting<1>; break;
-        case 2: first = firstMeeting<2>; break;
-        case 3: first = firstMeeting<3>; break;
-        case 4: first = firstMeeting<4>; break;
+    switch (m_conflicts->W) {
+        case 1: return pastIn<1>(s, B);
+        case 2: return pastIn<2>(s, B);
+        case 3: return pastIn<3>(s, B);
+        case 4: return pastIn<4>(s, B);
+        case 5: return pastIn<5>(s, B);
+        case 6: return pastIn<6>(s, B);
+        case 7: return pastIn<7>(s, B);
+        case 8: return pastIn<8>(s, B);
         default: break;
     }
-    const int i = first(level, G, c.W, x, m_pairs.data(), m_pairs.size(), m_held.data());
-    if (i < 0) return false;
-    // It moves halfway to the front, as the tables do: pairs that tell gather there.
-    if (i > 0) std::swap(m_pairs[i], m_pairs[i / 2]);
-    return true;
+    // Past 512 states the sets are looked at word by word.
+    const Conflicts& c = *m_conflicts;
+    std::vector<uint64_t> held(c.W, 0);
+    for (int k = 0; k < m_rg.n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
+    for (size_t i = 0; i < m_pairs.size(); ++i) {
+        const uint64_t* set = c.set(B, s[m_pairs[i].first], s[m_pairs[i].second]);
+        for (int w = 0; w < c.W; ++w)
+            if (set[w] & held[w]) {
+                if (i > 0) std::swap(m_pairs[i], m_pairs[i / 2]);
+                return true;
+            }
+    }
+    return false;
 }
 
-int Search::heuristic(const uint16_t* s, int enough) {
+int Search::heuristic(const uint16_t* local, int enough) {
+    for (int k = 0; k < m_rg.n; ++k) m_scratch[k] = static_cast<uint16_t>(m_offset[m_rg.orbitOf[k]] + local[k]);
+    return bound(m_scratch.data(), enough);
+}
+
+int Search::bound(const uint16_t* s, int enough) {
     int h = 0;
-    for (int k = 0; k < m_rg.n; ++k) h = std::max<int>(h, m_hearts[k].dist[s[k]]);
+    for (int k = 0; k < m_rg.n; ++k) h = std::max<int>(h, m_dist[s[k]]);
     if (h > enough) return h;
     if (m_conflicts) {
         // The least bound that no triple goes past is the largest the triples give.
@@ -239,10 +279,10 @@ Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget)
     prepare(maxDepth);
     uint64_t k1 = 0, k2 = 0;
     int h1 = 0;
-    for (int k = 0; k < m_rg.n; ++k) {
-        k1 += m_hearts[k].z1[m_rg.start[k]];
-        k2 += m_hearts[k].z2[m_rg.start[k]];
-        h1 = std::max<int>(h1, m_hearts[k].dist[m_rg.start[k]]);
+    for (uint16_t x : m_start) {
+        k1 += m_z1[x];
+        k2 += m_z2[x];
+        h1 = std::max<int>(h1, m_dist[x]);
     }
     int T = from;
     while (true) {
@@ -262,7 +302,7 @@ Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget)
         m_found = false;
         m_finiteCut = false;
         if (m_tick) m_tick(T, m_expanded);
-        int next = dfs(0, m_rg.start.data(), k1, k2, -1, 0, h1);
+        int next = dfs(0, m_start.data(), k1, k2, -1, 0, h1);
         if (m_stopped) return Outcome::Stopped;
         if (m_found) {
             m_solution.assign(m_path.begin(), m_path.begin() + m_foundDepth);
@@ -299,17 +339,29 @@ int Search::children(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int las
     for (int m = 0; m < M; ++m)
         if (allowed(last, run, m)) moves[A++] = m;
     for (int j = 0; j < A; ++j) c1[j] = k1, c2[j] = k2, ch[j] = 0;
+    const uint16_t* next = m_next.data();
+    const uint64_t *z1 = m_z1.data(), *z2 = m_z2.data();
+    const uint8_t* dist = m_dist.data();
     for (int k = 0; k < n; ++k) {
-        const Heart& hk = m_hearts[k];
         const uint16_t from = s[k];
-        const uint16_t* row = hk.next + static_cast<size_t>(from) * M;
-        const uint64_t f1 = hk.z1[from], f2 = hk.z2[from];
+        const uint16_t* row = next + static_cast<size_t>(from) * M;
+        const uint64_t f1 = z1[from], f2 = z2[from];
         for (int j = 0; j < A; ++j) {
             const uint16_t to = row[moves[j]];
             kids[static_cast<size_t>(j) * n + k] = to;
-            c1[j] += hk.z1[to] - f1;
-            c2[j] += hk.z2[to] - f2;
-            ch[j] = std::max<int>(ch[j], hk.dist[to]);
+            c1[j] += z1[to] - f1;
+            c2[j] += z2[to] - f2;
+            ch[j] = std::max<int>(ch[j], dist[to]);
+        }
+    }
+    // Each child's first test of the conflict sets, fetched while the others are made.
+    const int level = m_T - g - 1;
+    if (m_conflicts && level >= 0 && !m_pairs.empty()) {
+        const Conflicts& c = *m_conflicts;
+        const auto [pa, pb] = m_pairs[0];
+        for (int j = 0; j < A; ++j) {
+            const uint16_t* kid = &kids[static_cast<size_t>(j) * n];
+            __builtin_prefetch(c.set(level, kid[pa], kid[pb]));
         }
     }
     m_generated += static_cast<uint64_t>(A);

@@ -31,13 +31,14 @@ public:
     Search(const Region& rg, Clock::time_point deadline, bool timed, std::function<void(int, uint64_t)> tick);
 
     // The tables to consult; may change between runs.
-    void setLookups(const std::vector<Lookup>& lookups) { m_lookups = lookups; }
+    void setLookups(const std::vector<Lookup>& lookups);
     // Every triple of hearts through their conflict sets; the pair and triple look-ups, which
     // they hold, are dropped from those set before.
     void setConflicts(const Conflicts* conflicts);
 
-    // The largest lower bound the tables give for a board, stopping early once past `enough`.
-    int heuristic(const uint16_t* s, int enough);
+    // The largest lower bound the tables give for a board (each heart's state in its orbit),
+    // stopping early once past `enough`.
+    int heuristic(const uint16_t* local, int enough);
 
     enum class Outcome { Found, Exhausted, Deeper, Stopped, Budget };
 
@@ -61,12 +62,6 @@ private:
         uint8_t g = 0, bound = 0;
     };
 
-    struct Heart {
-        const uint16_t* next;  // next[s * M + m]
-        const uint8_t* dist;
-        const uint64_t *z1, *z2;
-    };
-
     void prepareMoves();
     void prepare(int maxDepth);
     int context(int last, int run) const { return last < 0 ? 0 : 1 + last * m_maxRun + (run - 1); }
@@ -74,8 +69,11 @@ private:
     Entry* probe(uint64_t k1, uint64_t k2);
     Entry& claim(uint64_t k1);
     void growTable();
+    int bound(const uint16_t* s, int enough);
     int tableBound(int g, const uint16_t* s, int h);
     bool past(const uint16_t* s, int B);
+    template <int W>
+    bool pastIn(const uint16_t* s, int B);
     int children(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run);
     int dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run, int h1);
     void learn(uint64_t k1, uint64_t k2, int g, int best);
@@ -84,15 +82,18 @@ private:
     std::vector<Lookup> m_lookups;
     const Conflicts* m_conflicts = nullptr;
     std::vector<std::pair<int, int>> m_pairs;  // pairs of hearts, those that last found a board past first
-    std::vector<uint64_t> m_held;              // the board's states as one set
-    std::vector<int> m_global;                 // each heart's state numbered across orbits
     Clock::time_point m_deadline;
     bool m_timed;
     std::function<void(int, uint64_t)> m_tick;
 
-    std::vector<Heart> m_hearts;
-    std::vector<std::vector<uint64_t>> m_z1, m_z2;  // per orbit: local state -> key part
-    std::vector<uint64_t> m_c1, m_c2;                // per context
+    // The search numbers heart states across orbits (an orbit's first state at its offset),
+    // so that one table serves every heart.
+    std::vector<int> m_offset;       // per orbit
+    std::vector<uint16_t> m_next;    // m_next[x * M + m]
+    std::vector<uint8_t> m_dist;     // moves to upright
+    std::vector<uint64_t> m_z1, m_z2;  // key parts
+    std::vector<uint16_t> m_start, m_scratch;
+    std::vector<uint64_t> m_c1, m_c2;  // per context
 
     std::vector<int> m_order;        // clicks of one cog in a row that change nothing (0: none)
     std::vector<uint8_t> m_commute;  // m_commute[a * M + b]

@@ -180,11 +180,7 @@ bool Search::pastIn(const uint16_t* s, int B) {
     for (int k = 0; k < m_rg.n; ++k)
         if ((front[s[k] / 64] >> (s[k] % 64)) & 1) return true;
     uint64_t held[W] = {};
-    for (int k = 0; k < m_rg.n; ++k) {
-        const unsigned x = s[k];
-        const uint64_t bit = uint64_t(1) << (x % 64);
-        for (int w = 0; w < W; ++w) held[w] |= x / 64 == static_cast<unsigned>(w) ? bit : 0;
-    }
+    for (int k = 0; k < m_rg.n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
     for (size_t i = 1; i < count; ++i) {
         const uint64_t* set = level + (static_cast<size_t>(s[pairs[i].first]) * G + s[pairs[i].second]) * W;
         uint64_t hit = 0;

@@ -334,21 +334,22 @@ int Search::children(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int las
     int A = 0;
     for (int m = 0; m < M; ++m)
         if (allowed(last, run, m)) moves[A++] = m;
-    for (int j = 0; j < A; ++j) c1[j] = k1, c2[j] = k2, ch[j] = 0;
     const uint16_t* next = m_next.data();
     const uint64_t *z1 = m_z1.data(), *z2 = m_z2.data();
     const uint8_t* dist = m_dist.data();
-    for (int k = 0; k < n; ++k) {
-        const uint16_t from = s[k];
-        const uint16_t* row = next + static_cast<size_t>(from) * M;
-        const uint64_t f1 = z1[from], f2 = z2[from];
-        for (int j = 0; j < A; ++j) {
-            const uint16_t to = row[moves[j]];
-            kids[static_cast<size_t>(j) * n + k] = to;
-            c1[j] += z1[to] - f1;
-            c2[j] += z2[to] - f2;
-            ch[j] = std::max<int>(ch[j], dist[to]);
+    for (int j = 0; j < A; ++j) {
+        const uint16_t* column = next + moves[j];
+        uint16_t* kid = kids + static_cast<size_t>(j) * n;
+        uint64_t a1 = k1, a2 = k2;
+        int most = 0;
+        for (int k = 0; k < n; ++k) {
+            const uint16_t from = s[k], to = column[static_cast<size_t>(from) * M];
+            kid[k] = to;
+            a1 += z1[to] - z1[from];
+            a2 += z2[to] - z2[from];
+            most = std::max<int>(most, dist[to]);
         }
+        c1[j] = a1, c2[j] = a2, ch[j] = most;
     }
     // Each child's first test of the conflict sets, fetched while the others are made.
     const int level = m_T - g - 1;

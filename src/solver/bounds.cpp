@@ -119,6 +119,40 @@ const PatternTable& Patterns::orbitTable(const std::vector<int>& orbits) {
     return it->second;
 }
 
+bool Patterns::pairSets(PairSets& out, size_t bytes) const {
+    const int O = static_cast<int>(m_rg.orbits.size());
+    std::vector<int> offset(O, 0);
+    for (int o = 1; o < O; ++o) offset[o] = offset[o - 1] + m_rg.orbits[o - 1].R();
+    PairSets p;
+    p.G = offset[O - 1] + m_rg.orbits[O - 1].R();
+    p.W = (p.G + 63) / 64;
+    int most = 0;
+    for (const auto& [orbits, t] : m_tables)
+        if (orbits.size() == 2)
+            for (uint8_t v : t.d)
+                if (v != kNever) most = std::max<int>(most, v);
+    p.levels = most + 1;  // the last keeps only the never sets
+    const size_t G = static_cast<size_t>(p.G), words = static_cast<size_t>(p.levels) * G * p.W;
+    if (words * sizeof(uint64_t) > bytes) return false;
+    p.bits.assign(words, 0);
+    auto mark = [&](size_t a, size_t b, int past) {
+        for (int B = 0; B < past; ++B) p.bits[(static_cast<size_t>(B) * G + a) * p.W + b / 64] |= uint64_t(1) << (b % 64);
+    };
+    for (const auto& [orbits, t] : m_tables) {
+        if (orbits.size() != 2) continue;
+        const size_t ra = m_rg.orbits[orbits[0]].R(), rb = m_rg.orbits[orbits[1]].R();
+        for (size_t i = 0; i < ra; ++i)
+            for (size_t j = 0; j < rb; ++j) {
+                const int past = std::min<int>(t.d[i * rb + j], p.levels);  // past every bound below it
+                if (past == 0) continue;
+                const size_t x = offset[orbits[0]] + i, y = offset[orbits[1]] + j;
+                mark(x, y, past), mark(y, x, past);
+            }
+    }
+    out = std::move(p);
+    return true;
+}
+
 bool Patterns::conflicts(Conflicts& out, size_t bytes) {
     const int O = static_cast<int>(m_rg.orbits.size());
     Conflicts c;

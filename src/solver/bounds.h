@@ -51,6 +51,16 @@ struct Conflicts {
     const uint64_t* set(int B, int a, int b) const { return level(B) + (static_cast<size_t>(a) * G + b) * W; }
 };
 
+// The pair tables of every two hearts at once, for one bound B: for each heart state, the
+// states of a second heart that put the two past B (the state itself when one heart alone is).
+// A board is past B when some heart sees another in its set.
+struct PairSets {
+    int G = 0, W = 0, levels = 0;
+    std::vector<uint64_t> bits;  // bits[(B * G + a) * W + word]
+    bool empty() const { return levels == 0; }
+    const uint64_t* level(int B) const { return &bits[static_cast<size_t>(std::min(B, levels - 1)) * G * W]; }
+};
+
 class Patterns {
 public:
     explicit Patterns(const Region& rg) : m_rg(rg), m_groupOf(rg.n, -1) {}
@@ -67,6 +77,8 @@ public:
     // fits the budget.
     void addTriples(int most);
 
+    // The sets of every pair of orbits whose table was built, when they fit `bytes`.
+    bool pairSets(PairSets& out, size_t bytes) const;
     // The conflict sets of every triple of orbits, when their tables and sets fit `bytes`.
     bool conflicts(Conflicts& out, size_t bytes);
 

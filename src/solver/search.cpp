@@ -150,11 +150,25 @@ void Search::setLookups(const std::vector<Lookup>& lookups) {
     m_lookups = lookups;
     for (Lookup& l : m_lookups)
         for (int j = 0; j < l.size; ++j) l.off[j] = static_cast<uint16_t>(m_offset[m_rg.orbitOf[l.k[j]]]);
+    dropHeld();
+}
+
+// The look-ups that the sets in use already hold.
+void Search::dropHeld() {
+    const int held = m_conflicts ? 3 : m_pairSets ? 2 : 0;
+    std::erase_if(m_lookups, [held](const Lookup& l) { return l.size <= held; });
+}
+
+void Search::setPairSets(const PairSets* pairs) {
+    m_pairSets = pairs;
+    m_heartOrder.resize(m_rg.n);
+    for (int k = 0; k < m_rg.n; ++k) m_heartOrder[k] = k;
+    dropHeld();
 }
 
 void Search::setConflicts(const Conflicts* conflicts) {
     m_conflicts = conflicts;
-    std::erase_if(m_lookups, [](const Lookup& l) { return l.size <= 3; });
+    dropHeld();
     // Every three hearts hold two from the same half of the hearts, so the pairs within each
     // half meet every triple: half the pairs, the same bound. Two hearts are their own pair.
     m_pairs.clear();
@@ -226,15 +240,59 @@ int Search::heuristic(const uint16_t* local, int enough) {
     return bound(m_scratch.data(), enough);
 }
 
+// Whether some two hearts of the board (or one alone) need more than B clicks.
+template <int W>
+bool Search::pairPastIn(const uint16_t* s, int B) {
+    const PairSets& p = *m_pairSets;
+    uint64_t held[W] = {};
+    for (int k = 0; k < m_rg.n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
+    const uint64_t* level = p.level(B);
+    int* order = m_heartOrder.data();
+    for (int i = 0; i < m_rg.n; ++i) {
+        const uint64_t* set = level + static_cast<size_t>(s[order[i]]) * W;
+        uint64_t hit = 0;
+        for (int w = 0; w < W; ++w) hit |= set[w] & held[w];
+        if (hit) {
+            if (i > 0) std::swap(order[i], order[i / 2]);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Search::pairPast(const uint16_t* s, int B) {
+    switch (m_pairSets->W) {
+        case 1: return pairPastIn<1>(s, B);
+        case 2: return pairPastIn<2>(s, B);
+        case 3: return pairPastIn<3>(s, B);
+        case 4: return pairPastIn<4>(s, B);
+        case 5: return pairPastIn<5>(s, B);
+        case 6: return pairPastIn<6>(s, B);
+        case 7: return pairPastIn<7>(s, B);
+        case 8: return pairPastIn<8>(s, B);
+        default: break;
+    }
+    const PairSets& p = *m_pairSets;
+    std::vector<uint64_t> held(p.W, 0);
+    for (int k = 0; k < m_rg.n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
+    for (int k = 0; k < m_rg.n; ++k) {
+        const uint64_t* set = p.level(B) + static_cast<size_t>(s[k]) * p.W;
+        for (int w = 0; w < p.W; ++w)
+            if (set[w] & held[w]) return true;
+    }
+    return false;
+}
+
 int Search::bound(const uint16_t* s, int enough) {
     int h = 0;
     for (int k = 0; k < m_rg.n; ++k) h = std::max<int>(h, m_dist[s[k]]);
     if (h > enough) return h;
-    if (m_conflicts) {
-        // The least bound that no triple goes past is the largest the triples give.
+    if (m_conflicts || m_pairSets) {
+        // The least bound that no triple (or pair) goes past is the largest they give.
+        const int levels = setLevels();
         int B = 0;
-        while (B < m_conflicts->levels && past(s, B)) ++B;
-        if (B == m_conflicts->levels) return kNever;
+        while (B < levels && anyPast(s, B)) ++B;
+        if (B == levels) return kNever;
         h = std::max(h, B);
         if (h > enough) return h;
     }
@@ -314,7 +372,7 @@ Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget)
 int Search::tableBound(int g, const uint16_t* s, int h) {
     // The conflict sets first: one test covers every triple. Past the pass's bound, the board
     // needs at least one click more than the bound leaves it.
-    if (m_conflicts && g + h <= m_T && past(s, m_T - g)) h = m_T - g + 1;
+    if ((m_conflicts || m_pairSets) && g + h <= m_T && anyPast(s, m_T - g)) h = m_T - g + 1;
     for (size_t i = 0; i < m_lookups.size() && g + h <= m_T; ++i) {
         h = std::max(h, m_lookups[i].at(s));
         // A table that cuts a board off moves halfway to the front: the telling ones gather there.

@@ -32,8 +32,11 @@ public:
 
     // The tables to consult; may change between runs.
     void setLookups(const std::vector<Lookup>& lookups);
-    // Every triple of hearts through their conflict sets; the pair and triple look-ups, which
-    // they hold, are dropped from those set before.
+    // Every pair of hearts through their sets; the pair look-ups, which they hold, are dropped
+    // from those set before and after.
+    void setPairSets(const PairSets* pairs);
+    // Every triple of hearts through their conflict sets, in place of the pair sets; the pair and
+    // triple look-ups, which they hold, are dropped from those set before and after.
     void setConflicts(const Conflicts* conflicts);
 
     // The largest lower bound the tables give for a board (each heart's state in its orbit),
@@ -74,6 +77,12 @@ private:
     bool past(const uint16_t* s, int B);
     template <int W>
     bool pastIn(const uint16_t* s, int B);
+    bool pairPast(const uint16_t* s, int B);
+    template <int W>
+    bool pairPastIn(const uint16_t* s, int B);
+    bool anyPast(const uint16_t* s, int B) { return m_conflicts ? past(s, B) : pairPast(s, B); }
+    int setLevels() const { return m_conflicts ? m_conflicts->levels : m_pairSets ? m_pairSets->levels : 0; }
+    void dropHeld();
     int children(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run);
     int dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run, int h1);
     void learn(uint64_t k1, uint64_t k2, int g, int best);
@@ -81,6 +90,8 @@ private:
     const Region& m_rg;
     std::vector<Lookup> m_lookups;
     const Conflicts* m_conflicts = nullptr;
+    const PairSets* m_pairSets = nullptr;
+    std::vector<int> m_heartOrder;  // hearts, those whose set last found a board past first
     std::vector<std::pair<int, int>> m_pairs;  // pairs of hearts, those that last found a board past first
     Clock::time_point m_deadline;
     bool m_timed;

@@ -68,10 +68,13 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
         return unsolvableRegion("the hearts at " + at(ha.x, ha.y) + " and " + at(hb.x, hb.y) +
                                 " can never be upright together");
     }
+    PairSets pairSets;
+    const bool hasPairSets = patterns.pairSets(pairSets, kConflictBytes);
     double tableSeconds = std::chrono::duration<double>(Clock::now() - tablesFrom).count();
 
     Conflicts conflicts;
     Search search(rg, limits.deadline, limits.timed, tick);
+    if (hasPairSets) search.setPairSets(&pairSets);
     search.setLookups(patterns.lookups());
     int bound = search.heuristic(rg.start.data(), 1 << 20);
     if (bound >= kNever) return unsolvableRegion(kNeverTogether);

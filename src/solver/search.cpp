@@ -382,7 +382,7 @@ int Search::tableBound(int g, const uint16_t* s, int h) {
 }
 
 // Every child of the board at depth g at once: one row of each heart's table holds all its moves.
-int Search::children(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run) {
+int Search::children(int g, const uint16_t* s, int last, int run) {
     const int n = m_rg.n, M = m_rg.M;
     const size_t at = static_cast<size_t>(g) * M;
     int* moves = &m_kidMove[at];
@@ -398,13 +398,14 @@ int Search::children(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int las
     for (int j = 0; j < A; ++j) {
         const uint16_t* column = next + moves[j];
         uint16_t* kid = kids + static_cast<size_t>(j) * n;
-        uint64_t a1 = k1, a2 = k2;
+        // A board's keys are the sums of its states' parts.
+        uint64_t a1 = 0, a2 = 0;
         int most = 0;
         for (int k = 0; k < n; ++k) {
-            const uint16_t from = s[k], to = column[static_cast<size_t>(from) * M];
+            const uint16_t to = column[static_cast<size_t>(s[k]) * M];
             kid[k] = to;
-            a1 += z1[to] - z1[from];
-            a2 += z2[to] - z2[from];
+            a1 += z1[to];
+            a2 += z2[to];
             most = std::max<int>(most, dist[to]);
         }
         c1[j] = a1, c2[j] = a2, ch[j] = most;
@@ -461,7 +462,7 @@ int Search::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
     }
     if (m_stopped) return kInf;
 
-    const int A = children(g, s, k1, k2, last, run);
+    const int A = children(g, s, last, run);
     const size_t at = static_cast<size_t>(g) * m_rg.M;
     int best = kInf;
     for (int j = 0; j < A; ++j) {

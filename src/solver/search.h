@@ -83,7 +83,7 @@ private:
     bool anyPast(const uint16_t* s, int B) { return m_conflicts ? past(s, B) : pairPast(s, B); }
     int setLevels() const { return m_conflicts ? m_conflicts->levels : m_pairSets ? m_pairSets->levels : 0; }
     void dropHeld();
-    int children(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run);
+    int children(int g, const uint16_t* s, int last, int run);
     int dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run, int h1);
     void learn(uint64_t k1, uint64_t k2, int g, int best);
 

@@ -183,6 +183,7 @@ void Search::setConflicts(const Conflicts* conflicts) {
 template <int W>
 bool Search::pastIn(const uint16_t* s, int B) {
     const Conflicts& c = *m_conflicts;
+    const int words = W > 0 ? W : c.W;
     const uint64_t* level = c.level(B);
     const size_t G = static_cast<size_t>(c.G);
     const size_t count = m_pairs.size();
@@ -190,15 +191,17 @@ bool Search::pastIn(const uint16_t* s, int B) {
     if (count == 0) return false;
     // The pair in front tells most often: its set is tested heart by heart, before the
     // board's own set is made.
-    const uint64_t* front = level + (static_cast<size_t>(s[pairs[0].first]) * G + s[pairs[0].second]) * W;
+    const uint64_t* front = level + (static_cast<size_t>(s[pairs[0].first]) * G + s[pairs[0].second]) * words;
     for (int k = 0; k < m_rg.n; ++k)
         if ((front[s[k] / 64] >> (s[k] % 64)) & 1) return true;
-    uint64_t held[W] = {};
+    uint64_t fixed[W > 0 ? W : 1] = {};
+    uint64_t* held = fixed;
+    if constexpr (W == 0) m_held.assign(words, 0), held = m_held.data();
     for (int k = 0; k < m_rg.n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
     for (size_t i = 1; i < count; ++i) {
-        const uint64_t* set = level + (static_cast<size_t>(s[pairs[i].first]) * G + s[pairs[i].second]) * W;
+        const uint64_t* set = level + (static_cast<size_t>(s[pairs[i].first]) * G + s[pairs[i].second]) * words;
         uint64_t hit = 0;
-        for (int w = 0; w < W; ++w) hit |= set[w] & held[w];
+        for (int w = 0; w < words; ++w) hit |= set[w] & held[w];
         if (hit) {
             // It moves halfway to the front, as the tables do: pairs that tell gather there.
             std::swap(m_pairs[i], m_pairs[i / 2]);
@@ -218,21 +221,8 @@ bool Search::past(const uint16_t* s, int B) {
         case 6: return pastIn<6>(s, B);
         case 7: return pastIn<7>(s, B);
         case 8: return pastIn<8>(s, B);
-        default: break;
+        default: return pastIn<0>(s, B);  // past 512 states, word by word
     }
-    // Past 512 states the sets are looked at word by word.
-    const Conflicts& c = *m_conflicts;
-    std::vector<uint64_t> held(c.W, 0);
-    for (int k = 0; k < m_rg.n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
-    for (size_t i = 0; i < m_pairs.size(); ++i) {
-        const uint64_t* set = c.set(B, s[m_pairs[i].first], s[m_pairs[i].second]);
-        for (int w = 0; w < c.W; ++w)
-            if (set[w] & held[w]) {
-                if (i > 0) std::swap(m_pairs[i], m_pairs[i / 2]);
-                return true;
-            }
-    }
-    return false;
 }
 
 int Search::heuristic(const uint16_t* local, int enough) {
@@ -244,14 +234,17 @@ int Search::heuristic(const uint16_t* local, int enough) {
 template <int W>
 bool Search::pairPastIn(const uint16_t* s, int B) {
     const PairSets& p = *m_pairSets;
-    uint64_t held[W] = {};
+    const int words = W > 0 ? W : p.W;
+    uint64_t fixed[W > 0 ? W : 1] = {};
+    uint64_t* held = fixed;
+    if constexpr (W == 0) m_held.assign(words, 0), held = m_held.data();
     for (int k = 0; k < m_rg.n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
     const uint64_t* level = p.level(B);
     int* order = m_heartOrder.data();
     for (int i = 0; i < m_rg.n; ++i) {
-        const uint64_t* set = level + static_cast<size_t>(s[order[i]]) * W;
+        const uint64_t* set = level + static_cast<size_t>(s[order[i]]) * words;
         uint64_t hit = 0;
-        for (int w = 0; w < W; ++w) hit |= set[w] & held[w];
+        for (int w = 0; w < words; ++w) hit |= set[w] & held[w];
         if (hit) {
             if (i > 0) std::swap(order[i], order[i / 2]);
             return true;
@@ -270,17 +263,8 @@ bool Search::pairPast(const uint16_t* s, int B) {
         case 6: return pairPastIn<6>(s, B);
         case 7: return pairPastIn<7>(s, B);
         case 8: return pairPastIn<8>(s, B);
-        default: break;
+        default: return pairPastIn<0>(s, B);
     }
-    const PairSets& p = *m_pairSets;
-    std::vector<uint64_t> held(p.W, 0);
-    for (int k = 0; k < m_rg.n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
-    for (int k = 0; k < m_rg.n; ++k) {
-        const uint64_t* set = p.level(B) + static_cast<size_t>(s[k]) * p.W;
-        for (int w = 0; w < p.W; ++w)
-            if (set[w] & held[w]) return true;
-    }
-    return false;
 }
 
 int Search::bound(const uint16_t* s, int enough) {

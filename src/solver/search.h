@@ -92,6 +92,7 @@ private:
     const Conflicts* m_conflicts = nullptr;
     const PairSets* m_pairSets = nullptr;
     std::vector<int> m_heartOrder;  // hearts, those whose set last found a board past first
+    std::vector<uint64_t> m_held;   // the board's states as one set, past 512 states
     std::vector<std::pair<int, int>> m_pairs;  // pairs of hearts, those that last found a board past first
     Clock::time_point m_deadline;
     bool m_timed;

@@ -8,8 +8,12 @@
 #ifdef __linux__
 #include <sys/resource.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/sound_file.h"
+#include "platform/sound_stream.h"
 #include "platform/wav.h"
 
 namespace vessamire::platform {
@@ -31,38 +35,6 @@ float softClip(float x) {
     return x < 0 ? -y : y;
 }
 
-std::vector<int16_t> toMono(Pcm16 p) {
-    if (p.channels <= 1) return std::move(p.samples);
-    size_t frames = p.frames();
-    std::vector<int16_t> mono(frames);
-    const size_t ch = static_cast<size_t>(p.channels);
-    for (size_t i = 0; i < frames; ++i) {
-        long sum = 0;
-        for (size_t c = 0; c < ch; ++c) sum += p.samples[i * ch + c];
-        mono[i] = static_cast<int16_t>(std::lround(static_cast<double>(sum) / static_cast<double>(ch)));
-    }
-    return mono;
-}
-
-// Linear interpolation; past the last frame it reads the first one again, which
-// is exactly right for loops and harmless for sounds that end in silence.
-std::vector<int16_t> resample(std::vector<int16_t> in, int inRate, int outRate) {
-    if (inRate == outRate || in.empty()) return in;
-    uint64_t n = in.size();
-    uint64_t outLen = (n * static_cast<uint64_t>(outRate) + static_cast<uint64_t>(inRate) / 2) / static_cast<uint64_t>(inRate);
-    if (outLen == 0) outLen = 1;
-    std::vector<int16_t> out(static_cast<size_t>(outLen));
-    for (uint64_t i = 0; i < outLen; ++i) {
-        uint64_t num = i * static_cast<uint64_t>(inRate);
-        uint64_t idx = num / static_cast<uint64_t>(outRate);
-        double frac = static_cast<double>(num % static_cast<uint64_t>(outRate)) / outRate;
-        double a = in[static_cast<size_t>(idx % n)];
-        double b = in[static_cast<size_t>((idx + 1) % n)];
-        out[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(a + (b - a) * frac));
-    }
-    return out;
-}
-
 constexpr float kSampleScale = 1.0f / 32768.0f;
 
 }  // namespace
@@ -82,11 +54,43 @@ Mixer::~Mixer() {
 }
 
 std::shared_ptr<const Mixer::Sound> Mixer::decode(std::string_view bytes) const {
-    Pcm16 p = decodeSound(bytes);
-    const int rate = p.sampleRate;
+    SoundStream stream(bytes, rate_);
     auto sound = std::make_shared<Sound>();
-    sound->data = resample(toMono(std::move(p)), rate, rate_);
+    sound->data.resize(stream.frames());
+    for (int16_t& s : sound->data) s = stream.next();
+    sound->frames = sound->data.size();
     return sound;
+}
+
+int Mixer::loadStreamed(std::string_view bytes) {
+    SoundStream stream(bytes, rate_);
+    auto sound = std::make_shared<Sound>();
+    sound->streamed = true;
+    sound->file = bytes;
+    sound->frames = stream.frames();
+    sound->head.resize(std::min(sound->frames, static_cast<size_t>(seamFrames_)));
+    for (int16_t& s : sound->head) s = stream.next();
+    std::lock_guard lock(m_);
+    sounds_.push_back(std::move(sound));
+    failed_.push_back(false);
+    return static_cast<int>(sounds_.size() - 1);
+}
+
+std::unique_ptr<SoundStream> Mixer::openStream(int soundId) {
+    std::shared_ptr<const Sound> sound;
+    {
+        std::lock_guard lock(m_);
+        if (soundId < 0 || static_cast<size_t>(soundId) >= sounds_.size()) return nullptr;
+        sound = sounds_[static_cast<size_t>(soundId)];
+    }
+    if (!sound || !sound->streamed) return nullptr;
+    try {
+        return std::make_unique<SoundStream>(sound->file, rate_);
+    } catch (const std::exception& e) {
+        std::lock_guard lock(m_);
+        errors_.push_back(e.what());
+        return nullptr;
+    }
 }
 
 int Mixer::load(std::string_view bytes) {
@@ -141,6 +145,15 @@ void Mixer::decodeLoop() {
             errors_.push_back(error);
         }
         jobsChanged_.notify_all();
+#ifdef __GLIBC__
+        // The decoding's scratch memory sits in this thread's own malloc arena,
+        // which nothing else reuses: it goes back to the system once the queue is done.
+        if (jobs_.empty()) {
+            lock.unlock();
+            malloc_trim(0);
+            lock.lock();
+        }
+#endif
     }
 }
 
@@ -158,7 +171,7 @@ size_t Mixer::soundFrames(int soundId) const {
     std::lock_guard lock(m_);
     if (soundId < 0 || static_cast<size_t>(soundId) >= sounds_.size()) return 0;
     const auto& s = sounds_[static_cast<size_t>(soundId)];
-    return s ? s->data.size() : 0;
+    return s ? s->frames : 0;
 }
 
 void Mixer::rampTo(Voice& v, double volume) const {
@@ -168,12 +181,14 @@ void Mixer::rampTo(Voice& v, double volume) const {
 }
 
 bool Mixer::attach(Voice& v, std::shared_ptr<const Sound> sound) const {
-    size_t len = sound->data.size();
+    size_t len = sound->frames;
+    if (sound->streamed && !v.stream) return false;  // its decoder could not be made
     double off = std::isfinite(v.offsetMs) && v.offsetMs > 0 ? v.offsetMs * rate_ / 1000.0 : 0.0;
     if (off >= static_cast<double>(len)) return false;  // nothing left to play
     v.offset = static_cast<size_t>(std::llround(off));
     if (v.offset >= len) return false;
     v.pos = v.offset;
+    if (v.stream) v.stream->seek(v.offset);
     v.sound = std::move(sound);
     return true;
 }
@@ -189,6 +204,7 @@ void Mixer::attachReady(Voice& v) {
 }
 
 int Mixer::play(int soundId, double offsetMs, int repeats, double volume) {
+    std::unique_ptr<SoundStream> stream = openStream(soundId);
     std::lock_guard lock(m_);
     if (soundId < 0 || static_cast<size_t>(soundId) >= sounds_.size()) return -1;
     Voice v;
@@ -199,6 +215,7 @@ int Mixer::play(int soundId, double offsetMs, int repeats, double volume) {
     v.repeatsLeft = repeats > 1 ? repeats - 1 : 0;
     // A fresh channel starts at its volume; only later changes glide.
     v.gain = v.target = clampVolume(volume);
+    v.stream = std::move(stream);
     attachReady(v);
     if (v.done) return v.id;  // nothing to play: a channel that has already finished
     voices_.push_back(std::move(v));
@@ -246,6 +263,7 @@ bool Mixer::isPlaying(int channel) const {
 }
 
 void Mixer::startMusic(int soundId) {
+    std::unique_ptr<SoundStream> stream = openStream(soundId);
     std::lock_guard lock(m_);
     if (soundId < 0 || static_cast<size_t>(soundId) >= sounds_.size()) return;
     if (music_) {
@@ -257,6 +275,7 @@ void Mixer::startMusic(int soundId) {
     v.soundId = soundId;
     v.forever = true;
     v.gain = v.target = musicVolume_;
+    v.stream = std::move(stream);
     attachReady(v);
     if (v.done) return;  // an empty or broken track: no music
     music_ = std::move(v);
@@ -287,12 +306,12 @@ bool Mixer::musicPlaying() const {
 }
 
 float Mixer::next(Voice& v) {
-    const std::vector<int16_t>& d = v.sound->data;
-    float s = d[v.pos] * kSampleScale;
+    const Sound& d = *v.sound;
+    float s = (v.stream ? v.stream->next() : d.data[v.pos]) * kSampleScale;
     if (v.seamDone < v.seamLen) {
         // Raised cosine: the two weights always sum to one.
         double w = 0.5 - 0.5 * std::cos(kPi * (v.seamDone + 0.5) / v.seamLen);
-        s = static_cast<float>(w * s + (1.0 - w) * (d[v.seamPos] * kSampleScale));
+        s = static_cast<float>(w * s + (1.0 - w) * (d.start(v.seamPos) * kSampleScale));
         ++v.seamPos;
         ++v.seamDone;
     }
@@ -301,14 +320,15 @@ float Mixer::next(Voice& v) {
         v.gain += v.step;
         if (--v.rampLeft == 0) v.gain = v.target;
     }
-    if (++v.pos >= d.size()) {
+    if (++v.pos >= d.frames) {
         if (v.forever || v.repeatsLeft > 0) {
             if (!v.forever) --v.repeatsLeft;
             v.pos = v.offset;
+            if (v.stream) v.stream->seek(v.offset);
             if (v.offset > 0) {
                 v.seamPos = 0;
                 v.seamDone = 0;
-                v.seamLen = static_cast<int>(std::min<size_t>(static_cast<size_t>(seamFrames_), d.size() - v.offset));
+                v.seamLen = static_cast<int>(std::min<size_t>(static_cast<size_t>(seamFrames_), d.frames - v.offset));
             }
         } else {
             v.done = true;

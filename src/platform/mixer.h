@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sound_stream.h"
+
 namespace vessamire::platform {
 
 class Mixer {
@@ -35,13 +37,19 @@ public:
 
     // Decodes a sound (Ogg Vorbis or WAV), folds it to mono and resamples it
     // (linearly) to the output rate, as 16-bit samples. Returns the sound's id.
-    // Throws WavError for a bad file.
+    // Throws WavError for a bad file. Its length is what its headers say; a
+    // stream that gives out sooner is silent for the rest.
     int load(std::string_view bytes);
     // The same, in the mixer's own time: the headers are checked now (a bad
     // file throws WavError), the samples are decoded on the mixer's decoding
     // thread, in the order asked. A channel or the music started before its
     // sound is ready waits, silent, and plays from its start once it is.
     int loadLater(std::string_view bytes);
+    // A long sound played straight from its file: the same samples as load()
+    // makes, decoded a block at a time as each channel plays it, so it is never
+    // held whole. The headers are checked now (a bad file throws WavError). The
+    // bytes are read where they are, for as long as the mixer lives.
+    int loadStreamed(std::string_view bytes);
     // Waits until every sound asked for with loadLater() is decoded.
     void finishLoading();
     // What went wrong decoding sounds since the last call, one line each.
@@ -76,12 +84,18 @@ public:
 
 private:
     struct Sound {
-        std::vector<int16_t> data;  // mono, at the output rate
+        std::vector<int16_t> data;  // mono, at the output rate; empty when streamed
+        size_t frames = 0;
+        bool streamed = false;
+        std::string_view file;      // a streamed sound's bytes
+        std::vector<int16_t> head;  // a streamed sound's first frames, which a restart blends from
+        int16_t start(size_t i) const { return streamed ? head[i] : data[i]; }
     };
     struct Voice {
         int id = 0;  // 0 for a fading tail or the music
         int soundId = 0;
         std::shared_ptr<const Sound> sound;  // null while its sound is decoded
+        std::unique_ptr<SoundStream> stream;  // this channel's own place in a streamed sound
         double offsetMs = 0;
         size_t pos = 0;
         size_t offset = 0;
@@ -100,6 +114,9 @@ private:
     };
 
     std::shared_ptr<const Sound> decode(std::string_view bytes) const;
+    // A channel's own decoder for a streamed sound, made outside the lock; null
+    // for a sound held whole (or an unknown one).
+    std::unique_ptr<SoundStream> openStream(int soundId);
     // Puts the voice at its offset into its sound; false when nothing is left to play.
     bool attach(Voice& v, std::shared_ptr<const Sound> sound) const;
     // Attaches voices whose sound has been decoded meanwhile; drops those whose sound failed.

@@ -1,7 +1,7 @@
 #include "platform/sound_file.h"
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "platform/wav.h"
@@ -18,74 +18,103 @@ constexpr uint64_t kMaxSamples = 60ull * 60 * 48000 * 2;
 
 bool isOgg(std::string_view b) { return b.size() >= 4 && b.substr(0, 4) == "OggS"; }
 
-struct VorbisCloser {
-    void operator()(stb_vorbis* v) const { stb_vorbis_close(v); }
-};
-using Vorbis = std::unique_ptr<stb_vorbis, VorbisCloser>;
-
-Vorbis openVorbis(std::string_view b) {
-    if (b.size() > static_cast<size_t>(INT32_MAX)) throw WavError("ogg: file is too large");
-    int error = 0;
-    Vorbis v(stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(b.data()), static_cast<int>(b.size()),
-                                    &error, nullptr));
-    if (!v) throw WavError("ogg: not a Vorbis stream (error " + std::to_string(error) + ")");
-    stb_vorbis_info info = stb_vorbis_get_info(v.get());
-    if (info.channels < 1 || info.channels > 8)
-        throw WavError("ogg: unsupported channel count " + std::to_string(info.channels));
-    if (info.sample_rate < 1000 || info.sample_rate > 384000)
-        throw WavError("ogg: unsupported sample rate " + std::to_string(info.sample_rate));
-    return v;
+int16_t toPcm16(float x) {
+    // The WAV reader's scale: 16-bit sources come back exactly.
+    long s = std::lround(static_cast<double>(x) * 32768.0);
+    return static_cast<int16_t>(s > 32767 ? 32767 : (s < -32768 ? -32768 : s));
 }
 
-Pcm16 decodeVorbis(std::string_view b) {
-    Vorbis v = openVorbis(b);
-    stb_vorbis_info info = stb_vorbis_get_info(v.get());
+}  // namespace
+
+struct SoundReader::Vorbis {
+    stb_vorbis* v = nullptr;
+    ~Vorbis() {
+        if (v) stb_vorbis_close(v);
+    }
+};
+
+SoundReader::SoundReader(std::string_view bytes) : bytes_(bytes) {
+    if (isOgg(bytes)) {
+        if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw WavError("ogg: file is too large");
+        int error = 0;
+        vorbis_ = std::make_unique<Vorbis>();
+        vorbis_->v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &error, nullptr);
+        if (!vorbis_->v) throw WavError("ogg: not a Vorbis stream (error " + std::to_string(error) + ")");
+        stb_vorbis_info info = stb_vorbis_get_info(vorbis_->v);
+        if (info.channels < 1 || info.channels > 8)
+            throw WavError("ogg: unsupported channel count " + std::to_string(info.channels));
+        if (info.sample_rate < 1000 || info.sample_rate > 384000)
+            throw WavError("ogg: unsupported sample rate " + std::to_string(info.sample_rate));
+        rate_ = static_cast<int>(info.sample_rate);
+        channels_ = info.channels;
+        frames_ = stb_vorbis_stream_length_in_samples(vorbis_->v);
+        if (frames_ * static_cast<uint64_t>(channels_) > kMaxSamples) throw WavError("ogg: too long");
+        return;
+    }
+    const WavLayout w = readWavLayout(bytes);
+    rate_ = w.sampleRate;
+    channels_ = w.channels;
+    frames_ = w.frames;
+    wavDataAt_ = w.dataAt;
+    wavBits_ = w.bits;
+    wavFloat_ = w.isFloat;
+}
+
+SoundReader::~SoundReader() = default;
+
+size_t SoundReader::read(int16_t* out, size_t frames) {
+    if (frames == 0) return 0;
+    const size_t ch = static_cast<size_t>(channels_);
+    if (vorbis_) {
+        const size_t most = static_cast<size_t>(INT32_MAX) / ch;
+        int got = stb_vorbis_get_samples_short_interleaved(vorbis_->v, channels_, out,
+                                                           static_cast<int>(std::min(frames, most) * ch));
+        return got > 0 ? static_cast<size_t>(got) : 0;
+    }
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, frames_ - at_));
+    WavLayout layout;
+    layout.channels = channels_;
+    layout.dataAt = wavDataAt_;
+    layout.bits = wavBits_;
+    layout.isFloat = wavFloat_;
+    const size_t first = static_cast<size_t>(at_) * ch;
+    for (size_t i = 0; i < n * ch; ++i) out[i] = toPcm16(wavSample(bytes_, layout, first + i));
+    at_ += n;
+    return n;
+}
+
+bool SoundReader::seek(uint64_t frame) {
+    if (frame >= frames_) return false;
+    if (vorbis_) {
+        if (frame == 0) return stb_vorbis_seek_start(vorbis_->v) != 0;
+        return stb_vorbis_seek(vorbis_->v, static_cast<unsigned>(frame)) != 0;
+    }
+    at_ = frame;
+    return true;
+}
+
+Pcm16 decodeSound(std::string_view bytes) {
+    SoundReader reader(bytes);
     Pcm16 out;
-    out.sampleRate = static_cast<int>(info.sample_rate);
-    out.channels = info.channels;
-    const uint64_t frames = stb_vorbis_stream_length_in_samples(v.get());
-    if (frames * static_cast<uint64_t>(info.channels) > kMaxSamples) throw WavError("ogg: too long");
-    out.samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(info.channels));
+    out.sampleRate = reader.sampleRate();
+    out.channels = reader.channels();
+    const size_t ch = static_cast<size_t>(reader.channels());
+    out.samples.resize(static_cast<size_t>(reader.frames()) * ch);
     size_t at = 0;
     while (at < out.samples.size()) {
-        int got = stb_vorbis_get_samples_short_interleaved(v.get(), info.channels, out.samples.data() + at,
-                                                           static_cast<int>(std::min<size_t>(out.samples.size() - at, 1 << 20)));
-        if (got <= 0) break;
-        at += static_cast<size_t>(got) * static_cast<size_t>(info.channels);
+        size_t got = reader.read(out.samples.data() + at, std::min<size_t>((out.samples.size() - at) / ch, 1 << 20));
+        if (got == 0) break;
+        at += got * ch;
     }
     // A stream cut short keeps what was decoded.
     out.samples.resize(at);
     return out;
 }
 
-Pcm16 fromWav(const Wav& w) {
-    Pcm16 out;
-    out.sampleRate = w.sampleRate;
-    out.channels = w.channels;
-    out.samples.resize(w.samples.size());
-    for (size_t i = 0; i < w.samples.size(); ++i) {
-        // The reader's scale: 16-bit sources come back exactly.
-        long s = std::lround(static_cast<double>(w.samples[i]) * 32768.0);
-        out.samples[i] = static_cast<int16_t>(s > 32767 ? 32767 : (s < -32768 ? -32768 : s));
-    }
-    return out;
-}
-
-}  // namespace
-
-Pcm16 decodeSound(std::string_view bytes) {
-    if (isOgg(bytes)) return decodeVorbis(bytes);
-    return fromWav(parseWav(bytes));
-}
-
 double soundSeconds(std::string_view bytes) {
-    if (isOgg(bytes)) {
-        Vorbis v = openVorbis(bytes);
-        stb_vorbis_info info = stb_vorbis_get_info(v.get());
-        return static_cast<double>(stb_vorbis_stream_length_in_samples(v.get())) / info.sample_rate;
-    }
-    Wav w = parseWav(bytes);
-    return static_cast<double>(w.frames()) / w.sampleRate;
+    SoundReader reader(bytes);
+    return static_cast<double>(reader.frames()) / reader.sampleRate();
 }
 
 }  // namespace vessamire::platform

@@ -64,7 +64,10 @@ Format readFormat(std::string_view chunk) {
     return f;
 }
 
-float decodeSample(std::string_view b, size_t at, const Format& f) {
+}  // namespace
+
+float wavSample(std::string_view b, const WavLayout& f, size_t index) {
+    const size_t at = f.dataAt + index * static_cast<size_t>(f.bits / 8);
     auto byte = [&](size_t i) { return static_cast<unsigned char>(b[at + i]); };
     switch (f.bits) {
     case 8:
@@ -78,7 +81,7 @@ float decodeSample(std::string_view b, size_t at, const Format& f) {
     }
     default: {
         uint32_t u = le32(b, at);
-        if (f.tag == kFormatFloat) {
+        if (f.isFloat) {
             float x;
             std::memcpy(&x, &u, sizeof x);
             if (!std::isfinite(x)) return 0.0f;
@@ -89,9 +92,7 @@ float decodeSample(std::string_view b, size_t at, const Format& f) {
     }
 }
 
-}  // namespace
-
-Wav parseWav(std::string_view bytes) {
+WavLayout readWavLayout(std::string_view bytes) {
     if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE")
         throw WavError("wav: not a RIFF/WAVE file");
     Format fmt;
@@ -109,13 +110,13 @@ Wav parseWav(std::string_view bytes) {
         } else if (id == "data") {
             if (!haveFmt) throw WavError("wav: data chunk comes before the fmt chunk");
             size_t len = size > avail ? avail : static_cast<size_t>(size);
-            size_t frames = len / static_cast<size_t>(fmt.blockAlign);
-            Wav w;
+            WavLayout w;
             w.sampleRate = fmt.rate;
             w.channels = fmt.channels;
-            w.samples.resize(frames * static_cast<size_t>(fmt.channels));
-            size_t step = static_cast<size_t>(fmt.bits / 8);
-            for (size_t i = 0; i < w.samples.size(); ++i) w.samples[i] = decodeSample(bytes, body + i * step, fmt);
+            w.frames = len / static_cast<size_t>(fmt.blockAlign);
+            w.dataAt = body;
+            w.bits = fmt.bits;
+            w.isFloat = fmt.tag == kFormatFloat;
             return w;
         }
         // Chunks are padded to an even length.
@@ -124,6 +125,16 @@ Wav parseWav(std::string_view bytes) {
         at = static_cast<size_t>(next);
     }
     throw WavError(haveFmt ? "wav: no data chunk" : "wav: no fmt chunk");
+}
+
+Wav parseWav(std::string_view bytes) {
+    const WavLayout layout = readWavLayout(bytes);
+    Wav w;
+    w.sampleRate = layout.sampleRate;
+    w.channels = layout.channels;
+    w.samples.resize(layout.frames * static_cast<size_t>(layout.channels));
+    for (size_t i = 0; i < w.samples.size(); ++i) w.samples[i] = wavSample(bytes, layout, i);
+    return w;
 }
 
 std::string encodeWav16(const Wav& wav) {

@@ -27,6 +27,23 @@ public:
 // malformed throws WavError saying what is wrong.
 Wav parseWav(std::string_view bytes);
 
+// Where a file's samples lie, for reading them a few at a time.
+struct WavLayout {
+    int sampleRate = 0;
+    int channels = 0;
+    size_t frames = 0;
+    size_t dataAt = 0;  // byte offset of the first sample
+    int bits = 0;
+    bool isFloat = false;
+};
+
+// The headers as parseWav reads them, throwing the same errors.
+WavLayout readWavLayout(std::string_view bytes);
+
+// Sample `index` (interleaved by channel) of a file laid out as `layout`,
+// scaled to -1..1 as parseWav scales it.
+float wavSample(std::string_view bytes, const WavLayout& layout, size_t index);
+
 // 16-bit PCM; samples are rounded to the nearest step and clamped to the
 // 16-bit range (NaN becomes silence).
 std::string encodeWav16(const Wav& wav);

@@ -205,6 +205,39 @@ TEST_P(StoredSound, DecodesToThePcmItWasMadeFrom) {
     }
 }
 
+// Played straight from the stored file, as the desktop plays its music, a sound
+// is what the mixer makes of it held whole: from its start, from offsets as
+// the turning sound is started at, through its end into the next repetition.
+TEST_P(StoredSound, PlaysTheSameStreamedAsHeldWhole) {
+    const std::string stored = readFile(kDir + "/" + GetParam().name + ".ogg");
+    ASSERT_FALSE(stored.empty());
+    Mixer whole(44100), streamed(44100);
+    const int a = whole.load(stored), b = streamed.loadStreamed(stored);
+    const size_t n = whole.soundFrames(a);
+    ASSERT_EQ(streamed.soundFrames(b), n);
+    auto mix = [](Mixer& m, size_t frames) {
+        std::vector<int16_t> out(frames);
+        m.mix(out.data(), static_cast<int>(frames), 1);
+        return out;
+    };
+    whole.startMusic(a);
+    streamed.startMusic(b);
+    ASSERT_EQ(mix(streamed, std::min<size_t>(n, 100000) + 500), mix(whole, std::min<size_t>(n, 100000) + 500));
+    whole.stopMusic();
+    streamed.stopMusic();
+    const double seconds = static_cast<double>(n) / 44100;
+    for (double offsetMs : {500.0, 1234.5, 1000.0 * seconds - 300.0}) {
+        if (offsetMs * 44.1 >= static_cast<double>(n)) continue;
+        whole.play(a, offsetMs, 2, 1.0);
+        streamed.play(b, offsetMs, 2, 1.0);
+        const size_t left = n - static_cast<size_t>(offsetMs * 44.1);
+        const size_t frames = std::min<size_t>(left, 60000) + 2000;
+        ASSERT_EQ(mix(streamed, frames), mix(whole, frames)) << offsetMs << " ms in";
+        mix(whole, 2 * left);
+        mix(streamed, 2 * left);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sounds, StoredSound,
                          ::testing::Values(StoredCase{"rotate", true, 22}, StoredCase{"complete", false, 30},
                                            StoredCase{"music", true, 28}),

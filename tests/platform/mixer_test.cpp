@@ -331,12 +331,12 @@ TEST(MixerMusic, MixesWithTheChannels) {
 
 TEST(MixerLoad, ResamplesLinearlyToTheOutputRate) {
     Mixer m(2 * kRate);
-    std::vector<int> q = {0, 1000, 3000, 2000, -4000};
+    std::vector<int> q = {600, 1000, 3000, 2000, -4000};
     int sound = m.load(wavOf(q));
     ASSERT_EQ(m.soundFrames(sound), 10u);
     m.play(sound, 0, 1, 1.0);
     // Past the last frame it leans towards the first one again, as a loop would.
-    EXPECT_EQ(mixMono(m, 10), (std::vector<int>{0, 500, 1000, 2000, 3000, 2500, 2000, -1000, -4000, -2000}));
+    EXPECT_EQ(mixMono(m, 10), (std::vector<int>{600, 800, 1000, 2000, 3000, 2500, 2000, -1000, -4000, -1700}));
 }
 
 TEST(MixerLoad, DownsamplesByDroppingBetweenFrames) {
@@ -357,10 +357,11 @@ TEST(MixerLoad, MusicAtHalfTheRateKeepsItsLengthInTime) {
 
 TEST(MixerLoad, FoldsStereoToMono) {
     Mixer m(kRate);
-    int sound = m.load(wavOf({8000, 0, 2000, 6000, -4000, -2000}, kRate, 2));
-    ASSERT_EQ(m.soundFrames(sound), 3u);
+    int sound = m.load(wavOf({8000, 0, 2000, 6000, -4000, -2000, 3, 0, -3, 0}, kRate, 2));
+    ASSERT_EQ(m.soundFrames(sound), 5u);
     m.play(sound, 0, 1, 1.0);
-    EXPECT_EQ(mixMono(m, 3), (std::vector<int>{4000, 4000, -3000}));
+    // Halves round away from zero.
+    EXPECT_EQ(mixMono(m, 5), (std::vector<int>{4000, 4000, -3000, 2, -2}));
 }
 
 TEST(MixerLoad, RejectsBytesThatAreNotASound) {
@@ -459,6 +460,99 @@ TEST(MixerThreads, TheAudioThreadMixesWhileTheGameChangesChannels) {
     m.stopMusic();
     mixMono(m, kRamp + 1);
     EXPECT_EQ(mixMono(m, 32), constant(32, 0));
+}
+
+// ---- sounds played straight from their files ----
+
+// A sound several decoding blocks long, rough enough that a sample out of
+// place shows: streamed, every channel and the music hear what load() makes.
+struct StreamCase {
+    const char* name;
+    int fileRate;
+    int channels;
+    double offsetMs;
+    int repeats;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class MixerStreamed : public ::testing::TestWithParam<StreamCase> {
+protected:
+    std::string file() const {
+        const StreamCase& c = GetParam();
+        std::vector<int> q(static_cast<size_t>(5003 * c.channels));
+        for (size_t i = 0; i < q.size(); ++i) q[i] = static_cast<int>((i * 7919) % 24001) - 12000;
+        return wavOf(q, c.fileRate, c.channels);
+    }
+};
+
+TEST_P(MixerStreamed, PlaysTheSamplesLoadMakes) {
+    const StreamCase& c = GetParam();
+    const std::string bytes = file();
+    Mixer whole(kRate), streamed(kRate);
+    const int a = whole.load(bytes), b = streamed.loadStreamed(bytes);
+    ASSERT_EQ(streamed.soundFrames(b), whole.soundFrames(a));
+    const int frames = static_cast<int>(whole.soundFrames(a)) * (c.repeats + 1) + 100;
+    whole.play(a, c.offsetMs, c.repeats, 0.7);
+    streamed.play(b, c.offsetMs, c.repeats, 0.7);
+    EXPECT_EQ(mixMono(streamed, frames), mixMono(whole, frames));
+}
+
+TEST_P(MixerStreamed, LoopsAsMusicAndRestartsAsLoadMakesIt) {
+    const std::string bytes = file();
+    Mixer whole(kRate), streamed(kRate);
+    const int a = whole.load(bytes), b = streamed.loadStreamed(bytes);
+    const int frames = static_cast<int>(whole.soundFrames(a)) * 2 + 333;
+    for (int start = 0; start < 2; ++start) {
+        whole.startMusic(a);
+        streamed.startMusic(b);
+        // The restart also fades out the track it replaces.
+        ASSERT_EQ(mixMono(streamed, frames), mixMono(whole, frames)) << "start " << start;
+    }
+    whole.stopMusic();
+    streamed.stopMusic();
+    EXPECT_EQ(mixMono(streamed, kRamp + 5), mixMono(whole, kRamp + 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MixerStreamed,
+                         ::testing::Values(StreamCase{"at_the_output_rate", kRate, 1, 0, 1},
+                                           StreamCase{"upsampled", 4000, 1, 0, 2},
+                                           StreamCase{"downsampled", 11025, 1, 0, 1},
+                                           StreamCase{"stereo_folded", 6000, 2, 0, 1},
+                                           StreamCase{"repeated_from_an_offset", 4000, 1, 333.3, 3},
+                                           StreamCase{"offset_past_the_end", 4000, 1, 5000, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MixerStreamedLoad, ChannelsOfOneSoundKeepTheirOwnPlaces) {
+    std::vector<int> q(6000);
+    for (size_t i = 0; i < q.size(); ++i) q[i] = static_cast<int>((i * 31) % 8000) - 4000;
+    const std::string bytes = wavOf(q);
+    Mixer whole(kRate), streamed(kRate);
+    const int a = whole.load(bytes), b = streamed.loadStreamed(bytes);
+    whole.play(a, 0, 1, 0.5);
+    streamed.play(b, 0, 1, 0.5);
+    EXPECT_EQ(mixMono(streamed, 2500), mixMono(whole, 2500));
+    const int la = whole.play(a, 100, 1, 0.5), lb = streamed.play(b, 100, 1, 0.5);
+    EXPECT_EQ(mixMono(streamed, 1000), mixMono(whole, 1000));
+    whole.stop(la);
+    streamed.stop(lb);
+    EXPECT_EQ(mixMono(streamed, 4000), mixMono(whole, 4000));
+}
+
+TEST(MixerStreamedLoad, RefusesWhatLoadRefusesAndStaysUsable) {
+    Mixer m(kRate);
+    EXPECT_THROW(m.loadStreamed("not a sound at all"), WavError);
+    EXPECT_THROW(m.loadStreamed("OggS but not a Vorbis stream"), WavError);
+    const std::string empty = wavOf({});
+    const int none = m.loadStreamed(empty);
+    EXPECT_EQ(m.soundFrames(none), 0u);
+    EXPECT_FALSE(m.isPlaying(m.play(none, 0, 3, 1.0)));
+    m.startMusic(none);
+    EXPECT_FALSE(m.musicPlaying());
+    const std::string one = wavOf(constant(30, 3000));
+    m.startMusic(m.loadStreamed(one));
+    EXPECT_EQ(mixMono(m, 75), constant(75, 3000));
+    EXPECT_TRUE(m.takeErrors().empty());
 }
 
 // ---- sounds decoded in the mixer's own time ----

@@ -222,6 +222,21 @@ TEST_F(HostFixture, OnlyPicturesTheWindowLacksArePresented) {
     EXPECT_EQ(host->picturesShown(), before);
 }
 
+// The loading screen's picture is as large as the window; once the game's
+// smaller one is up, nothing of the larger one is kept.
+TEST_F(HostFixture, ThePictureKeptForComparingIsTheSizeOfTheLastOne) {
+    start();
+    host->present(Bitmap(1280, 720, 0xFF202020), 1);
+    EXPECT_EQ(host->shownBytes(), 1280u * 720u * 4u);
+    host->present(Bitmap(120, 100, 0xFF202020), 6);
+    EXPECT_EQ(host->shownBytes(), 120u * 100u * 4u);
+    long before = host->picturesShown();
+    host->present(Bitmap(120, 100, 0xFF202020), 6);
+    EXPECT_EQ(host->picturesShown(), before) << "the copy still tells an unchanged picture";
+    host->present(Bitmap(120, 100, 0xFFFF3366), 6);
+    EXPECT_EQ(host->picturesShown(), before + 1);
+}
+
 TEST_F(HostFixture, ResizedWindowMovesThePointerMapping) {
     start();
     engine->frame();

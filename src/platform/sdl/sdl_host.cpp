@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/frame_clock.h"
 #include "platform/mixer.h"
+#include "platform/sound_file.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace vessamire {
@@ -219,7 +220,11 @@ int SdlHost::soundId(const std::string& name) {
     if (mixer_) {
         if (auto bytes = platform::soundAsset(name)) {
             try {
-                id = mixer_->loadLater(*bytes);
+                // The embedded bytes live as long as the program, so a long sound
+                // (the music) plays straight from them: held whole at the output
+                // rate it would take megabytes.
+                id = platform::soundSeconds(*bytes) > kStreamedSoundSeconds ? mixer_->loadStreamed(*bytes)
+                                                                             : mixer_->loadLater(*bytes);
             } catch (const std::exception& e) {
                 log("sound " + name + ": " + e.what());
             }
@@ -372,7 +377,13 @@ bool SdlHost::pictureChanged(const Bitmap& screen) {
     const bool same = !repaint_ && shownW_ == screen.width() && shownH_ == screen.height() &&
                       std::equal(screen.data(), screen.data() + n, shown_.begin());
     if (same) return false;
-    shown_.assign(screen.data(), screen.data() + n);
+    if (n == shown_.size()) {
+        std::copy(screen.data(), screen.data() + n, shown_.begin());
+    } else {
+        // A new size gets a copy of its own size: the loading screen's picture
+        // is window-sized, and assigning the game's into it would keep all of that.
+        shown_ = std::vector<uint32_t>(screen.data(), screen.data() + n);
+    }
     shownW_ = screen.width();
     shownH_ = screen.height();
     repaint_ = false;

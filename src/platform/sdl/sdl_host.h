@@ -49,6 +49,8 @@ public:
 
     static constexpr int kFramesPerSecond = 60;
     static constexpr int kMaxCatchUpFrames = 5;
+    // Sounds longer than this are decoded as they play instead of kept whole.
+    static constexpr double kStreamedSoundSeconds = 10.0;
 
     const std::string& dataDir() const { return dataDir_; }
     SDL_Window* window() const { return window_; }
@@ -56,6 +58,8 @@ public:
     const FitPlacement& placement() const { return fit_; }
     // Pictures sent to the window: a frame that draws what is already shown sends none.
     long picturesShown() const { return picturesShown_; }
+    // Bytes held to tell a changed picture from the one on screen.
+    size_t shownBytes() const { return shown_.capacity() * sizeof(uint32_t); }
 
     int stageWidth() const override;
     int stageHeight() const override;

@@ -49,10 +49,9 @@ size_t CurlHttp::collect(char* data, size_t size, size_t count, void* transfer) 
 
 CurlHttp::CurlHttp() : CurlHttp(Settings{}) {}
 
-CurlHttp::CurlHttp(Settings settings) : settings_(std::move(settings)) {
-    globalInit();
-    multi_ = curl_multi_init();
-}
+// curl starts its TLS library as it starts (some 2 MB resident), so it starts
+// with the first request: a game with no statistics server never needs it.
+CurlHttp::CurlHttp(Settings settings) : settings_(std::move(settings)) {}
 
 CurlHttp::~CurlHttp() {
     auto* multi = static_cast<CURLM*>(multi_);
@@ -75,6 +74,10 @@ void CurlHttp::get(const std::string& url, Callback done) {
         transfers_.push_back(std::move(t));
     };
     if (!httpScheme(url)) return failNow("unsupported address: " + url);
+    if (!multi_) {
+        globalInit();
+        multi_ = curl_multi_init();
+    }
     auto* multi = static_cast<CURLM*>(multi_);
     if (!multi) return failNow("HTTP unavailable");
     t->easy = curl_easy_init();

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -235,6 +236,56 @@ TEST_F(HostFixture, ThePictureKeptForComparingIsTheSizeOfTheLastOne) {
     EXPECT_EQ(host->picturesShown(), before) << "the copy still tells an unchanged picture";
     host->present(Bitmap(120, 100, 0xFFFF3366), 6);
     EXPECT_EQ(host->picturesShown(), before + 1);
+}
+
+// OpenGL drawn by the processor is told apart from a graphics card's by the
+// renderer string Mesa gives it.
+TEST(SdlRendererChoice, MesaSoftwareRenderersAreKnownByName) {
+    const struct {
+        const char* glRenderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SdlHost::softwareGlRenderer(c.glRenderer), c.software) << c.glRenderer;
+}
+
+// A machine counts as having a graphics device by the device files a driver
+// draws through; one the player may not open does not count.
+TEST(SdlRendererChoice, AGraphicsDeviceIsARenderOrCardNodeOrNvidiasControlDevice) {
+    const struct {
+        const char* what;
+        std::vector<std::string> files;
+        bool device;
+    } cases[] = {
+        {"no device files", {}, false},
+        {"an empty dri folder", {"dri/"}, false},
+        {"only dri's by-path links", {"dri/by-path/"}, false},
+        {"a render node", {"dri/renderD128"}, true},
+        {"a card node", {"dri/card0"}, true},
+        {"NVIDIA's control device", {"nvidiactl"}, true},
+    };
+    for (const auto& c : cases) {
+        TempDir dev;
+        for (const std::string& f : c.files) {
+            fs::create_directories(fs::path(dev.file(f)).parent_path());
+            if (f.back() != '/') std::ofstream(dev.file(f)) << "";
+        }
+        EXPECT_EQ(SdlHost::hasGraphicsDevice(dev.path()), c.device) << c.what;
+    }
+    if (::geteuid() == 0) return;  // root opens anything
+    TempDir dev;
+    fs::create_directories(dev.file("dri"));
+    std::ofstream(dev.file("dri/renderD128")) << "";
+    fs::permissions(dev.file("dri/renderD128"), fs::perms::none);
+    EXPECT_FALSE(SdlHost::hasGraphicsDevice(dev.path())) << "a render node the player may not open";
 }
 
 TEST_F(HostFixture, ResizedWindowMovesThePointerMapping) {

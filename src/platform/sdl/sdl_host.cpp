@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,9 +79,12 @@ SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
     apple_ = platformName == "Mac OS X" || platformName == "iOS";
     android_ = platformName == "Android";
 
-    window_ = SDL_CreateWindow("Vessamire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, options_.windowWidth), std::max(1, options_.windowHeight),
-                               SDL_WINDOW_RESIZABLE);
+    auto openWindow = [this] {
+        return SDL_CreateWindow("Vessamire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(1, options_.windowWidth), std::max(1, options_.windowHeight),
+                                SDL_WINDOW_RESIZABLE);
+    };
+    window_ = openWindow();
     if (!window_) {
         std::string e = sdlError();
         SDL_Quit();
@@ -93,7 +97,26 @@ SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
     // machine without a graphics driver loads a whole software GL stack (Mesa's
     // LLVM: some 100 MB resident) to copy a picture. An environment setting wins.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    // Without a graphics device SDL's first choice would be OpenGL drawn by the
+    // processor (Mesa's llvmpipe): some 100 MB resident to scale a picture that
+    // SDL's own software renderer scales the same. A renderer asked for by name
+    // (SDL_RENDER_DRIVER) is left to SDL.
+    const bool rendererAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    renderer_ = SDL_CreateRenderer(window_, -1, !rendererAsked && !hasGraphicsDevice() ? SDL_RENDERER_SOFTWARE : 0);
+    // A device OpenGL cannot use ends the same way; the window is opened again
+    // without OpenGL, though the libraries it loaded stay.
+    if (renderer_ && !rendererAsked && openGlOnTheProcessor()) {
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        renderer_ = nullptr;
+        window_ = openWindow();
+        if (!window_) {
+            std::string e = sdlError();
+            SDL_Quit();
+            throw std::runtime_error("SDL window: " + e);
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         std::string e = sdlError();
@@ -178,6 +201,41 @@ SdlHost::~SdlHost() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
+}
+
+bool SdlHost::hasGraphicsDevice(const std::string& devices) {
+#ifdef __linux__
+    // Mesa's drivers draw through the kernel's render or card nodes, NVIDIA's
+    // through its control device; one the player may not open is no use either.
+    auto usable = [](const std::string& path) { return ::access(path.c_str(), R_OK | W_OK) == 0; };
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(devices + "/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if ((name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) && usable(e.path().string())) return true;
+    }
+    return usable(devices + "/nvidiactl");
+#else
+    (void)devices;
+    return true;
+#endif
+}
+
+bool SdlHost::softwareGlRenderer(std::string_view glRenderer) {
+    for (std::string_view mesa : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (glRenderer.find(mesa) != std::string_view::npos) return true;
+    return false;
+}
+
+bool SdlHost::openGlOnTheProcessor() const {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return false;
+    if (std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+    // The renderer's context is current once it is made.
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name && softwareGlRenderer(reinterpret_cast<const char*>(name));
 }
 
 // ---- sound

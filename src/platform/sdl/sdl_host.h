@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/host.h"
@@ -98,7 +99,14 @@ public:
     double random() override;
     void log(const std::string& tag) override;
 
+    // Whether the machine has a graphics device OpenGL could draw with, going by
+    // the device files under `devices`.
+    static bool hasGraphicsDevice(const std::string& devices = "/dev");
+    // Whether an OpenGL renderer string names one of Mesa's processor-drawn renderers.
+    static bool softwareGlRenderer(std::string_view glRenderer);
+
 private:
+    bool openGlOnTheProcessor() const;
     void openAudio();
     int soundId(const std::string& name);
     void handle(const SDL_Event& ev, Engine& engine);

@@ -8,9 +8,6 @@
 #ifdef __linux__
 #include <sys/resource.h>
 #endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "platform/sound_file.h"
 #include "platform/sound_stream.h"
@@ -62,17 +59,26 @@ std::shared_ptr<const Mixer::Sound> Mixer::decode(std::string_view bytes) const 
     return sound;
 }
 
-int Mixer::loadStreamed(std::string_view bytes) {
-    SoundStream stream(bytes, rate_);
+int Mixer::loadStreamed(std::string_view bytes) { return addStreamed(bytes, std::make_unique<SoundStream>(bytes, rate_)); }
+
+int Mixer::loadEmbedded(std::string_view bytes) {
+    SoundReader reader(bytes);  // a damaged header fails here, where the caller can say so
+    if (static_cast<double>(reader.frames()) > kStreamedSeconds * reader.sampleRate())
+        return addStreamed(bytes, std::make_unique<SoundStream>(std::move(reader), rate_));
+    return queue(Job{0, {}, bytes, true});
+}
+
+int Mixer::addStreamed(std::string_view bytes, std::unique_ptr<SoundStream> stream) {
     auto sound = std::make_shared<Sound>();
     sound->streamed = true;
     sound->file = bytes;
-    sound->frames = stream.frames();
+    sound->frames = stream->frames();
     sound->head.resize(std::min(sound->frames, static_cast<size_t>(seamFrames_)));
-    for (int16_t& s : sound->head) s = stream.next();
+    for (int16_t& s : sound->head) s = stream->next();
     std::lock_guard lock(m_);
     sounds_.push_back(std::move(sound));
     failed_.push_back(false);
+    spares_.push_back(std::move(stream));
     return static_cast<int>(sounds_.size() - 1);
 }
 
@@ -81,6 +87,8 @@ std::unique_ptr<SoundStream> Mixer::openStream(int soundId) {
     {
         std::lock_guard lock(m_);
         if (soundId < 0 || static_cast<size_t>(soundId) >= sounds_.size()) return nullptr;
+        // The decoder that read the sound's headers serves its first channel.
+        if (auto& spare = spares_[static_cast<size_t>(soundId)]) return std::move(spare);
         sound = sounds_[static_cast<size_t>(soundId)];
     }
     if (!sound || !sound->streamed) return nullptr;
@@ -99,16 +107,23 @@ int Mixer::load(std::string_view bytes) {
     std::lock_guard lock(m_);
     sounds_.push_back(std::move(sound));
     failed_.push_back(false);
+    spares_.push_back(nullptr);
     return static_cast<int>(sounds_.size() - 1);
 }
 
 int Mixer::loadLater(std::string_view bytes) {
     soundSeconds(bytes);  // a damaged header fails here, where the caller can say so
+    return queue(Job{0, std::string(bytes), {}, false});
+}
+
+int Mixer::queue(Job job) {
     std::lock_guard lock(m_);
     sounds_.push_back(nullptr);
     failed_.push_back(false);
+    spares_.push_back(nullptr);
     const int id = static_cast<int>(sounds_.size() - 1);
-    jobs_.push_back({id, std::string(bytes)});
+    job.soundId = id;
+    jobs_.push_back(std::move(job));
     if (!decoder_.joinable()) decoder_ = std::thread([this] { decodeLoop(); });
     jobsChanged_.notify_all();
     return id;
@@ -131,11 +146,11 @@ void Mixer::decodeLoop() {
         std::shared_ptr<const Sound> sound;
         std::string error;
         try {
-            sound = decode(job.bytes);
+            sound = decode(job.inPlace ? job.bytes : std::string_view(job.copy));
         } catch (const std::exception& e) {
             error = e.what();
         }
-        job.bytes = std::string();
+        job.copy = std::string();
         lock.lock();
         decoding_ = false;
         if (sound) {
@@ -145,21 +160,17 @@ void Mixer::decodeLoop() {
             errors_.push_back(error);
         }
         jobsChanged_.notify_all();
-#ifdef __GLIBC__
-        // The decoding's scratch memory sits in this thread's own malloc arena,
-        // which nothing else reuses: it goes back to the system once the queue is done.
-        if (jobs_.empty()) {
-            lock.unlock();
-            malloc_trim(0);
-            lock.lock();
-        }
-#endif
     }
 }
 
 void Mixer::finishLoading() {
     std::unique_lock lock(m_);
     jobsChanged_.wait(lock, [this] { return stopping_ || (jobs_.empty() && !decoding_); });
+}
+
+bool Mixer::loaded() const {
+    std::lock_guard lock(m_);
+    return jobs_.empty() && !decoding_;
 }
 
 std::vector<std::string> Mixer::takeErrors() {

@@ -50,8 +50,15 @@ public:
     // held whole. The headers are checked now (a bad file throws WavError). The
     // bytes are read where they are, for as long as the mixer lives.
     int loadStreamed(std::string_view bytes);
+    // For bytes that live as long as the mixer (the embedded sounds): a sound
+    // longer than kStreamedSeconds is streamed, a shorter one decoded whole in
+    // the mixer's own time, as loadLater() does but without a copy of the bytes.
+    int loadEmbedded(std::string_view bytes);
+    static constexpr double kStreamedSeconds = 10.0;
     // Waits until every sound asked for with loadLater() is decoded.
     void finishLoading();
+    // Whether every sound asked for is decoded (or failed), without waiting.
+    bool loaded() const;
     // What went wrong decoding sounds since the last call, one line each.
     std::vector<std::string> takeErrors();
     // Length of a loaded sound in output frames; 0 for an unknown id or one
@@ -110,13 +117,17 @@ private:
 
     struct Job {
         int soundId;
-        std::string bytes;
+        std::string copy;       // the caller's bytes, or
+        std::string_view bytes;  // bytes that outlive the mixer
+        bool inPlace;
     };
 
     std::shared_ptr<const Sound> decode(std::string_view bytes) const;
     // A channel's own decoder for a streamed sound, made outside the lock; null
     // for a sound held whole (or an unknown one).
     std::unique_ptr<SoundStream> openStream(int soundId);
+    int addStreamed(std::string_view bytes, std::unique_ptr<SoundStream> stream);
+    int queue(Job job);
     // Puts the voice at its offset into its sound; false when nothing is left to play.
     bool attach(Voice& v, std::shared_ptr<const Sound> sound) const;
     // Attaches voices whose sound has been decoded meanwhile; drops those whose sound failed.
@@ -133,6 +144,7 @@ private:
     mutable std::mutex m_;
     std::vector<std::shared_ptr<const Sound>> sounds_;  // null while being decoded
     std::vector<bool> failed_;
+    std::vector<std::unique_ptr<SoundStream>> spares_;  // a streamed sound's decoder until a channel takes it
     std::vector<std::string> errors_;
     std::deque<Job> jobs_;
     bool decoding_ = false, stopping_ = false;

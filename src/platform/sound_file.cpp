@@ -62,6 +62,8 @@ SoundReader::SoundReader(std::string_view bytes) : bytes_(bytes) {
 }
 
 SoundReader::~SoundReader() = default;
+SoundReader::SoundReader(SoundReader&&) noexcept = default;
+SoundReader& SoundReader::operator=(SoundReader&&) noexcept = default;
 
 size_t SoundReader::read(int16_t* out, size_t frames) {
     if (frames == 0) return 0;

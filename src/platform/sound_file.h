@@ -32,8 +32,8 @@ public:
     // Throws WavError for a file decodeSound refuses.
     explicit SoundReader(std::string_view bytes);
     ~SoundReader();
-    SoundReader(const SoundReader&) = delete;
-    SoundReader& operator=(const SoundReader&) = delete;
+    SoundReader(SoundReader&&) noexcept;
+    SoundReader& operator=(SoundReader&&) noexcept;
 
     int sampleRate() const { return rate_; }
     int channels() const { return channels_; }

@@ -10,8 +10,10 @@ constexpr size_t kBlockFrames = 2048;
 
 }  // namespace
 
-SoundStream::SoundStream(std::string_view bytes, int outputRate)
-    : reader_(bytes), inRate_(reader_.sampleRate()), outRate_(outputRate), inFrames_(reader_.frames()) {
+SoundStream::SoundStream(std::string_view bytes, int outputRate) : SoundStream(SoundReader(bytes), outputRate) {}
+
+SoundStream::SoundStream(SoundReader reader, int outputRate)
+    : reader_(std::move(reader)), inRate_(reader_.sampleRate()), outRate_(outputRate), inFrames_(reader_.frames()) {
     const uint64_t n = inFrames_;
     if (inRate_ == outRate_ || n == 0) {
         frames_ = static_cast<size_t>(n);

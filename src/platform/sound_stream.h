@@ -16,6 +16,8 @@ public:
     // Throws WavError for a file the reader refuses. Reads the bytes where
     // they are: they must outlive the stream.
     SoundStream(std::string_view bytes, int outputRate);
+    // From a reader that has read nothing yet.
+    SoundStream(SoundReader reader, int outputRate);
 
     // Length at the output rate.
     size_t frames() const { return frames_; }

@@ -539,6 +539,31 @@ TEST(MixerStreamedLoad, ChannelsOfOneSoundKeepTheirOwnPlaces) {
     EXPECT_EQ(mixMono(streamed, 4000), mixMono(whole, 4000));
 }
 
+// Embedded sounds: a long one is played from its bytes at once, a short one is
+// decoded whole in the mixer's own time; both sound as load() makes them.
+TEST(MixerStreamedLoad, EmbeddedSoundsStreamWhenLongAndDecodeWholeWhenShort) {
+    const int longFrames = static_cast<int>(Mixer::kStreamedSeconds * 4000) + 1;
+    std::vector<int> q(static_cast<size_t>(longFrames));
+    for (size_t i = 0; i < q.size(); ++i) q[i] = static_cast<int>((i * 613) % 20001) - 10000;
+    const std::string longSound = wavOf(q, 4000);
+    const std::string shortSound = wavOf(std::vector<int>(q.begin(), q.begin() + 4000), 4000);
+    Mixer whole(kRate), embedded(kRate);
+    const int wl = whole.load(longSound), ws = whole.load(shortSound);
+    const int el = embedded.loadEmbedded(longSound);
+    EXPECT_TRUE(embedded.loaded()) << "a streamed sound waits for no decoding";
+    whole.startMusic(wl);
+    embedded.startMusic(el);
+    EXPECT_EQ(mixMono(embedded, 3000), mixMono(whole, 3000)) << "the music from its first block";
+    const int es = embedded.loadEmbedded(shortSound);
+    embedded.finishLoading();
+    EXPECT_TRUE(embedded.loaded());
+    ASSERT_EQ(embedded.soundFrames(es), whole.soundFrames(ws));
+    whole.play(ws, 250, 2, 0.5);
+    embedded.play(es, 250, 2, 0.5);
+    EXPECT_EQ(mixMono(embedded, 20000), mixMono(whole, 20000));
+    EXPECT_THROW(embedded.loadEmbedded("not a sound at all"), WavError);
+}
+
 TEST(MixerStreamedLoad, RefusesWhatLoadRefusesAndStaysUsable) {
     Mixer m(kRate);
     EXPECT_THROW(m.loadStreamed("not a sound at all"), WavError);

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -17,7 +20,6 @@
 #include "engine/engine.h"
 #include "engine/frame_clock.h"
 #include "platform/mixer.h"
-#include "platform/sound_file.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace vessamire {
@@ -103,8 +105,9 @@ SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
     // (SDL_RENDER_DRIVER) is left to SDL.
     const bool rendererAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     renderer_ = SDL_CreateRenderer(window_, -1, !rendererAsked && !hasGraphicsDevice() ? SDL_RENDERER_SOFTWARE : 0);
-    // A device OpenGL cannot use ends the same way; the window is opened again
-    // without OpenGL, though the libraries it loaded stay.
+    // A device OpenGL does not drive (Mesa then falls back to llvmpipe) shows only
+    // once OpenGL runs: the window is opened again without it. The libraries it
+    // loaded stay, but not its buffers.
     if (renderer_ && !rendererAsked && openGlOnTheProcessor()) {
         SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
@@ -278,11 +281,9 @@ int SdlHost::soundId(const std::string& name) {
     if (mixer_) {
         if (auto bytes = platform::soundAsset(name)) {
             try {
-                // The embedded bytes live as long as the program, so a long sound
-                // (the music) plays straight from them: held whole at the output
-                // rate it would take megabytes.
-                id = platform::soundSeconds(*bytes) > kStreamedSoundSeconds ? mixer_->loadStreamed(*bytes)
-                                                                             : mixer_->loadLater(*bytes);
+                // The music plays straight from the embedded bytes: held whole at
+                // the output rate it would take megabytes.
+                id = mixer_->loadEmbedded(*bytes);
             } catch (const std::exception& e) {
                 log("sound " + name + ": " + e.what());
             }
@@ -465,8 +466,18 @@ LogicalPoint SdlHost::toLogical(double windowX, double windowY) const {
 // ---- events
 
 void SdlHost::pumpEvents(Engine& engine) {
-    if (mixer_)
+    if (mixer_) {
         for (const std::string& e : mixer_->takeErrors()) log("sound: " + e);
+#ifdef __GLIBC__
+        // Start-up's scratch memory (the loading screen's window-sized pictures,
+        // the sounds' decoding in the mixer's own malloc arena) sits freed where
+        // nothing reuses it; once the sounds are in, it goes back to the system.
+        if (!trimmed_ && mixer_->loaded()) {
+            malloc_trim(0);
+            trimmed_ = true;
+        }
+#endif
+    }
     if (logicalW_ == 0) {
         // Nothing presented yet: place the engine's screen for the pointer.
         logicalW_ = engine.width();

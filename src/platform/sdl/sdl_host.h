@@ -50,8 +50,6 @@ public:
 
     static constexpr int kFramesPerSecond = 60;
     static constexpr int kMaxCatchUpFrames = 5;
-    // Sounds longer than this are decoded as they play instead of kept whole.
-    static constexpr double kStreamedSoundSeconds = 10.0;
 
     const std::string& dataDir() const { return dataDir_; }
     SDL_Window* window() const { return window_; }
@@ -132,6 +130,7 @@ private:
     std::vector<uint32_t> shown_;      // the picture on screen
     int shownW_ = 0, shownH_ = 0, shownOutW_ = 0, shownOutH_ = 0;
     bool repaint_ = true;  // the window needs the picture again, changed or not
+    bool trimmed_ = false;  // start-up's freed memory handed back
     long picturesShown_ = 0;
 
     SDL_Cursor* arrow_ = nullptr;

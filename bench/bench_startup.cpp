@@ -101,6 +101,11 @@ void BM_FirstPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPicture)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The same, once, in a process that has run nothing else before (run it on
+// its own: --benchmark_filter=Fresh), as a player's start is: the repeated one
+// above finds the memory of the starts before it ready to reuse.
+BENCHMARK(BM_FirstPicture)->Name("BM_FirstPictureInAFreshProcess")->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 }  // namespace vessamire
 

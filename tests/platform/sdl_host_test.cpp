@@ -257,9 +257,12 @@ TEST(SdlRendererChoice, MesaSoftwareRenderersAreKnownByName) {
     for (const auto& c : cases) EXPECT_EQ(SdlHost::softwareGlRenderer(c.glRenderer), c.software) << c.glRenderer;
 }
 
-// A machine counts as having a graphics device by the device files a driver
-// draws through; one the player may not open does not count.
+// A Linux desktop counts as having a graphics device by the device files a
+// driver draws through; one the player may not open does not count.
 TEST(SdlRendererChoice, AGraphicsDeviceIsARenderOrCardNodeOrNvidiasControlDevice) {
+#if !defined(__linux__) || defined(__ANDROID__)
+    GTEST_SKIP() << "elsewhere every machine counts as having one";
+#endif
     const struct {
         const char* what;
         std::vector<std::string> files;
@@ -271,6 +274,8 @@ TEST(SdlRendererChoice, AGraphicsDeviceIsARenderOrCardNodeOrNvidiasControlDevice
         {"a render node", {"dri/renderD128"}, true},
         {"a card node", {"dri/card0"}, true},
         {"NVIDIA's control device", {"nvidiactl"}, true},
+        {"the DirectX device of Windows' Linux subsystem", {"dxg"}, true},
+        {"other devices only", {"null", "fb0", "snd/"}, false},
     };
     for (const auto& c : cases) {
         TempDir dev;

@@ -207,16 +207,18 @@ SdlHost::~SdlHost() {
 }
 
 bool SdlHost::hasGraphicsDevice(const std::string& devices) {
-#ifdef __linux__
+#if defined(__linux__) && !defined(__ANDROID__)
     // Mesa's drivers draw through the kernel's render or card nodes, NVIDIA's
-    // through its control device; one the player may not open is no use either.
+    // through its control device, Windows' Linux subsystem through its DirectX
+    // device; one the player may not open is no use either. (Android's drivers
+    // are the vendors' own, with devices of their own.)
     auto usable = [](const std::string& path) { return ::access(path.c_str(), R_OK | W_OK) == 0; };
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(devices + "/dri", ec)) {
         const std::string name = e.path().filename().string();
         if ((name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) && usable(e.path().string())) return true;
     }
-    return usable(devices + "/nvidiactl");
+    return usable(devices + "/nvidiactl") || usable(devices + "/dxg");
 #else
     (void)devices;
     return true;

@@ -28,6 +28,17 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Whether curl may start once other threads run (the sound's do by the first
+// request): it says so of itself since 7.84.
+bool startsBesideThreads() {
+#ifdef CURL_VERSION_THREADSAFE
+    const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+    return v && (v->features & CURL_VERSION_THREADSAFE);
+#else
+    return false;
+#endif
+}
+
 bool httpScheme(const std::string& url) {
     auto lower = url.substr(0, 8);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -50,8 +61,14 @@ size_t CurlHttp::collect(char* data, size_t size, size_t count, void* transfer) 
 CurlHttp::CurlHttp() : CurlHttp(Settings{}) {}
 
 // curl starts its TLS library as it starts (some 2 MB resident), so it starts
-// with the first request: a game with no statistics server never needs it.
-CurlHttp::CurlHttp(Settings settings) : settings_(std::move(settings)) {}
+// with the first request where it may: a game with no statistics server never
+// needs it.
+CurlHttp::CurlHttp(Settings settings) : settings_(std::move(settings)) {
+    if (!startsBesideThreads()) {
+        globalInit();
+        multi_ = curl_multi_init();
+    }
+}
 
 CurlHttp::~CurlHttp() {
     auto* multi = static_cast<CURLM*>(multi_);

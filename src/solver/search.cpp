@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <type_traits>
 #include <unordered_map>
 
 namespace vessamire::detail {
@@ -166,6 +167,27 @@ void Search::setPairSets(const PairSets* pairs) {
     dropHeld();
 }
 
+namespace {
+
+// Calls `test` with the words of a set as a constant, for the counts worth compiling apart
+// (up to 512 states), and with 0 past them: word by word.
+template <class Test>
+bool byWords(int words, Test&& test) {
+    switch (words) {
+        case 1: return test(std::integral_constant<int, 1>{});
+        case 2: return test(std::integral_constant<int, 2>{});
+        case 3: return test(std::integral_constant<int, 3>{});
+        case 4: return test(std::integral_constant<int, 4>{});
+        case 5: return test(std::integral_constant<int, 5>{});
+        case 6: return test(std::integral_constant<int, 6>{});
+        case 7: return test(std::integral_constant<int, 7>{});
+        case 8: return test(std::integral_constant<int, 8>{});
+        default: return test(std::integral_constant<int, 0>{});
+    }
+}
+
+}  // namespace
+
 void Search::setConflicts(const Conflicts* conflicts) {
     m_conflicts = conflicts;
     dropHeld();
@@ -212,17 +234,7 @@ bool Search::pastIn(const uint16_t* s, int B) {
 }
 
 bool Search::past(const uint16_t* s, int B) {
-    switch (m_conflicts->W) {
-        case 1: return pastIn<1>(s, B);
-        case 2: return pastIn<2>(s, B);
-        case 3: return pastIn<3>(s, B);
-        case 4: return pastIn<4>(s, B);
-        case 5: return pastIn<5>(s, B);
-        case 6: return pastIn<6>(s, B);
-        case 7: return pastIn<7>(s, B);
-        case 8: return pastIn<8>(s, B);
-        default: return pastIn<0>(s, B);  // past 512 states, word by word
-    }
+    return byWords(m_conflicts->W, [&](auto words) { return pastIn<words()>(s, B); });
 }
 
 int Search::heuristic(const uint16_t* local, int enough) {
@@ -254,17 +266,7 @@ bool Search::pairPastIn(const uint16_t* s, int B) {
 }
 
 bool Search::pairPast(const uint16_t* s, int B) {
-    switch (m_pairSets->W) {
-        case 1: return pairPastIn<1>(s, B);
-        case 2: return pairPastIn<2>(s, B);
-        case 3: return pairPastIn<3>(s, B);
-        case 4: return pairPastIn<4>(s, B);
-        case 5: return pairPastIn<5>(s, B);
-        case 6: return pairPastIn<6>(s, B);
-        case 7: return pairPastIn<7>(s, B);
-        case 8: return pairPastIn<8>(s, B);
-        default: return pairPastIn<0>(s, B);
-    }
+    return byWords(m_pairSets->W, [&](auto words) { return pairPastIn<words()>(s, B); });
 }
 
 int Search::bound(const uint16_t* s, int enough) {

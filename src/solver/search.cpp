@@ -201,7 +201,7 @@ void Search::setConflicts(const Conflicts* conflicts) {
 }
 
 // Whether some three hearts of the board (two of them possibly one) need more than B clicks.
-// W words per set, fixed so that the board's set stays in registers.
+// W words per set, a constant where it is small (0: as many as the sets have).
 template <int W>
 bool Search::pastIn(const uint16_t* s, int B) {
     const Conflicts& c = *m_conflicts;
@@ -395,16 +395,6 @@ int Search::children(int g, const uint16_t* s, int last, int run) {
             most = std::max<int>(most, dist[to]);
         }
         c1[j] = a1, c2[j] = a2, ch[j] = most;
-    }
-    // Each child's first test of the conflict sets, fetched while the others are made.
-    const int level = m_T - g - 1;
-    if (m_conflicts && level >= 0 && !m_pairs.empty()) {
-        const Conflicts& c = *m_conflicts;
-        const auto [pa, pb] = m_pairs[0];
-        for (int j = 0; j < A; ++j) {
-            const uint16_t* kid = &kids[static_cast<size_t>(j) * n];
-            __builtin_prefetch(c.set(level, kid[pa], kid[pb]));
-        }
     }
     m_generated += static_cast<uint64_t>(A);
     return A;

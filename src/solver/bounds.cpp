@@ -120,11 +120,9 @@ const PatternTable& Patterns::orbitTable(const std::vector<int>& orbits) {
 }
 
 bool Patterns::pairSets(PairSets& out, size_t bytes) const {
-    const int O = static_cast<int>(m_rg.orbits.size());
-    std::vector<int> offset(O, 0);
-    for (int o = 1; o < O; ++o) offset[o] = offset[o - 1] + m_rg.orbits[o - 1].R();
+    const std::vector<int> offset = m_rg.offsets();
     PairSets p;
-    p.G = offset[O - 1] + m_rg.orbits[O - 1].R();
+    p.G = m_rg.states();
     p.W = (p.G + 63) / 64;
     int most = 0;
     for (const auto& [orbits, t] : m_tables)
@@ -156,9 +154,8 @@ bool Patterns::pairSets(PairSets& out, size_t bytes) const {
 bool Patterns::conflicts(Conflicts& out, size_t bytes) {
     const int O = static_cast<int>(m_rg.orbits.size());
     Conflicts c;
-    c.offset.assign(O, 0);
-    for (int o = 1; o < O; ++o) c.offset[o] = c.offset[o - 1] + m_rg.orbits[o - 1].R();
-    c.G = c.offset[O - 1] + m_rg.orbits[O - 1].R();
+    const std::vector<int> offset = m_rg.offsets();
+    c.G = m_rg.states();
     c.W = (c.G + 63) / 64;
     const size_t G = static_cast<size_t>(c.G);
     // Every table over three orbits, and the largest bound any of them gives short of never.
@@ -203,7 +200,7 @@ bool Patterns::conflicts(Conflicts& out, size_t bytes) {
                         for (size_t k = 0; k < rd; ++k, ++cell) {
                             const int past = std::min<int>(t.d[cell], c.levels);  // past every bound below it
                             if (past == 0) continue;
-                            const size_t x = c.offset[a] + i, y = c.offset[b] + j, z = c.offset[d] + k;
+                            const size_t x = offset[a] + i, y = offset[b] + j, z = offset[d] + k;
                             mark(x, y, z, past), mark(y, x, z, past);
                             mark(x, z, y, past), mark(z, x, y, past);
                             mark(y, z, x, past), mark(z, y, x, past);

@@ -41,12 +41,10 @@ struct Lookup {
 // The triple tables of every three hearts at once, for one bound B: for each pair of heart
 // states, the states of a third heart that put the three past B. A board is past B when any
 // two of its hearts see a third in their set (that third may be one of the two: a triple with a
-// state twice is the pair). Heart states are numbered across orbits: offset[orbit] + state.
+// state twice is the pair). Heart states are numbered across orbits (`Region::offsets`).
 struct Conflicts {
     int G = 0, W = 0, levels = 0;  // states, words per set, bounds kept (past the last: its set)
-    std::vector<int> offset;
     std::vector<uint64_t> bits;  // bits[((B * G + a) * G + b) * W + word]
-    bool empty() const { return levels == 0; }
     const uint64_t* level(int B) const { return &bits[static_cast<size_t>(std::min(B, levels - 1)) * G * G * W]; }
     const uint64_t* set(int B, int a, int b) const { return level(B) + (static_cast<size_t>(a) * G + b) * W; }
 };
@@ -57,7 +55,6 @@ struct Conflicts {
 struct PairSets {
     int G = 0, W = 0, levels = 0;
     std::vector<uint64_t> bits;  // bits[(B * G + a) * W + word]
-    bool empty() const { return levels == 0; }
     const uint64_t* level(int B) const { return &bits[static_cast<size_t>(std::min(B, levels - 1)) * G * W]; }
 };
 

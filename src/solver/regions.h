@@ -34,6 +34,19 @@ struct Region {
     bool upright(int k, int s) const { return orbit(k).upright(s); }
     int next(int k, int m, int s) const { return orbit(k).next[static_cast<size_t>(s) * M + m]; }
     int dist(int k, int s) const { return orbit(k).dist[s]; }
+    // Heart states numbered across the orbits, each orbit's first at its offset, so that one
+    // table can serve every heart; `states()` in all.
+    std::vector<int> offsets() const {
+        std::vector<int> at;
+        int total = 0;
+        for (const Orbit& o : orbits) at.push_back(total), total += o.R();
+        return at;
+    }
+    int states() const {
+        int total = 0;
+        for (const Orbit& o : orbits) total += o.R();
+        return total;
+    }
 };
 
 struct RegionSplit {

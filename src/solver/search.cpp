@@ -79,9 +79,8 @@ BfsOutcome breadthFirst(const Region& rg, int cap, std::vector<int>& solution, u
 Search::Search(const Region& rg, Clock::time_point deadline, bool timed, std::function<void(int, uint64_t)> tick)
     : m_rg(rg), m_deadline(deadline), m_timed(timed), m_tick(std::move(tick)) {
     const Keys keys(rg);
-    const int M = rg.M;
-    int G = 0;
-    for (const Orbit& o : rg.orbits) m_offset.push_back(G), G += o.R();
+    const int M = rg.M, G = rg.states();
+    m_offset = rg.offsets();
     m_next.resize(static_cast<size_t>(G) * M);
     m_dist.resize(G);
     m_z1.resize(G);
@@ -356,7 +355,7 @@ Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget)
 
 // The board's bound from the tables, consulted until one puts it past the pass's bound.
 int Search::tableBound(int g, const uint16_t* s, int h) {
-    // The conflict sets first: one test covers every triple. Past the pass's bound, the board
+    // The sets first: one test covers every pair (or triple). Past the pass's bound, the board
     // needs at least one click more than the bound leaves it.
     if ((m_conflicts || m_pairSets) && g + h <= m_T && anyPast(s, m_T - g)) h = m_T - g + 1;
     for (size_t i = 0; i < m_lookups.size() && g + h <= m_T; ++i) {

@@ -98,8 +98,7 @@ private:
     bool m_timed;
     std::function<void(int, uint64_t)> m_tick;
 
-    // The search numbers heart states across orbits (an orbit's first state at its offset),
-    // so that one table serves every heart.
+    // Tables over heart states numbered across orbits (`Region::offsets`).
     std::vector<int> m_offset;       // per orbit
     std::vector<uint16_t> m_next;    // m_next[x * M + m]
     std::vector<uint8_t> m_dist;     // moves to upright

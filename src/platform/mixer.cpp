@@ -65,7 +65,7 @@ int Mixer::loadEmbedded(std::string_view bytes) {
     SoundReader reader(bytes);  // a damaged header fails here, where the caller can say so
     if (static_cast<double>(reader.frames()) > kStreamedSeconds * reader.sampleRate())
         return addStreamed(bytes, std::make_unique<SoundStream>(std::move(reader), rate_));
-    return queue(Job{0, {}, bytes, true});
+    return queue(Job{0, {}, bytes});
 }
 
 int Mixer::addStreamed(std::string_view bytes, std::unique_ptr<SoundStream> stream) {
@@ -76,9 +76,13 @@ int Mixer::addStreamed(std::string_view bytes, std::unique_ptr<SoundStream> stre
     sound->head.resize(std::min(sound->frames, static_cast<size_t>(seamFrames_)));
     for (int16_t& s : sound->head) s = stream->next();
     std::lock_guard lock(m_);
+    return add(std::move(sound), std::move(stream));
+}
+
+int Mixer::add(std::shared_ptr<const Sound> sound, std::unique_ptr<SoundStream> spare) {
     sounds_.push_back(std::move(sound));
     failed_.push_back(false);
-    spares_.push_back(std::move(stream));
+    spares_.push_back(std::move(spare));
     return static_cast<int>(sounds_.size() - 1);
 }
 
@@ -105,23 +109,17 @@ int Mixer::load(std::string_view bytes) {
     // Decoding is slow next to a mix block, so it happens outside the lock.
     auto sound = decode(bytes);
     std::lock_guard lock(m_);
-    sounds_.push_back(std::move(sound));
-    failed_.push_back(false);
-    spares_.push_back(nullptr);
-    return static_cast<int>(sounds_.size() - 1);
+    return add(std::move(sound), nullptr);
 }
 
 int Mixer::loadLater(std::string_view bytes) {
     soundSeconds(bytes);  // a damaged header fails here, where the caller can say so
-    return queue(Job{0, std::string(bytes), {}, false});
+    return queue(Job{0, std::string(bytes), {}});
 }
 
 int Mixer::queue(Job job) {
     std::lock_guard lock(m_);
-    sounds_.push_back(nullptr);
-    failed_.push_back(false);
-    spares_.push_back(nullptr);
-    const int id = static_cast<int>(sounds_.size() - 1);
+    const int id = add(nullptr, nullptr);
     job.soundId = id;
     jobs_.push_back(std::move(job));
     if (!decoder_.joinable()) decoder_ = std::thread([this] { decodeLoop(); });
@@ -146,7 +144,7 @@ void Mixer::decodeLoop() {
         std::shared_ptr<const Sound> sound;
         std::string error;
         try {
-            sound = decode(job.inPlace ? job.bytes : std::string_view(job.copy));
+            sound = decode(job.copy.empty() ? job.bytes : std::string_view(job.copy));
         } catch (const std::exception& e) {
             error = e.what();
         }

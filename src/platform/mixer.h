@@ -117,9 +117,8 @@ private:
 
     struct Job {
         int soundId;
-        std::string copy;       // the caller's bytes, or
+        std::string copy;        // the caller's bytes, or when empty
         std::string_view bytes;  // bytes that outlive the mixer
-        bool inPlace;
     };
 
     std::shared_ptr<const Sound> decode(std::string_view bytes) const;
@@ -128,6 +127,9 @@ private:
     std::unique_ptr<SoundStream> openStream(int soundId);
     int addStreamed(std::string_view bytes, std::unique_ptr<SoundStream> stream);
     int queue(Job job);
+    // A new sound id, with m_ held: the sound (null until decoded) and a streamed sound's
+    // first decoder.
+    int add(std::shared_ptr<const Sound> sound, std::unique_ptr<SoundStream> spare);
     // Puts the voice at its offset into its sound; false when nothing is left to play.
     bool attach(Voice& v, std::shared_ptr<const Sound> sound) const;
     // Attaches voices whose sound has been decoded meanwhile; drops those whose sound failed.

@@ -52,13 +52,10 @@ SoundReader::SoundReader(std::string_view bytes) : bytes_(bytes) {
         if (frames_ * static_cast<uint64_t>(channels_) > kMaxSamples) throw WavError("ogg: too long");
         return;
     }
-    const WavLayout w = readWavLayout(bytes);
-    rate_ = w.sampleRate;
-    channels_ = w.channels;
-    frames_ = w.frames;
-    wavDataAt_ = w.dataAt;
-    wavBits_ = w.bits;
-    wavFloat_ = w.isFloat;
+    wav_ = readWavLayout(bytes);
+    rate_ = wav_.sampleRate;
+    channels_ = wav_.channels;
+    frames_ = wav_.frames;
 }
 
 SoundReader::~SoundReader() = default;
@@ -75,13 +72,8 @@ size_t SoundReader::read(int16_t* out, size_t frames) {
         return got > 0 ? static_cast<size_t>(got) : 0;
     }
     const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, frames_ - at_));
-    WavLayout layout;
-    layout.channels = channels_;
-    layout.dataAt = wavDataAt_;
-    layout.bits = wavBits_;
-    layout.isFloat = wavFloat_;
     const size_t first = static_cast<size_t>(at_) * ch;
-    for (size_t i = 0; i < n * ch; ++i) out[i] = toPcm16(wavSample(bytes_, layout, first + i));
+    for (size_t i = 0; i < n * ch; ++i) out[i] = toPcm16(wavSample(bytes_, wav_, first + i));
     at_ += n;
     return n;
 }

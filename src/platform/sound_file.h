@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/wav.h"
+
 namespace vessamire::platform {
 
 struct Pcm16 {
@@ -51,10 +53,8 @@ private:
     std::unique_ptr<Vorbis> vorbis_;  // null for a WAV file
     int rate_ = 0, channels_ = 0;
     uint64_t frames_ = 0;
+    WavLayout wav_;    // where a WAV file's samples lie
     uint64_t at_ = 0;  // next frame of a WAV file
-    size_t wavDataAt_ = 0;
-    int wavBits_ = 0;
-    bool wavFloat_ = false;
 };
 
 }  // namespace vessamire::platform

@@ -130,12 +130,7 @@ public:
         for (int i = 0; i < v.rows(); ++i) byLevel[v.text(i, 0)].verified = v.integer(i, 1);
         Result j = run(schema::kRejectionsByLevel, {});
         for (int i = 0; i < j.rows(); ++i) byLevel[j.text(i, 0)].rejected = j.integer(i, 1);
-        std::vector<LevelTotals> out;
-        for (auto& [level, t] : byLevel) {
-            t.level = level;
-            out.push_back(t);
-        }
-        return out;
+        return listTotals(std::move(byLevel));
     }
     int64_t playerCount() override {
         Result r = run(schema::kPlayerCount, {});

@@ -183,12 +183,7 @@ public:
         while (v.step()) byLevel[v.text(0)].verified = v.integer(1);
         Statement& r = stmt(schema::kRejectionsByLevel).reset();
         while (r.step()) byLevel[r.text(0)].rejected = r.integer(1);
-        std::vector<LevelTotals> out;
-        for (auto& [level, t] : byLevel) {
-            t.level = level;
-            out.push_back(t);
-        }
-        return out;
+        return listTotals(std::move(byLevel));
     }
     int64_t playerCount() override {
         return single(stmt(schema::kPlayerCount));

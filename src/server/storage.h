@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vessamire::server {
@@ -53,6 +54,16 @@ struct LevelTotals {
     int64_t verified = 0;  // distinct verified reports
     int64_t rejected = 0;
 };
+
+// The totals gathered per level, each named by its level, as a list.
+inline std::vector<LevelTotals> listTotals(std::unordered_map<std::string, LevelTotals> byLevel) {
+    std::vector<LevelTotals> out;
+    for (auto& [level, t] : byLevel) {
+        t.level = level;
+        out.push_back(std::move(t));
+    }
+    return out;
+}
 
 class Storage {
 public:

@@ -64,6 +64,20 @@ double rms(const std::vector<float>& s, long from, long to) {
     return n ? std::sqrt(e / static_cast<double>(n)) : 0.0;
 }
 
+// The loudest sample in dBFS, and the mean (a DC offset).
+struct Levels {
+    double peakDb, mean;
+};
+Levels levels(const std::vector<float>& s) {
+    float peak = 0;
+    double sum = 0;
+    for (float x : s) {
+        peak = std::max(peak, std::fabs(x));
+        sum += x;
+    }
+    return {20 * std::log10(peak), sum / static_cast<double>(s.size())};
+}
+
 struct SoundCase {
     const char* file;
     int rate;
@@ -104,14 +118,9 @@ TEST_P(RenderedSound, LengthIsWithinBounds) {
 
 TEST_P(RenderedSound, LevelsAreCleanAndAudible) {
     const std::vector<float>& s = wav.samples;
-    float peak = 0;
-    double sum = 0;
-    for (float x : s) {
-        peak = std::max(peak, std::fabs(x));
-        sum += x;
-    }
-    EXPECT_LT(20 * std::log10(peak), -0.5) << "peak in dBFS";
-    EXPECT_LT(std::fabs(sum / static_cast<double>(s.size())), 0.001) << "DC offset";
+    const Levels l = levels(s);
+    EXPECT_LT(l.peakDb, -0.5) << "peak in dBFS";
+    EXPECT_LT(std::fabs(l.mean), 0.001) << "DC offset";
     EXPECT_GT(20 * std::log10(rms(s, 0, static_cast<long>(s.size()))), -35.0) << "RMS in dBFS";
 }
 
@@ -182,14 +191,9 @@ TEST_P(StoredSound, DecodesToThePcmItWasMadeFrom) {
     EXPECT_GE(snr, c.minSnrDb);
 
     // As clean as the PCM: no clipping, no DC, and the same seams.
-    float peak = 0;
-    double sum = 0;
-    for (float x : s) {
-        peak = std::max(peak, std::fabs(x));
-        sum += x;
-    }
-    EXPECT_LT(20 * std::log10(peak), -0.3) << "peak in dBFS";
-    EXPECT_LT(std::fabs(sum / static_cast<double>(s.size())), 0.001) << "DC offset";
+    const Levels l = levels(s);
+    EXPECT_LT(l.peakDb, -0.3) << "peak in dBFS";
+    EXPECT_LT(std::fabs(l.mean), 0.001) << "DC offset";
     const size_t n = s.size();
     if (c.loops) {
         // The coding noise roughens every bend a little, the seam's too (the

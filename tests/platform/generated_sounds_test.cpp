@@ -64,6 +64,15 @@ double rms(const std::vector<float>& s, long from, long to) {
     return n ? std::sqrt(e / static_cast<double>(n)) : 0.0;
 }
 
+// The step and the two bends across a loop's seam look like the sound's own: the step within
+// their 90th percentile, the bends within `bendPercentile`.
+void expectSmoothSeam(const std::vector<float>& s, double bendPercentile) {
+    const size_t n = s.size();
+    EXPECT_LE(std::fabs(s[0] - s[n - 1]), percentile(steps(s), 0.9));
+    EXPECT_LE(std::fabs(s[0] - 2.0 * s[n - 1] + s[n - 2]), percentile(bends(s), bendPercentile));
+    EXPECT_LE(std::fabs(s[1] - 2.0 * s[0] + s[n - 1]), percentile(bends(s), bendPercentile));
+}
+
 // The loudest sample in dBFS, and the mean (a DC offset).
 struct Levels {
     double peakDb, mean;
@@ -130,9 +139,7 @@ TEST_P(RenderedSound, EndsRunIntoTheStartWithoutAClick) {
     ASSERT_GT(n, 3u);
     if (GetParam().loops) {
         // The step and the bend across the seam look like any other in the sound.
-        EXPECT_LE(std::fabs(s[0] - s[n - 1]), percentile(steps(s), 0.9));
-        EXPECT_LE(std::fabs(s[0] - 2.0 * s[n - 1] + s[n - 2]), percentile(bends(s), 0.9));
-        EXPECT_LE(std::fabs(s[1] - 2.0 * s[0] + s[n - 1]), percentile(bends(s), 0.9));
+        expectSmoothSeam(s, 0.9);
     } else {
         // A sound played twice in a row must start and end in silence.
         long ms = wav.sampleRate / 1000;
@@ -199,9 +206,7 @@ TEST_P(StoredSound, DecodesToThePcmItWasMadeFrom) {
         // The coding noise roughens every bend a little, the seam's too (the
         // turning sound's comes out at its 98th percentile): no rougher than
         // the sound's own ticks, far from a click.
-        EXPECT_LE(std::fabs(s[0] - s[n - 1]), percentile(steps(s), 0.9));
-        EXPECT_LE(std::fabs(s[0] - 2.0 * s[n - 1] + s[n - 2]), percentile(bends(s), 0.99));
-        EXPECT_LE(std::fabs(s[1] - 2.0 * s[0] + s[n - 1]), percentile(bends(s), 0.99));
+        expectSmoothSeam(s, 0.99);
     } else {
         long ms = dec.sampleRate / 1000;
         EXPECT_LT(rms(s, 0, ms), 0.002);

@@ -520,7 +520,9 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
             }
             break;
         case SDL_RENDER_DEVICE_RESET:
-            // The texture went with the device; present() makes a new one.
+            // The texture's contents went with the device; present() makes a new one. The old
+            // one is still SDL's to free, and would stay on its list until the renderer goes.
+            if (texture_) SDL_DestroyTexture(texture_);
             texture_ = nullptr;
             textureW_ = textureH_ = 0;
             repaint_ = true;

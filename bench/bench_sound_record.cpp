@@ -3,9 +3,7 @@
 // then runs, silent, for the rest of the hour, as it does in every game.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <unistd.h>
 
 #include "audio/audio.h"
 #include "engine/world.h"
@@ -13,16 +11,10 @@
 #include "platform/headless/headless_host.h"
 #include "startup/main.h"
 
+#include "resident.h"
+
 namespace vessamire {
 namespace {
-
-// Resident memory of this process, in bytes.
-double residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
 void BM_HourOfTurningSoundRecorded(benchmark::State& state) {
     constexpr long kHour = 60L * 60 * 60;
@@ -39,9 +31,9 @@ void BM_HourOfTurningSoundRecorded(benchmark::State& state) {
         game.switchNow(std::make_shared<World>());
         Audio::play("rotate");
         for (int i = 0; i < 600; ++i) game.frame();  // what a game allocates once is not counted
-        const double before = residentBytes();
+        const double before = bench::residentBytes();
         for (long i = 0; i < kHour; ++i) game.frame();
-        state.counters["resident_growth_MB"] = (residentBytes() - before) / 1e6;
+        state.counters["resident_growth_MB"] = (bench::residentBytes() - before) / 1e6;
         game.switchNow(nullptr);
     }
     Main::settings = GameSettings{};

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -14,15 +13,11 @@
 #include "platform/sdl/sdl_host.h"
 #include "startup/main.h"
 
+#include "resident.h"
+
 namespace vessamire {
 namespace {
 
-double residentMB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
-}
 
 // The dummy drivers and a data directory of its own that goes with it, for a game that
 // starts as a player's does but writes nowhere else.
@@ -74,7 +69,7 @@ void BM_ResidentOneSecondIn(benchmark::State& state) {
             step.step();
             usleep(16667);
         }
-        state.counters["resident_MB"] = residentMB();
+        state.counters["resident_MB"] = bench::residentBytes() / 1e6;
     }
 }
 BENCHMARK(BM_ResidentOneSecondIn)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -14,6 +14,7 @@
 #include "startup/main.h"
 #include "startup/preloader.h"
 #include "support/run_game.h"
+#include "support/sdl_events.h"
 #include "support/temp_dir.h"
 
 namespace vessamire::testing {
@@ -26,51 +27,6 @@ struct Recorded {
     std::string script;
     json state;  // the game's dump when the window closed
 };
-
-void push(SDL_Event ev) {
-    ev.common.timestamp = SDL_GetTicks();
-    ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError();
-}
-void mouseButton(Uint32 type, Uint8 button, int x, int y) {
-    SDL_Event ev{};
-    ev.type = type;
-    ev.button.button = button;
-    ev.button.x = x;
-    ev.button.y = y;
-    ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    push(ev);
-}
-void motion(int x, int y) {
-    SDL_Event ev{};
-    ev.type = SDL_MOUSEMOTION;
-    ev.motion.x = x;
-    ev.motion.y = y;
-    push(ev);
-}
-void key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
-    SDL_Event ev{};
-    ev.type = type;
-    ev.key.keysym.sym = sym;
-    ev.key.keysym.mod = mod;
-    ev.key.repeat = repeat;
-    ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    push(ev);
-}
-void finger(Uint32 type, float x, float y) {
-    SDL_Event ev{};
-    ev.type = type;
-    ev.tfinger.touchId = 1;
-    ev.tfinger.fingerId = 3;
-    ev.tfinger.x = x;
-    ev.tfinger.y = y;
-    push(ev);
-}
-void focusEvent(Uint8 what) {
-    SDL_Event ev{};
-    ev.type = SDL_WINDOWEVENT;
-    ev.window.event = what;
-    push(ev);
-}
 
 class RecordReplay : public ::testing::Test {
 protected:
@@ -143,7 +99,7 @@ protected:
 
 TEST_F(RecordReplay, AGameOfClicksKeysAndTouchesReplaysToTheSameState) {
     auto r = record([](Main& game) {
-        focusEvent(SDL_WINDOWEVENT_FOCUS_GAINED);  // the window comes up
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);  // the window comes up
         frames(game, 3);
         // Window pixels at scale 4: the story goes with a key, the pointer wanders, cogs are
         // clicked, M is held (one flip), a turn is undone and redone, focus comes and goes.
@@ -176,14 +132,14 @@ TEST_F(RecordReplay, AGameOfClicksKeysAndTouchesReplaysToTheSameState) {
         key(SDL_KEYDOWN, SDLK_y, KMOD_LSHIFT);
         key(SDL_KEYUP, SDLK_y, KMOD_LSHIFT);
         frames(game, 3);
-        focusEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
         frames(game, 10);
-        focusEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
         frames(game, 4);
-        finger(SDL_FINGERDOWN, 0.3f, 0.48f);
+        finger(SDL_FINGERDOWN, 3, 0.3f, 0.48f);
         frames(game, 1);
-        finger(SDL_FINGERMOTION, 0.31f, 0.49f);
-        finger(SDL_FINGERUP, 0.31f, 0.49f);
+        finger(SDL_FINGERMOTION, 3, 0.31f, 0.49f);
+        finger(SDL_FINGERUP, 3, 0.31f, 0.49f);
         frames(game, 30);
     });
     // What the recording holds, in the script's own words.

@@ -21,12 +21,19 @@
 #include "engine/engine.h"
 #include "platform/sdl/sdl_keys.h"
 #include "support/local_server.h"
+#include "support/sdl_events.h"
 #include "support/temp_dir.h"
 
 namespace vessamire {
 namespace {
 
 using testing::TempDir;
+using testing::finger;
+using testing::key;
+using testing::motion;
+using testing::mouseButton;
+using testing::push;
+using testing::windowEvent;
 namespace fs = std::filesystem;
 
 struct HostFixture : ::testing::Test {
@@ -59,51 +66,6 @@ struct HostFixture : ::testing::Test {
         engine->focusListeners.add([this](FocusEvent& e) { focus.push_back(e.gained); });
     }
 
-    void push(SDL_Event ev) {
-        ev.common.timestamp = SDL_GetTicks();
-        ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError();
-    }
-    void mouseButton(Uint32 type, Uint8 button, int x, int y, Uint32 which = 0) {
-        SDL_Event ev{};
-        ev.type = type;
-        ev.button.button = button;
-        ev.button.x = x;
-        ev.button.y = y;
-        ev.button.which = which;
-        ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        push(ev);
-    }
-    void motion(int x, int y, Uint32 which = 0) {
-        SDL_Event ev{};
-        ev.type = SDL_MOUSEMOTION;
-        ev.motion.x = x;
-        ev.motion.y = y;
-        ev.motion.which = which;
-        push(ev);
-    }
-    void finger(Uint32 type, SDL_FingerID id, float x, float y) {
-        SDL_Event ev{};
-        ev.type = type;
-        ev.tfinger.touchId = 1;
-        ev.tfinger.fingerId = id;
-        ev.tfinger.x = x;
-        ev.tfinger.y = y;
-        push(ev);
-    }
-    void key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-        SDL_Event ev{};
-        ev.type = type;
-        ev.key.keysym.sym = sym;
-        ev.key.keysym.mod = mod;
-        ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        push(ev);
-    }
-    void windowEvent(Uint8 what) {
-        SDL_Event ev{};
-        ev.type = SDL_WINDOWEVENT;
-        ev.window.event = what;
-        push(ev);
-    }
     void pump() { host->pumpEvents(*engine); }
 };
 

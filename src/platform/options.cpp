@@ -24,8 +24,13 @@ T number(const std::string& opt, const std::string& v) {
 void windowSize(const std::string& v, HostOptions& o) {
     auto x = v.find('x');
     if (x == std::string::npos) throw std::invalid_argument("invalid value for --window: '" + v + "' (expected WxH)");
-    o.windowWidth = number<int>("--window", v.substr(0, x));
-    o.windowHeight = number<int>("--window", v.substr(x + 1));
+    try {
+        o.windowWidth = number<int>("--window", v.substr(0, x));
+        o.windowHeight = number<int>("--window", v.substr(x + 1));
+    } catch (const std::invalid_argument&) {
+        // The message names the whole value, not the half that failed.
+        throw std::invalid_argument("invalid value for --window: '" + v + "' (expected WxH)");
+    }
     if (o.windowWidth <= 0 || o.windowHeight <= 0 || o.windowWidth > 16384 || o.windowHeight > 16384)
         throw std::invalid_argument("invalid value for --window: '" + v + "' (1 to 16384 each way)");
 }

@@ -45,9 +45,11 @@ void Main::registerFont(const std::string& name) {
 }
 
 Main::ScreenSize Main::screenSizeFor(double w, double h) {
-    // A window below the minimum would give scale 0: show it at 1 instead.
-    int scale = std::max(1, static_cast<int>(std::min(w / 120.0, h / 100.0)));
-    return {static_cast<int>(std::ceil(w / scale)), static_cast<int>(std::ceil(h / scale)), scale};
+    // A window below the minimum would give scale 0: it gets scale 1 and the
+    // minimum logical size, which every layout assumes.
+    int scale = std::max(1, static_cast<int>(std::min(w / kMinLogicalWidth, h / kMinLogicalHeight)));
+    return {std::max(kMinLogicalWidth, static_cast<int>(std::ceil(w / scale))),
+            std::max(kMinLogicalHeight, static_cast<int>(std::ceil(h / scale))), scale};
 }
 
 Main::ScreenSize Main::prepare(Host& host) {

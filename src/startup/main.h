@@ -73,6 +73,8 @@ public:
     // Makes an embedded font available to texts by its name (once).
     static void registerFont(const std::string& name);
 
+    // The smallest logical screen the layouts are made for.
+    static constexpr int kMinLogicalWidth = 120, kMinLogicalHeight = 100;
     // Computes the scale and logical size for a window of w by h device pixels.
     struct ScreenSize {
         int width, height, scale;

@@ -270,6 +270,17 @@ TEST_F(HostFixture, ResizedWindowMovesThePointerMapping) {
     EXPECT_EQ(engine->scale(), 6);  // the game's own scale never changes
 }
 
+// A window smaller than the picture would cut off its right and bottom edges.
+TEST_F(HostFixture, TheWindowMayNotShrinkBelowThePicture) {
+    start();
+    host->present(Bitmap(1280, 720, 0xFF202020), 1);  // the loading screen
+    host->present(Bitmap(147, 110, 0xFF202020), 7);
+    int minW = 0, minH = 0;
+    SDL_GetWindowMinimumSize(host->window(), &minW, &minH);
+    EXPECT_EQ(minW, 147);
+    EXPECT_EQ(minH, 110);
+}
+
 TEST_F(HostFixture, SdlCopiesOfTouchesAsMouseEventsAreIgnored) {
     start();
     engine->frame();

@@ -23,8 +23,9 @@ TEST(Startup, ScreenSizesAndScale) {
         {"800x480", "Headless", 4, 200, 120},  {"1024x600", "Headless", 6, 171, 100},
         {"1024x768", "Headless", 7, 147, 110}, {"120x100", "Headless", 1, 120, 100},
         {"240x199", "Headless", 1, 240, 199},  {"720x600", "Headless", 6, 120, 100},
-        // Below the minimum the scale stays 1 instead of 0.
-        {"100x80", "Headless", 1, 100, 80},
+        // Below the minimum: scale 1 instead of 0, and never less than 120 by 100.
+        {"100x80", "Headless", 1, 120, 100}, {"119x400", "Headless", 1, 120, 400},
+        {"600x99", "Headless", 1, 600, 100},
         // Android is always landscape; iOS is not swapped.
         {"480x800", "Android", 4, 200, 120},   {"480x800", "Apple iOS", 4, 120, 200},
     };
@@ -102,6 +103,9 @@ TEST(Startup, BadCommandLinesAndScripts) {
     const Case cases[] = {
         {{"--bogus"}, "", 2, "unknown option '--bogus'"},
         {{"--window", "12by3"}, "", 2, "--window"},
+        // The message names the whole value, whichever half is wrong.
+        {{"--window", "120x"}, "", 2, "invalid value for --window: '120x' (expected WxH)"},
+        {{"--window", "12ox100"}, "", 2, "invalid value for --window: '12ox100'"},
         {{"--seed", "x"}, "", 2, "--seed"},
         {{}, "frames 2\nfly away\n", 3, "script line 2: unknown command 'fly'"},
         {{}, "frames -1\n", 3, "script line 1"},

@@ -408,6 +408,7 @@ void SdlHost::present(const Bitmap& screen, int scale) {
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
         textureW_ = w;
         textureH_ = h;
+        keepWholePictureInWindow(w, h);
     }
     SDL_UpdateTexture(texture_, nullptr, screen.data(), w * static_cast<int>(sizeof(Pixel)));
 
@@ -421,6 +422,22 @@ void SdlHost::present(const Bitmap& screen, int scale) {
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
     ++picturesShown_;
+}
+
+// Below scale 1 the picture would lose its right and bottom edges, and with
+// them buttons: the window may not shrink past the picture. SDL counts the
+// minimum in window units, which on a high-density display are larger than pixels.
+void SdlHost::keepWholePictureInWindow(int pictureW, int pictureH) {
+    int winW = 1, winH = 1, outW = 1, outH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0 || outW <= 0 || outH <= 0) {
+        outW = winW;
+        outH = winH;
+    }
+    auto units = [](int pixels, int win, int out) {
+        return static_cast<int>((static_cast<long long>(pixels) * win + out - 1) / out);
+    };
+    SDL_SetWindowMinimumSize(window_, std::max(1, units(pictureW, winW, outW)), std::max(1, units(pictureH, winH, outH)));
 }
 
 // Most frames of a calm scene draw the picture already on screen, and on a

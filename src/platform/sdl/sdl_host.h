@@ -113,6 +113,7 @@ private:
     // Window coordinates (as SDL reports the pointer) to logical pixels.
     LogicalPoint toLogical(double windowX, double windowY) const;
     FitPlacement placementFor(int logicalW, int logicalH) const;
+    void keepWholePictureInWindow(int pictureW, int pictureH);
     bool pictureChanged(const Bitmap& screen);
     void waitForNextFrame(double waitMs);
 

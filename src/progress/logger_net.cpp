@@ -57,7 +57,24 @@ nlohmann::json statsDump() {
 // (malformed, or too long for it); sent again and again it would hold every
 // later report behind it, so it counts as answered. A busy server's or a
 // missing page's answer is worth another try.
-bool refusedForGood(int status) { return status == 400 || status == 413 || status == 414; }
+bool refusedForGood(int status) { return status == 400 || status == 413 || status == 414 || status == 431; }
+
+// Our server's answer to a report from an id it does not hold (its database
+// was replaced, or restored from before the id was issued). Kept, that id would
+// lose every later solve too: the player gets a new one.
+bool unknownPlayer(const std::string& reply) { return reply.rfind("rejected: unknown player", 0) == 0; }
+
+void forgetPlayerId(const std::string& query) {
+    // A report queued under an older id says nothing about today's.
+    if (Logger::uid.empty() || !stats::isReportFrom(query, Logger::uid)) return;
+    Main::log("logger: the server does not know player " + Logger::uid + "; asking for a new id");
+    Logger::uid.clear();
+    if (Main::so && Main::so->data.is_object()) {
+        Main::so->data.erase(saved::UID);
+        Main::so->flush();
+    }
+    Logger::getUID();
+}
 
 }  // namespace
 
@@ -126,7 +143,7 @@ void Logger::doQueuedMagic() {
         s.inFlightFromA = false;
     }
     httpActive = true;
-    Main::host().httpGet(DB + query, [](const HttpResult& r) {
+    Main::host().httpGet(DB + query, [query](const HttpResult& r) {
         auto& s = net();
         const bool refusedReport = !r.ok && !s.inFlightFromA && refusedForGood(r.status);
         if (!r.ok && !refusedReport) {
@@ -153,6 +170,7 @@ void Logger::doQueuedMagic() {
         } else if (nlohmann::json* q = persistedQueue(); q && !q->empty()) {
             // Removed in memory only: the next flush takes it off the disk.
             q->erase(q->begin());
+            if (r.ok && unknownPlayer(r.body)) forgetPlayerId(query);
         }
         doQueuedMagic();
     });

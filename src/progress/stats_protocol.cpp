@@ -88,6 +88,10 @@ std::string reportQuery(const std::string& uid, const std::string& hash, int cli
            "&version=" + VERSION;
 }
 
+bool isReportFrom(const std::string& query, const std::string& uid) {
+    return query.rfind("submit.php?uid=" + uid + "&", 0) == 0;
+}
+
 std::string alertQuery(const std::string& message, const std::string& salt) {
     return "?message=" + escapeQuery(message) + "&hash=" + escapeQuery(md5Hex(message + salt));
 }

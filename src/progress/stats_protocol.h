@@ -23,6 +23,8 @@ std::string downloadQuery();
 // is a number (see playerId), the hash hexadecimal, the code capital letters.
 std::string reportQuery(const std::string& uid, const std::string& hash, int clicks, const std::string& cogs);
 std::string alertQuery(const std::string& message, const std::string& salt);
+// Whether a query is a report made with this player id.
+bool isReportFrom(const std::string& query, const std::string& uid);
 
 // A text read as a number the way a script would (surrounding white space,
 // decimal with fraction and exponent, 0x hexadecimal, Infinity), then cut to

@@ -261,7 +261,7 @@ TEST_F(StatsClient, ReportTheServerRefusesForGoodIsDroppedOthersWait) {
     struct Case {
         int status;
         bool dropped;
-    } cases[] = {{400, true}, {413, true}, {414, true}, {0, false}, {404, false}, {429, false}, {500, false}, {503, false}};
+    } cases[] = {{400, true}, {413, true}, {414, true}, {431, true}, {0, false}, {404, false}, {429, false}, {500, false}, {503, false}};
     for (const Case& c : cases) {
         start(Start().on(knownPlayer()));
         solve(0, {0});
@@ -286,6 +286,33 @@ TEST_F(StatsClient, ReportTheServerRefusesForGoodIsDroppedOthersWait) {
     frames();
     EXPECT_TRUE(pending().empty());
     EXPECT_EQ(statsDump()["queueA"].size(), 2u);
+}
+
+// A server whose database lost the player's id would otherwise refuse every
+// later solve of that player too.
+TEST_F(StatsClient, PlayerTheServerDoesNotKnowGetsANewId) {
+    start(Start().on(knownPlayer()));
+    solve(0, {0});
+    solve(0, {1});
+    const std::string b = report(0, 1, "ABABBECOB");
+    reply("rejected: unknown player\n");
+    EXPECT_EQ(pending(), std::vector<std::string>{idUrl()}) << "the id request goes ahead of the waiting report";
+    EXPECT_FALSE(disk().contains("uid"));
+    EXPECT_TRUE(Logger::uid.empty());
+    reply("77\n");
+    EXPECT_EQ(disk()["uid"], "77");
+    // The report queued under the old id is answered the same way; it is no
+    // news about the new id, which stays.
+    EXPECT_EQ(pending(), std::vector<std::string>{kDB + b});
+    reply("rejected: unknown player\n");
+    EXPECT_TRUE(pending().empty());
+    EXPECT_EQ(Logger::uid, "77");
+    solve(0, {0});
+    EXPECT_EQ(pending(), std::vector<std::string>{kDB + report(0, 1, "ABABBOBOB", "77")});
+    // Any other rejection leaves the id alone.
+    reply("rejected: too few clicks\n");
+    EXPECT_EQ(Logger::uid, "77");
+    EXPECT_TRUE(pending().empty());
 }
 
 TEST_F(StatsClient, RequestsWithRepliesGoAheadOfWaitingReports) {

@@ -143,6 +143,13 @@ int createTemp(const std::string& path, std::string& tmp) {
 // Writes a temporary file, then renames it over `path`. The temporary file
 // never outlives a failure.
 bool replaceWith(const std::string& path, const std::string& bytes, std::string* error) {
+    // A rename would put a file where a device, FIFO or socket was: what was
+    // picked is refused instead. A link is replaced, never followed.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        if (error) *error = "write " + path + ": not a regular file";
+        return false;
+    }
     std::string tmp;
     auto fail = [&](const std::string& step, int e, bool unlinkTmp) {
         if (unlinkTmp) ::unlink(tmp.c_str());

@@ -386,6 +386,16 @@ TEST_F(StoreFixture, AtomicWriteReplacesWholeOrNotAtAll) {
     EXPECT_FALSE(writeFileAtomically(dir.file("file/level.lvl"), bytes, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(readFile(target), bytes);
+
+    // A FIFO stays a FIFO, and no temporary file is left beside it.
+    const std::string fifo = dir.file("pipe.lvl");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(writeFileAtomically(fifo, bytes, &error));
+    EXPECT_EQ(error, "write " + fifo + ": not a regular file");
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"file", "level.lvl", "pipe.lvl"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Start-up through the same path a player's launch takes: the real binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -157,6 +158,12 @@ TEST(Startup, ScriptedFilePicksBehaveAsTheDesktopDialog) {
     ASSERT_EQ(saved.exitCode, 0) << saved.stderrText;
     EXPECT_NE(saved.stderrText.find("file dialog: "), std::string::npos) << saved.stderrText;
     EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+    const std::string fifo = dir.file("pipe.lvl");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    auto onFifo = runGame({"--level", "1"}, "frames 2\nkey ctrl+S\nfile pick " + fifo + "\nframes 2\n");
+    EXPECT_NE(onFifo.stderrText.find("file dialog: write " + fifo + ": not a regular file"), std::string::npos)
+        << onFifo.stderrText;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(Startup, HelpListsTheOptions) {

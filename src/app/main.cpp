@@ -50,7 +50,10 @@ int main(int argc, char** argv) {
         if (!opts.siteUrl.empty()) Main::settings.siteUrl = opts.siteUrl;
         Main::settings.alertUrl = opts.alertUrl;
         Main::settings.startLevel = opts.level.value_or(-1);
-        if (!opts.packFile.empty()) Main::settings.packData = readFile(opts.packFile);
+        if (!opts.packFile.empty()) {
+            Main::settings.packData = readFile(opts.packFile);
+            Main::settings.packFile = opts.packFile;
+        }
         if (!opts.storyFile.empty()) Main::settings.storyData = readFile(opts.storyFile);
 
         if (opts.headless) {

@@ -24,7 +24,14 @@ void Level::loadLevels() {
     std::optional<std::string_view> story;
     if (Main::settings.storyData) story = *Main::settings.storyData;
     else story = assets::find("STORY");
-    loadLevels2("normal", packBytes, story);
+    try {
+        loadLevels2("normal", packBytes, story);
+    } catch (const std::runtime_error& e) {
+        // A developer's own pack is named, so the file to mend is plain.
+        if (Main::settings.packData && !Main::settings.packFile.empty())
+            throw std::runtime_error(Main::settings.packFile + ": " + e.what());
+        throw;
+    }
 }
 
 void Level::loadLevels2(const std::string& mode, std::string_view bytes, std::optional<std::string_view> story) {

@@ -20,6 +20,7 @@ struct GameSettings {
     int startLevel = -1;  // developer: a level to open instead of the intro
     // Developer: pack and story bytes that replace the embedded ones.
     std::optional<std::string> packData, storyData;
+    std::string packFile;  // where packData came from, for its errors
 };
 
 class Main : public Engine {

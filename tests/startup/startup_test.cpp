@@ -184,7 +184,8 @@ TEST(Startup, DamagedPackRefusesToStart) {
     auto r = runGame({"--pack", dir.file("bad.pack")}, "dump\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.dumps.empty());
-    EXPECT_NE(r.stderrText.find("vessamire: "), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("vessamire: " + dir.file("bad.pack") + ": level pack \"normal\": "), std::string::npos)
+        << r.stderrText;
 }
 
 }  // namespace

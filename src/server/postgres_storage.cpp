@@ -1,8 +1,10 @@
 // PostgreSQL through libpq: every statement prepared once per connection and run with parameters.
 #include <libpq-fe.h>
 
+#include <iostream>
 #include <unordered_map>
 
+#include "server/log_text.h"
 #include "server/schema.h"
 #include "server/storage.h"
 
@@ -44,18 +46,25 @@ struct Params {
     Params& addNull() { values.emplace_back(std::nullopt); return *this; }
 };
 
+// The connection was found broken after a statement failed.
+class Lost : public StorageUnavailable {
+    using StorageUnavailable::StorageUnavailable;
+};
+
 class PostgresStorage final : public Storage {
 public:
-    explicit PostgresStorage(const std::string& url) {
+    explicit PostgresStorage(const std::string& url) : m_url(url) {
         m_conn = PQconnectdb(url.c_str());
+        if (!m_conn) throw StorageError("cannot connect to PostgreSQL: out of memory");
+        PQsetNoticeProcessor(m_conn, &PostgresStorage::notice, this);
         if (PQstatus(m_conn) != CONNECTION_OK) {
-            // libpq's message names host and database, never the password.
-            std::string msg = PQerrorMessage(m_conn);
+            // libpq quotes a URL it cannot read, password and all.
+            std::string msg = lastError();
             PQfinish(m_conn);
             throw StorageError("cannot connect to PostgreSQL: " + msg);
         }
         try {
-            exec("SET client_min_messages = warning");
+            startSession();
             migrate();
         } catch (...) {
             PQfinish(m_conn);
@@ -65,17 +74,19 @@ public:
     ~PostgresStorage() override { PQfinish(m_conn); }
 
     void transaction(const std::function<void()>& work) override {
-        exec("BEGIN");
-        m_changed = false;
-        try {
-            work();
-            if (m_changed) run(schema::kNextResultsGeneration, {});
-            exec("COMMIT");
-        } catch (...) {
-            PQclear(PQexec(m_conn, "ROLLBACK"));
-            throw;
+        for (int tries = 1;; ++tries) {
+            if (!connected()) throw StorageUnavailable("postgresql: " + lastError());
+            try {
+                transactionOnce(work);
+                return;
+            } catch (const Lost& e) {
+                // Lost before the commit was asked for, so nothing of it was kept: once more on a new connection.
+                if (tries == 2) throw StorageUnavailable(e.what());
+            }
         }
     }
+
+    void check() override { run("SELECT 1", {}); }
 
     bool addPlayer(int32_t uid, const std::string& host, int64_t time) override {
         return run("INSERT INTO players (uid, host, created) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
@@ -159,20 +170,85 @@ public:
     }
 
 private:
+    static void notice(void* self, const char* message) {
+        std::cerr << "vessamire-stats: postgresql: " << static_cast<PostgresStorage*>(self)->safe(message) << "\n";
+    }
+    std::string safe(const char* message) const { return logLine(message ? message : "", m_url); }
+    std::string lastError() const { return safe(PQerrorMessage(m_conn)); }
+
+    // A statement failed: Lost when the connection went with it.
+    [[noreturn]] void fail(const char* what) const {
+        std::string msg = what + lastError();
+        if (PQstatus(m_conn) != CONNECTION_OK) throw Lost(msg);
+        throw StorageError(msg);
+    }
+
+    // True when the connection is good, after making a new one if it was lost (a restarted server).
+    bool connected() {
+        if (PQstatus(m_conn) == CONNECTION_OK) return true;
+        PQreset(m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK) return false;
+        try {
+            startSession();
+        } catch (const StorageError&) {
+            return false;
+        }
+        std::cerr << "vessamire-stats: postgresql: connected again\n";
+        return true;
+    }
+
+    // What every new connection needs; statements prepared on an old one are gone with it.
+    void startSession() {
+        m_prepared.clear();
+        exec("SET client_min_messages = warning");
+    }
+
+    void transactionOnce(const std::function<void()>& work) {
+        m_inTransaction = true;
+        m_changed = false;
+        try {
+            exec("BEGIN");
+            work();
+            if (m_changed) runOnce(schema::kNextResultsGeneration, {});
+        } catch (...) {
+            m_inTransaction = false;
+            if (PQstatus(m_conn) == CONNECTION_OK) PQclear(PQexec(m_conn, "ROLLBACK"));
+            throw;
+        }
+        m_inTransaction = false;
+        try {
+            exec("COMMIT");
+        } catch (const Lost& e) {
+            // It may have committed: running it again could count it twice.
+            throw StorageUnavailable(std::string(e.what()) + " (while committing, so whether it was kept is unknown)");
+        }
+    }
+
     void exec(const char* sql) {
         Result r(PQexec(m_conn, sql));
         ExecStatusType st = PQresultStatus(r.get());
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw StorageError(std::string("postgresql: ") + PQerrorMessage(m_conn));
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail("postgresql: ");
     }
 
+    // Inside a transaction a lost connection loses the transaction; a read on its own may go again.
     Result run(const char* sql, const Params& params) {
+        if (m_inTransaction) return runOnce(sql, params);
+        if (!connected()) throw StorageUnavailable("postgresql: " + lastError());
+        try {
+            return runOnce(sql, params);
+        } catch (const Lost&) {
+            if (!connected()) throw StorageUnavailable("postgresql: " + lastError());
+        }
+        return runOnce(sql, params);
+    }
+
+    Result runOnce(const char* sql, const Params& params) {
         auto it = m_prepared.find(sql);
         if (it == m_prepared.end()) {
             std::string name = "s";
             name += std::to_string(m_prepared.size());
             Result p(PQprepare(m_conn, name.c_str(), sql, static_cast<int>(params.values.size()), nullptr));
-            if (PQresultStatus(p.get()) != PGRES_COMMAND_OK)
-                throw StorageError(std::string("postgresql prepare: ") + PQerrorMessage(m_conn));
+            if (PQresultStatus(p.get()) != PGRES_COMMAND_OK) fail("postgresql prepare: ");
             it = m_prepared.emplace(sql, name).first;
         }
         std::vector<const char*> values;
@@ -181,14 +257,14 @@ private:
                                      nullptr, nullptr, 0);
         ExecStatusType st = PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-            std::string msg = PQerrorMessage(m_conn);
             PQclear(r);
-            throw StorageError("postgresql: " + msg);
+            fail("postgresql: ");
         }
         return Result(r);
     }
 
     void migrate() {
+        m_inTransaction = true;
         exec("BEGIN");
         try {
             exec(kMigrationLock);
@@ -202,14 +278,18 @@ private:
                 Params().add(latest));
             exec("COMMIT");
         } catch (...) {
+            m_inTransaction = false;
             PQclear(PQexec(m_conn, "ROLLBACK"));
             throw;
         }
+        m_inTransaction = false;
     }
 
+    std::string m_url;
     PGconn* m_conn = nullptr;
     std::unordered_map<const char*, std::string> m_prepared;
     bool m_changed = false;
+    bool m_inTransaction = false;
 };
 
 }  // namespace

@@ -33,6 +33,42 @@ std::optional<Query> parseTarget(std::string_view target) {
     return q;
 }
 
+bool isUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char lead = static_cast<unsigned char>(s[i]);
+        const size_t extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
+                                           : lead >= 0xF0 && lead <= 0xF4 ? 3 : 4;
+        if (extra == 4 || i + extra >= s.size()) return false;
+        uint32_t c = lead & (0x7Fu >> extra);
+        for (size_t k = 1; k <= extra; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        static constexpr uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (c < least[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string textProblem(const Query& q) {
+    for (const auto& [name, value] : q.params) {
+        if (!isUtf8(name)) return "a name is not UTF-8 text";
+        if (name.find('\0') != std::string::npos) return "a name holds a NUL character";
+        if (!isUtf8(value)) return name + " is not UTF-8 text";
+        if (value.find('\0') != std::string::npos) return name + " holds a NUL character";
+    }
+    return {};
+}
+
+std::string_view clipUtf8(std::string_view s, size_t n) {
+    if (s.size() <= n) return s;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
+
 bool isLevelHash(std::string_view s) {
     return s.size() == 32 &&
            std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });

@@ -21,6 +21,13 @@ struct Query {
 // Nullopt when an escape is broken or a name repeats (a forged request, never the game's).
 std::optional<Query> parseTarget(std::string_view target);
 
+// Empty when every name and value is UTF-8 text without a NUL character (what both storage
+// engines keep as they are), else what is wrong, naming the value.
+std::string textProblem(const Query& q);
+bool isUtf8(std::string_view s);
+// At most `n` bytes of UTF-8 text, never cutting a character in two.
+std::string_view clipUtf8(std::string_view s, size_t n);
+
 // Validation of the values a report carries.
 bool isLevelHash(std::string_view s);                      // 32 lower-case hexadecimal digits
 std::optional<int32_t> parsePlayerId(std::string_view s);  // decimal digits of a positive 32-bit id

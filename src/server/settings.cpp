@@ -30,7 +30,7 @@ void listen(const std::string& v, Settings& s) {
 std::string usageText() {
     return "usage: vessamire-stats [options]\n"
            "  --listen HOST:PORT      address to serve on (default 127.0.0.1:8080; port 0 picks a free one);\n"
-           "                          the first line printed is the address, as http://HOST:PORT/\n"
+           "                          the first line printed is the address, as http://HOST:PORT/ and the root\n"
            "  --db PATH|URL           a SQLite file (default vessamire-stats.db) or a postgresql:// URL\n"
            "  --pack FILE             also accept reports for the levels of this pack (repeatable;\n"
            "                          the shipped pack is always loaded)\n"

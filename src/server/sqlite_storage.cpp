@@ -167,6 +167,8 @@ public:
         m_changed = true;
     }
 
+    void check() override { single(stmt(schema::kSchemaVersion)); }
+
     int64_t resultsGeneration() override {
         return single(stmt(schema::kResultsGeneration));
     }

@@ -47,10 +47,7 @@ struct Reply {
 
 Reply text(http::status status, std::string body) { return {status, "text/plain; charset=utf-8", std::move(body)}; }
 
-std::string clipped(const std::string* v, size_t n) {
-    if (!v) return {};
-    return v->size() <= n ? *v : v->substr(0, n);
-}
+std::string clipped(const std::string* v, size_t n) { return v ? std::string(clipUtf8(*v, n)) : std::string(); }
 
 // The claim an alert message makes: "... (HASH) in CLICKS ...".
 void readClaim(Alert& a) {
@@ -204,33 +201,41 @@ private:
     // answers, so that whoever heard of a change finds it in the next download.
     bool rebuilds() const { return (m_settings.cacheMs == 0) == (m_role == Role::kWriter); }
 
-    // Runs jobs (the writer's in one transaction); true when they went through.
-    bool attempt(std::vector<Job>& jobs, std::vector<std::optional<std::string>>& results) {
+    enum class Outcome { kDone, kFailed, kUnavailable };
+
+    // Runs jobs (the writer's in one transaction).
+    Outcome attempt(std::vector<Job>& jobs, std::vector<std::optional<std::string>>& results) {
         m_pendingKnown.clear();
         auto all = [&] {
+            m_pendingKnown.clear();  // the storage may run this twice
             for (size_t i = 0; i < jobs.size(); ++i) results[i] = jobs[i].work(m_storage);
         };
+        Outcome outcome = Outcome::kDone;
         try {
             if (m_role == Role::kWriter) m_storage.transaction(all);
             else all();
+        } catch (const StorageUnavailable& e) {
+            std::cerr << "vessamire-stats: storage: " << e.what() << "\n";
+            outcome = Outcome::kUnavailable;
         } catch (const std::exception& e) {
             std::cerr << "vessamire-stats: storage: " << e.what() << "\n";
-            m_pendingKnown.clear();
-            return false;
+            outcome = Outcome::kFailed;
         }
-        m_knownPlayers.insert(m_pendingKnown.begin(), m_pendingKnown.end());
+        if (outcome == Outcome::kDone) m_knownPlayers.insert(m_pendingKnown.begin(), m_pendingKnown.end());
         m_pendingKnown.clear();
-        return true;
+        return outcome;
     }
 
     void runBatch(std::vector<Job>& batch) {
         std::vector<std::optional<std::string>> results(batch.size());
-        if (!attempt(batch, results)) {
+        Outcome outcome = attempt(batch, results);
+        if (outcome != Outcome::kDone) results.assign(batch.size(), std::nullopt);
+        if (outcome == Outcome::kFailed) {
             // One bad job must not sink the others: each on its own, and a failure answered as such.
             for (size_t i = 0; i < batch.size(); ++i) {
                 std::vector<Job> one{batch[i]};
                 std::vector<std::optional<std::string>> r(1);
-                results[i] = attempt(one, r) ? r[0] : std::nullopt;
+                results[i] = attempt(one, r) == Outcome::kDone ? r[0] : std::nullopt;
             }
         }
         if (m_role == Role::kWriter && rebuilds()) {
@@ -318,6 +323,7 @@ struct StatsServer::Impl {
                                 std::optional<int32_t> count, const std::string* cogs) const;
     void alert(const Query& q, const std::string& address, std::function<void(Reply)> reply);
     void dashboard(std::function<void(Reply)> reply);
+    void health(std::function<void(Reply)> reply);
     void shutdown();
 };
 
@@ -356,6 +362,7 @@ private:
         if (ec) {
             // A request we will not read to its end: say why, then hang up.
             m_keepAlive = false;
+            m_head = false;
             http::status status = ec == http::error::header_limit ? http::status::request_header_fields_too_large
                                   : ec == http::error::body_limit ? http::status::payload_too_large
                                                                   : http::status::bad_request;
@@ -365,6 +372,7 @@ private:
         const auto& req = m_parser->get();
         m_keepAlive = req.keep_alive();
         m_version = req.version();
+        m_head = req.method() == http::verb::head;
         m_stream.expires_never();
         auto self = shared_from_this();
         m_server.handle(req, m_address, [self](Reply r) {
@@ -387,10 +395,18 @@ private:
             m_response.set(http::field::access_control_allow_origin, "*");
         }
         m_response.body() = std::move(r.body);
+        if (r.status == http::status::method_not_allowed) m_response.set(http::field::allow, "GET, HEAD");
         m_response.keep_alive(m_keepAlive);
         m_response.prepare_payload();
         m_stream.expires_after(std::chrono::milliseconds(m_server.settings.timeoutMs));
-        http::async_write(m_stream, m_response, beast::bind_front_handler(&Session::onWrite, shared_from_this()));
+        if (m_head) {
+            // The headers GET would send, Content-Length included, and no body.
+            m_serializer.emplace(m_response);
+            http::async_write_header(m_stream, *m_serializer,
+                                     beast::bind_front_handler(&Session::onWrite, shared_from_this()));
+        } else {
+            http::async_write(m_stream, m_response, beast::bind_front_handler(&Session::onWrite, shared_from_this()));
+        }
     }
 
     void onWrite(beast::error_code ec, size_t) {
@@ -412,8 +428,10 @@ private:
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::empty_body>> m_parser;
     http::response<http::string_body> m_response;
+    std::optional<http::response_serializer<http::string_body>> m_serializer;
     std::string m_address;
     bool m_keepAlive = false;
+    bool m_head = false;
     unsigned m_version = 11;
 };
 
@@ -452,8 +470,8 @@ void StatsServer::Impl::accept() {
 
 void StatsServer::Impl::handle(const http::request<http::empty_body>& req, const std::string& address,
                                std::function<void(Reply)> reply) {
-    if (req.method() != http::verb::get) {
-        reply(text(http::status::method_not_allowed, "only GET is served\n"));
+    if (req.method() != http::verb::get && req.method() != http::verb::head) {
+        reply(text(http::status::method_not_allowed, "only GET and HEAD are served\n"));
         return;
     }
     if (!perAddress.take(address)) {
@@ -463,6 +481,11 @@ void StatsServer::Impl::handle(const http::request<http::empty_body>& req, const
     std::optional<Query> q = parseTarget(std::string_view(req.target().data(), req.target().size()));
     if (!q) {
         reply(text(http::status::bad_request, "bad request: malformed query\n"));
+        return;
+    }
+    // Storage keeps text as it is, or refuses it (PostgreSQL): either way refused here, alike.
+    if (std::string problem = textProblem(*q); !problem.empty()) {
+        reply(text(http::status::bad_request, "bad request: " + problem + "\n"));
         return;
     }
     const std::string& root = settings.root;
@@ -489,7 +512,7 @@ void StatsServer::Impl::handle(const http::request<http::empty_body>& req, const
     } else if (path.empty() || path == "index.html") {
         dashboard(std::move(reply));
     } else if (path == "health") {
-        reply(text(http::status::ok, "OK\n"));
+        health(std::move(reply));
     } else {
         reply(text(http::status::not_found, "not found\n"));
     }
@@ -614,6 +637,18 @@ void StatsServer::Impl::dashboard(std::function<void(Reply)> reply) {
         });
 }
 
+void StatsServer::Impl::health(std::function<void(Reply)> reply) {
+    // A monitor asks this to know whether requests can be served, so the storage is asked too.
+    reader.submit(
+        [](Storage& s) {
+            s.check();
+            return std::string("OK\n");
+        },
+        [reply](std::optional<std::string> ok) {
+            reply(ok ? text(http::status::ok, *ok) : text(http::status::service_unavailable, "storage unavailable\n"));
+        });
+}
+
 void StatsServer::Impl::shutdown() {
     if (stopped.exchange(true)) return;
     asio::post(ioc, [this] {
@@ -658,7 +693,7 @@ void StatsServer::listen() {
 std::string StatsServer::address() const {
     const std::string& h = m_impl->settings.host;
     std::string host = h.find(':') != std::string::npos ? "[" + h + "]" : h;
-    return "http://" + host + ":" + std::to_string(m_impl->port) + "/";
+    return "http://" + host + ":" + std::to_string(m_impl->port) + m_impl->settings.root;
 }
 
 void StatsServer::run(bool handleSignals) {

@@ -24,7 +24,7 @@ public:
     // Binds the listening socket (port 0 takes a free one) and starts the recorder.
     // Throws std::runtime_error when the address cannot be used.
     void listen();
-    // "http://HOST:PORT/" with the port actually bound.
+    // "http://HOST:PORT/ROOT/" with the port actually bound: where the game's base URL points.
     std::string address() const;
     // Serves on the calling thread until stop(); SIGINT and SIGTERM stop it too when asked for.
     void run(bool handleSignals = false);

@@ -16,6 +16,12 @@ class StorageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The database cannot be reached, or a commit's outcome is unknown: no one piece of work is to
+// blame, so trying the pieces one by one is no use.
+class StorageUnavailable : public StorageError {
+    using StorageError::StorageError;
+};
+
 struct Report {
     int32_t uid = 0;
     std::string level;
@@ -70,9 +76,13 @@ public:
     virtual ~Storage() = default;
 
     // Runs `work` in one transaction, committed durably before this returns; rolled back if it throws.
+    // It may run `work` a second time when the connection was lost before the commit. Every change
+    // is made in here; outside, only reads.
     virtual void transaction(const std::function<void()>& work) = 0;
     // Called between transactions, for upkeep that must not run inside one.
     virtual void upkeep() {}
+    // A cheap read; throws when the storage cannot be used.
+    virtual void check() = 0;
 
     // False when the id is taken.
     virtual bool addPlayer(int32_t uid, const std::string& host, int64_t time) = 0;

@@ -51,13 +51,36 @@ TEST(StatsBinary, OptionsInTheGamesStyle) {
     EXPECT_NE(badPack.err.find("cannot read"), std::string::npos) << badPack.err;
 }
 
+// libpq quotes a URL it cannot read, and what the operator reads must not hold the password.
+TEST(StatsBinary, NoPasswordInTheMessageWhenTheDatabaseCannotBeReached) {
+    struct Case {
+        std::string url, says;
+    } cases[] = {
+        {"postgresql://u:S3CRETPW@[bad/db", "\"postgresql://u:***@[bad/db\""},
+        {"postgresql://u:S3CRET%50W@[bad/db", "u:***@"},
+        {"postgresql://u:S3CRETPW@[bad/db?password=S3CRETPW2", "password=***"},
+        {"postgresql://u:S3CRETPW@127.0.0.1:1/db", "Connection refused"},
+        {"postgresql://127.0.0.1:1/db?user=u&password=S3CRETPW", "Connection refused"},
+    };
+    for (const Case& c : cases) {
+        Exit e = runStats({"--listen", "127.0.0.1:0", "--db", c.url});
+        EXPECT_EQ(e.code, 1) << c.url;
+        EXPECT_EQ(e.err.find("S3CRET"), std::string::npos) << e.err;
+        EXPECT_EQ(e.err.rfind("vessamire-stats: cannot connect to PostgreSQL: ", 0), 0u) << e.err;
+        EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;
+        // One line for the log, no blank one after it.
+        EXPECT_EQ(e.err.find('\n'), e.err.size() - 1) << e.err;
+    }
+}
+
 // The queries exactly as the game's statistics client writes them, against the shipped pack.
 TEST(StatsBinary, TheGamesQueriesFromIdToBest) {
     vessamire::testing::TempDir dir;
     ServerProcess server({"--db", dir.file("stats.db"), "--cache-ms", "0", "--root", "/stats/"});
-    ASSERT_TRUE(std::regex_match(server.firstLine, std::regex(R"(http://127\.0\.0\.1:[1-9][0-9]*/)")))
+    // The game's base URL, which ends in "/"; every query is appended to it.
+    ASSERT_TRUE(std::regex_match(server.firstLine, std::regex(R"(http://127\.0\.0\.1:[1-9][0-9]*/stats/)")))
         << server.firstLine;
-    const std::string db = "/stats/";  // the game's base URL ends in "/"; every query is appended to it
+    const std::string db = "/stats/";
 
     HttpReply id = httpGet(server.port, db + "get.php?newuser=1&version=j&host=" +
                                             escapeQuery("Vessamire Devices -- Debian GNU/Linux 12"));

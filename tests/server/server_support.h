@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "leveldata/level_data.h"
 #include "leveldata/pack.h"
@@ -25,25 +26,43 @@ struct HttpReply {
     int status = 0;
     std::string body;
     std::string type;
+    std::string length;  // Content-Length
 };
 
-// One GET on a fresh connection.
-inline HttpReply httpGet(uint16_t port, const std::string& target, const std::string& method = "GET") {
+struct HttpRequest {
+    std::string method, target;
+};
+
+// Requests one after the other on one kept-alive connection; a reply to HEAD is read without a body,
+// so a body sent anyway shows in the next reply.
+inline std::vector<HttpReply> httpOnOneConnection(uint16_t port, const std::vector<HttpRequest>& requests) {
     namespace beast = boost::beast;
     namespace http = beast::http;
     boost::asio::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.expires_after(std::chrono::seconds(10));
     stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
-    http::request<http::empty_body> req(http::string_to_verb(method), target, 11);
-    req.set(http::field::host, "127.0.0.1");
-    http::write(stream, req);
     beast::flat_buffer buffer;
-    http::response<http::string_body> res;
-    http::read(stream, buffer, res);
+    std::vector<HttpReply> replies;
+    for (const HttpRequest& r : requests) {
+        http::request<http::empty_body> req(http::string_to_verb(r.method), r.target, 11);
+        req.set(http::field::host, "127.0.0.1");
+        http::write(stream, req);
+        http::response_parser<http::string_body> parser;
+        parser.skip(r.method == "HEAD");
+        http::read(stream, buffer, parser);
+        const auto& res = parser.get();
+        replies.push_back({static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type]),
+                           std::string(res[http::field::content_length])});
+    }
     beast::error_code ignored;
     stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
-    return {static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type])};
+    return replies;
+}
+
+// One request on a fresh connection.
+inline HttpReply httpGet(uint16_t port, const std::string& target, const std::string& method = "GET") {
+    return httpOnOneConnection(port, {{method, target}})[0];
 }
 
 // Three small levels:
@@ -94,6 +113,13 @@ public:
             std::filesystem::remove_all(m_dir, ec);
         }
     }
+    // The whole cluster stopped (its connections cut) and started again, as an operator's pg_ctl does.
+    bool stop() { return run(m_bin + "/pg_ctl -D " + m_dir + "/data -m fast -w stop >/dev/null 2>&1") == 0; }
+    bool start() { return run(m_bin + "/pg_ctl -D " + m_dir + "/data -l " + m_dir + "/server.log -w -o \"" + m_opts +
+                              "\" start >/dev/null 2>&1") == 0; }
+    bool restart() { return run(m_bin + "/pg_ctl -D " + m_dir + "/data -l " + m_dir + "/server.log -m fast -w -o \"" +
+                                m_opts + "\" restart >/dev/null 2>&1") == 0; }
+
     // A URL for a database of its own.
     std::string freshDatabase() {
         std::string name = "t" + std::to_string(++m_databases) + "_" + std::to_string(::getpid());
@@ -135,19 +161,18 @@ private:
             why = "initdb failed: " + vessamire::testing::readFile(log);
             return false;
         }
-        std::string opts = "-c listen_addresses='' -c unix_socket_directories=" + m_dir + " -p " +
-                           std::to_string(m_port) + " -c fsync=off -c max_connections=50";
+        m_opts = "-c listen_addresses='' -c unix_socket_directories=" + m_dir + " -p " + std::to_string(m_port) +
+                 " -c fsync=off -c max_connections=50";
         // The server writes its own log, as the unprivileged user.
-        std::string serverLog = m_dir + "/server.log";
-        if (run(m_bin + "/pg_ctl -D " + m_dir + "/data -l " + serverLog + " -w -o \"" + opts + "\" start >/dev/null 2>&1") != 0) {
-            why = "pg_ctl start failed: " + vessamire::testing::readFile(serverLog);
+        if (!start()) {
+            why = "pg_ctl start failed: " + vessamire::testing::readFile(m_dir + "/server.log");
             return false;
         }
         return true;
     }
 
     static inline bool s_missing = false;
-    std::string m_bin, m_dir, m_user;
+    std::string m_bin, m_dir, m_user, m_opts;
     int m_port = 0;
     int m_databases = 0;
 };

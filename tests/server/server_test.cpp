@@ -242,8 +242,125 @@ TEST_P(ServerTest, DocumentIsRebuiltAtMostOncePerInterval) {
     EXPECT_EQ(document(*server)["best"][m_pack.hash(0)], 3);
 }
 
+TEST_P(ServerTest, HeadIsAnsweredAsGetWithoutTheBody) {
+    auto server = start();
+    std::string uid = newPlayer(*server);
+    server->get(submit(uid, m_pack.hash(0), 3, m_pack.code({m_pack.a, m_pack.b, m_pack.b})));
+    for (const char* target : {"/health", "/get.php?getbest=1&version=j", "/", "/nothing.php", "/get.php?version=j"}) {
+        // GET after HEAD on the same connection: a body sent for the HEAD would spoil the GET's reply.
+        std::vector<HttpReply> r = httpOnOneConnection(server->port, {{"HEAD", target}, {"GET", target}});
+        EXPECT_EQ(r[0].status, r[1].status) << target;
+        EXPECT_EQ(r[0].type, r[1].type) << target;
+        EXPECT_EQ(r[0].length, std::to_string(r[1].body.size())) << target;
+        EXPECT_EQ(r[0].body, "") << target;
+        EXPECT_NE(r[1].body, "") << target;
+    }
+    EXPECT_EQ(httpGet(server->port, "/health", "DELETE").status, 405);
+}
+
+TEST_P(ServerTest, QueryTextThatIsNotUtf8OrHoldsANulIsRefusedBeforeStorage) {
+    auto server = start();
+    std::string uid = newPlayer(*server);
+    const std::string lvl = m_pack.hash(0);
+    const std::string good = m_pack.code({m_pack.a, m_pack.b, m_pack.b});
+    struct Case {
+        std::string target;
+        std::string reply;
+    } cases[] = {
+        {"/get.php?newuser=1&version=j&host=a\xff" "b", "host is not UTF-8 text"},
+        {"/get.php?newuser=1&version=j&host=a%00b", "host holds a NUL character"},
+        {"/get.php?newuser=1&version=j&host=\xc3", "host is not UTF-8 text"},          // cut short
+        {"/get.php?newuser=1&version=j&host=\xc0\xaf", "host is not UTF-8 text"},      // overlong
+        {"/get.php?newuser=1&version=j&host=\xed\xa0\x80", "host is not UTF-8 text"},  // a surrogate
+        {"/include/alert.php?message=x\xfe&hash=00", "message is not UTF-8 text"},
+        {"/include/alert.php?message=x%00y&hash=00", "message holds a NUL character"},
+        {submit(uid, lvl, 3, good) + "&x\xff=1", "a name is not UTF-8 text"},
+        {submit(uid + "%00", lvl, 3, good), "uid holds a NUL character"},
+        {submit(uid, lvl, 3, "A\xff"), "cogs is not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        HttpReply r = server->get(c.target);
+        EXPECT_EQ(r.status, 400) << c.target;
+        EXPECT_EQ(r.body, "bad request: " + c.reply + "\n") << c.target;
+    }
+    auto storage = openStorage(m_db);
+    EXPECT_EQ(storage->playerCount(), 1);
+    EXPECT_TRUE(storage->recentRejections(100).empty());
+    EXPECT_TRUE(storage->recentAlerts(100).empty());
+
+    // Text in any script is welcome, and %FF is the character U+00FF.
+    EXPECT_EQ(server->get("/get.php?newuser=1&version=j&host=" + escapeQuery("\xc3\xbf \xe2\x99\xa5 \xf0\x9d\x84\x9e")).status,
+              200);
+    EXPECT_EQ(server->get("/get.php?newuser=1&version=j&host=a%FFb").status, 200);
+    // A value clipped for the record is never cut inside a character.
+    std::string wide = "a";
+    for (int i = 0; i < 8; ++i) wide += "\xc3\xa9";  // 17 bytes, clipped to 16
+    EXPECT_EQ(server->get(submit(escapeQuery(wide), lvl, 3, good)).status, 400);
+    std::vector<Rejection> kept = storage->recentRejections(100);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].uid, wide.substr(0, 15));
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, ServerTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+// The database restarted or down under a running server.
+class PostgresRecovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        bool missing = false;
+        m_pg = PostgresCluster::get(why, missing);
+        if (missing) GTEST_SKIP() << "PostgreSQL tests skipped: " << why;
+        ASSERT_TRUE(m_pg) << why;
+        m_db = m_pg->freshDatabase();
+        m_settings.cacheMs = 0;
+        m_settings.rateAddress = 0;
+        m_settings.ratePlayer = 0;
+    }
+    // The cluster the other tests share runs again however a test ends.
+    void TearDown() override {
+        if (m_pg) m_pg->start();
+    }
+    std::string submit(const std::string& uid) const {
+        return "/submit.php?uid=" + uid + "&lvl=" + m_pack.hash(0) + "&clicks=3&cogs=" +
+               m_pack.code({m_pack.a, m_pack.b, m_pack.b}) + "&version=j";
+    }
+
+    PostgresCluster* m_pg = nullptr;
+    std::string m_db;
+    Settings m_settings;
+    TestPack m_pack;
+};
+
+TEST_F(PostgresRecovery, ServerCarriesOnAfterTheDatabaseRestarts) {
+    RunningServer server(m_settings, m_pack.pack, m_db);
+    ASSERT_EQ(server.get("/get.php?newuser=1&version=j&host=x").status, 200);
+    ASSERT_TRUE(m_pg->restart());
+    // Both connections were cut: the writer's request and the reader's are each served the first time.
+    HttpReply id = server.get("/get.php?newuser=1&version=j&host=x");
+    ASSERT_EQ(id.status, 200) << id.body;
+    EXPECT_EQ(server.get(submit(id.body)).body, "OK\n");
+    EXPECT_EQ(json::parse(server.get("/get.php?getbest=1&version=j").body)["best"][m_pack.hash(0)], 3);
+    EXPECT_EQ(server.get("/health").status, 200);
+    EXPECT_EQ(server.get("/").status, 200);
+}
+
+TEST_F(PostgresRecovery, HealthFailsWhileTheDatabaseIsDownAndServingResumesAfter) {
+    RunningServer server(m_settings, m_pack.pack, m_db);
+    EXPECT_EQ(server.get("/health").body, "OK\n");
+    ASSERT_TRUE(m_pg->stop());
+    HttpReply health = server.get("/health");
+    EXPECT_EQ(health.status, 503);
+    EXPECT_EQ(health.body, "storage unavailable\n");
+    EXPECT_EQ(server.get("/get.php?newuser=1&version=j&host=x").status, 503);
+    EXPECT_EQ(server.get("/").status, 503);
+    ASSERT_TRUE(m_pg->start());
+    EXPECT_EQ(server.get("/health").body, "OK\n");
+    HttpReply id = server.get("/get.php?newuser=1&version=j&host=x");
+    ASSERT_EQ(id.status, 200) << id.body;
+    EXPECT_EQ(server.get(submit(id.body)).body, "OK\n");
+}
 
 }  // namespace
 }  // namespace vessamire::server::testing

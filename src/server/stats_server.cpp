@@ -494,6 +494,13 @@ void StatsServer::Impl::handle(const http::request<http::empty_body>& req, const
         return;
     }
     std::string path = q->path.substr(root.size());
+    // A monitor's HEAD must never make a player, a report or an alert.
+    const bool changes = path == "submit.php" || path == "include/alert.php" ||
+                         (path == "get.php" && q->get("newuser") && *q->get("newuser") == "1");
+    if (req.method() == http::verb::head && changes) {
+        reply(text(http::status::method_not_allowed, "only GET makes a player, a report or an alert\n"));
+        return;
+    }
     if (path == "get.php") {
         const std::string* version = q->get("version");
         if (!version || *version != "j") {

@@ -256,6 +256,11 @@ TEST_P(ServerTest, HeadIsAnsweredAsGetWithoutTheBody) {
         EXPECT_NE(r[1].body, "") << target;
     }
     EXPECT_EQ(httpGet(server->port, "/health", "DELETE").status, 405);
+    // What a GET would store, a HEAD refuses.
+    for (const std::string& target :
+         {std::string("/get.php?newuser=1&version=j&host=h"), submit(uid, m_pack.hash(0), 3, m_pack.code({m_pack.a, m_pack.b, m_pack.b})),
+          std::string("/include/alert.php?message=m&hash=00")})
+        EXPECT_EQ(httpGet(server->port, target, "HEAD").status, 405) << target;
 }
 
 TEST_P(ServerTest, QueryTextThatIsNotUtf8OrHoldsANulIsRefusedBeforeStorage) {

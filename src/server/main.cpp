@@ -40,6 +40,10 @@ void raiseDescriptorLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // libpq waits for a connection without end unless told otherwise; a database host
+    // that drops packets would hold a reconnecting server thread for good. A URL's own
+    // connect_timeout, or the operator's variable, still wins.
+    ::setenv("PGCONNECT_TIMEOUT", "10", 0);
     Settings settings;
     try {
         settings = parseSettings(std::vector<std::string>(argv + 1, argv + argc));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -51,6 +52,31 @@ int64_t clampI32(int64_t v) {
     return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
+// A byte as a message shows it: itself when it is printable ASCII, else its code, so a stray
+// byte of another encoding is not echoed raw into the terminal.
+std::string shownChar(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f) return std::string("'") + c + "'";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "byte 0x%02X", u);
+    return buf;
+}
+
+std::string shownWord(std::string_view w) {
+    std::string out = "\"";
+    for (char c : w) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7f && c != '\\') {
+            out += c;
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", u);
+            out += buf;
+        }
+    }
+    return out + "\"";
+}
+
 bool isEmptyPoint(char c) { return c == ' ' || c == '.' || c == '+'; }
 
 // What an empty grid point looks like: '+' on cell corners, '.' on cell centres.
@@ -71,7 +97,7 @@ struct Parser {
 
     int32_t number(int line, std::string_view word, const char* what) {
         std::optional<int32_t> v = parseInt(word);
-        if (!v) fail(line, std::string("expected a whole number for ") + what + ", found \"" + std::string(word) + "\"");
+        if (!v) fail(line, std::string("expected a whole number for ") + what + ", found " + shownWord(word));
         return *v;
     }
 
@@ -90,7 +116,7 @@ struct Parser {
             if (k % 2 == 1) {
                 if (c != ' ')
                     fail(line, "column " + std::to_string(k + 1) +
-                                   ": expected a space between grid points, found '" + std::string(1, c) + "'");
+                                   ": expected a space between grid points, found " + shownChar(c));
                 continue;
             }
             if (isEmptyPoint(c)) continue;
@@ -105,8 +131,8 @@ struct Parser {
             }
             const char* h = std::find(std::begin(kHeartChars), std::end(kHeartChars), c);
             if (h == std::end(kHeartChars))
-                fail(line, "column " + std::to_string(k + 1) + ": unknown piece '" + std::string(1, c) +
-                               "' (use @ for a cog, ^ > v < ? for a heart, + . or space for nothing)");
+                fail(line, "column " + std::to_string(k + 1) + ": unknown piece " + shownChar(c) +
+                               " (use @ for a cog, ^ > v < ? for a heart, + . or space for nothing)");
             src.hearts.push_back({x, y, static_cast<int32_t>(h - std::begin(kHeartChars))});
         }
     }
@@ -129,6 +155,8 @@ struct Parser {
                 listedCogs.push_back({x, y});
             } else {
                 int32_t rot = first[3] == "?" ? -1 : number(line, first[3], "the orientation");
+                if (rot < -1 || rot > 3)
+                    fail(line, "the orientation is 0 to 3, or ? for random, not " + std::to_string(rot));
                 listedHearts.push_back({x, y, rot});
             }
             return;
@@ -155,28 +183,33 @@ struct Parser {
             }
         } else if (key == "flags") {
             once(line, key);
-            int32_t flags = 0;
-            for (std::string_view w : words(value)) {
-                if (w == "none") continue;
-                bool found = false;
-                for (const FlagName& f : flagNames())
-                    if (w == f.name) flags |= f.bit, found = true;
-                if (!found) {
-                    std::optional<int32_t> bits = parseInt(w);
-                    if (!bits)
-                        fail(line, "unknown flag \"" + std::string(w) +
-                                       "\" (known: mirrorX mirrorY stopSpinHack halfSlowHack endGameHack, or a number)");
-                    flags |= *bits;
-                }
-            }
-            src.flags = flags;
+            src.flags = parseFlagNames(value, file, line);
         } else {
-            fail(line, "unknown key \"" + key + "\" (known: best, flags, story, board)");
+            fail(line, "unknown key " + shownWord(key) + " (known: best, flags, story, board)");
         }
     }
 };
 
 }  // namespace
+
+int32_t parseFlagNames(std::string_view names, std::string_view fileName, int line) {
+    int32_t flags = 0;
+    for (std::string_view w : words(names)) {
+        if (w == "none") continue;
+        bool found = false;
+        for (const FlagName& f : flagNames())
+            if (w == f.name) flags |= f.bit, found = true;
+        if (!found) {
+            std::optional<int32_t> bits = parseInt(w);
+            if (!bits)
+                throw SourceError(fileName, line,
+                                  "unknown flag " + shownWord(w) +
+                                      " (known: mirrorX mirrorY stopSpinHack halfSlowHack endGameHack, or a number)");
+            flags |= *bits;
+        }
+    }
+    return flags;
+}
 
 SourceError::SourceError(std::string_view file, int line, const std::string& message)
     : std::runtime_error(errorText(file, line, message)), m_line(line) {}
@@ -217,6 +250,15 @@ LevelSource parseLevelSource(std::string_view text, std::string_view fileName) {
         }
         p.keyLine(line, lines[i]);
     }
+    // Without a board the build would quietly make an empty level, solved before the first click.
+    if (!sawBoard) {
+        bool blank = std::all_of(lines.begin(), lines.end(), [](std::string_view l) { return trim(l).empty(); });
+        p.fail(std::max<int>(1, static_cast<int>(lines.size())),
+               blank ? "the file is empty; a level needs a \"board:\" line and its " + std::to_string(kDiagramPoints) +
+                           " rows"
+                     : "the board is missing: a level needs a \"board:\" line and its " +
+                           std::to_string(kDiagramPoints) + " rows");
+    }
 
     LevelSource src = std::move(p.src);
     src.cogs.insert(src.cogs.end(), p.listedCogs.begin(), p.listedCogs.end());
@@ -248,6 +290,11 @@ int32_t packCount(const LevelSource& source) {
 }
 
 std::string writeLevelSource(const LevelSource& source, PieceOrder order) {
+    // The reader refuses other orientations, so writing one would make a source that cannot be built.
+    for (const LevelHeart& h : source.hearts)
+        if (h.rot < -1 || h.rot > 3)
+            throw std::invalid_argument("a heart at (" + std::to_string(h.x) + ", " + std::to_string(h.y) +
+                                        ") has orientation " + std::to_string(h.rot) + "; a source holds 0 to 3 or -1");
     // Which pieces go into the diagram.
     std::vector<std::string> grid(kDiagramPoints, std::string(2 * kDiagramPoints - 1, ' '));
     for (int row = 0; row < kDiagramPoints; ++row)

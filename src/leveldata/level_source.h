@@ -46,13 +46,18 @@ private:
     int m_line;
 };
 
+// Every source has a board; throws SourceError for anything the format does not allow.
 LevelSource parseLevelSource(std::string_view text, std::string_view fileName);
+
+// A "flags:" value: names, "none", or numbers for other bits. Errors name fileName and line.
+int32_t parseFlagNames(std::string_view names, std::string_view fileName, int line = 1);
 
 enum class PieceOrder {
     Diagram,  // pieces that fit the diagram are drawn there (row by row), the rest listed
     Exact,    // the data order is kept, so the built level data (and its hash) stays the same
 };
 
+// Every heart's orientation is 0 to 3, or -1 for random (std::invalid_argument otherwise).
 std::string writeLevelSource(const LevelSource& source, PieceOrder order = PieceOrder::Diagram);
 
 // The pack count of a source: best, or 0 for an unsolvable level.

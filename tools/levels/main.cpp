@@ -41,12 +41,15 @@ constexpr const char* kUsage =
     "  verify --pack PACK [--time SECONDS]\n"
     "                                 every best-possible count is the proven minimum,\n"
     "                                 every end-game level is unsolvable\n"
-    "  import FILE [--exact] [--flags NAMES] [-o OUT]\n"
+    "  import FILE [--exact] [--flags NAMES] [--time SECONDS] [-o OUT]\n"
     "                                 a level file from the editor as source text\n"
     "  sheet --pack PACK -o FILE.png [--columns N]\n"
-    "                                 every starting board in a grid\n"
+    "                                 every starting board in a grid (N from 1, default 6)\n"
     "  --help                         this text\n"
     "  --version                      the version\n"
+    "--time is the search time per level; 0 means no limit, the default (import: 10 s).\n"
+    "A FILE named *.level is a level source; any other is one when it holds no zero byte\n"
+    "(level data always does), and level data otherwise.\n"
     "Exit status: 0 done, 1 bad input or a failed check, 2 a search limit came first.\n";
 
 // Bad input: a message for stderr and exit status 1.
@@ -64,38 +67,86 @@ std::string readFile(const std::string& path) {
     return *bytes;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    // Written beside the target under a fresh name and renamed, so a failed build
-    // never leaves half a pack, and nothing planted at the temporary name is written through.
-    std::string tmp;
-    int fd = -1;
-    for (int n = 0; fd < 0 && n < 100; ++n) {
-        tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw Failure{"cannot write " + path + ": " + std::strerror(errno)};
-    auto fail = [&](int e) {
-        ::unlink(tmp.c_str());
-        return Failure{"cannot write " + path + ": " + std::strerror(e)};
-    };
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
+// A file written in full beside its target under a fresh name; the target is replaced only by
+// commit(), so a failed build never leaves half a pack, and a build that writes two files can
+// write both before it replaces either. Nothing planted at the temporary name is written through.
+class PendingFile {
+public:
+    PendingFile(std::string path, const std::string& bytes) : m_path(std::move(path)) {
+        int fd = -1;
+        for (int n = 0; fd < 0 && n < 100; ++n) {
+            m_tmp = m_path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+            fd = ::open(m_tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0) {
+            const int e = errno;
+            m_tmp.clear();
+            throw failure(e);
+        }
+        for (size_t done = 0; done < bytes.size();) {
+            ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                const int e = errno;
+                ::close(fd);
+                throw failure(e);
+            }
+            done += static_cast<size_t>(w);
+        }
+        if (::fsync(fd) != 0) {
             const int e = errno;
             ::close(fd);
-            throw fail(e);
+            throw failure(e);
         }
-        done += static_cast<size_t>(w);
+        if (::close(fd) != 0) throw failure(errno);
     }
-    if (::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        throw fail(e);
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile() {
+        if (!m_tmp.empty()) ::unlink(m_tmp.c_str());
     }
-    if (::close(fd) != 0) throw fail(errno);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) throw fail(errno);
+
+    void commit() {
+        if (::rename(m_tmp.c_str(), m_path.c_str()) != 0) throw failure(errno);
+        m_tmp.clear();
+    }
+
+private:
+    Failure failure(int e) const { return Failure{"cannot write " + m_path + ": " + std::strerror(e)}; }
+
+    std::string m_path, m_tmp;
+};
+
+void writeFile(const std::string& path, const std::string& bytes) { PendingFile(path, bytes).commit(); }
+
+// Two names for one file: the same file on disk, or the same path once made absolute and
+// tidied (for a file not written yet).
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    auto tidy = [](const std::string& p) {
+        std::error_code e;
+        std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);
+        return e ? std::filesystem::path(p).lexically_normal() : full;
+    };
+    return a == b || tidy(a) == tidy(b);
+}
+
+// A tool that writes over the file it reads loses the designer's work (a source becomes a pack).
+void refuseOverwrites(const std::vector<std::string>& inputs,
+                      const std::vector<std::pair<std::string, std::string>>& outputs) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const auto& [option, out] = outputs[i];
+        for (const std::string& in : inputs)
+            if (sameFile(out, in))
+                throw Failure{option + " " + out + " names an input (" + in +
+                              "), which would be overwritten; nothing was written"};
+        for (size_t j = 0; j < i; ++j)
+            if (sameFile(out, outputs[j].second))
+                throw Failure{outputs[j].first + " and " + option + " name the same file (" + out +
+                              "); nothing was written"};
+    }
 }
 
 // A file name as one printable line: a newline in it would end the comment that quotes it.
@@ -113,7 +164,26 @@ std::string printable(const std::string& name) {
     return out;
 }
 
-bool isSource(const std::string& path) { return path.size() > 6 && path.substr(path.size() - 6) == ".level"; }
+bool namedAsSource(const std::string& path) { return path.size() > 6 && path.substr(path.size() - 6) == ".level"; }
+
+// One rule for every command. Level data always holds a zero byte (the game writes version 1,
+// whose first byte is 0, and any count below 2^24 has one too); a source is text and never does.
+bool isSource(const std::string& path, const std::string& bytes) {
+    return namedAsSource(path) || bytes.find('\0') == std::string::npos;
+}
+
+LevelSource parseSourceFile(const std::string& path, const std::string& bytes) {
+    try {
+        return parseLevelSource(bytes, path);
+    } catch (const SourceError& e) {
+        std::string hint;
+        if (namedAsSource(path) && bytes.find('\0') != std::string::npos)
+            hint = " (the file holds a zero byte, so it looks like level data: a level source is text)";
+        else if (!namedAsSource(path))
+            hint = " (read as a level source, as the file holds no zero byte; level data always holds one)";
+        throw Failure{e.what() + hint};
+    }
+}
 
 constexpr int kMaxSeconds = 1000000;  // over eleven days
 
@@ -171,7 +241,7 @@ Args parseArgs(int argc, char** argv, int from) {
 
 int32_t parseFlags(const std::string& names) {
     try {
-        return parseLevelSource("flags: " + names + "\n", "--flags").flags;
+        return parseFlagNames(names, "--flags");
     } catch (const SourceError& e) {
         throw Failure{e.what()};
     }
@@ -236,18 +306,25 @@ struct LevelFile {
     std::optional<LevelSource> source;
 };
 
-LevelFile loadLevelFile(const std::string& path) {
+// Level data that ends before its counts say: solving what is left would prove a level no one
+// made. Empty when the data is whole.
+std::string damage(const std::string& data) {
+    LevelData d = readLevelData(data);
+    if (!d.truncated) return {};
+    return "is cut short at byte " + std::to_string(d.end) + " (" + std::to_string(data.size()) +
+           " bytes; its counts promise more)";
+}
+
+// whole: damaged level data is an error (dump shows it instead).
+LevelFile loadLevelFile(const std::string& path, bool whole) {
     LevelFile f;
     std::string bytes = readFile(path);
-    if (isSource(path)) {
-        try {
-            f.source = parseLevelSource(bytes, path);
-        } catch (const SourceError& e) {
-            throw Failure{e.what()};
-        }
+    if (isSource(path, bytes)) {
+        f.source = parseSourceFile(path, bytes);
         f.data = writeLevelData(f.source->cogs, f.source->hearts);
         f.flags = f.source->flags;
     } else {
+        if (std::string why = damage(bytes); whole && !why.empty()) throw Failure{path + " " + why};
         f.data = std::move(bytes);
     }
     return f;
@@ -283,7 +360,7 @@ int cmdDump(const Args& a) {
         return 0;
     }
     if (a.plain.size() != 1) throw Failure{"dump wants one FILE, or --pack PACK"};
-    LevelFile f = loadLevelFile(a.plain[0]);
+    LevelFile f = loadLevelFile(a.plain[0], false);
     Json out;
     out["file"] = a.plain[0];
     out["bytes"] = f.data.size();
@@ -296,30 +373,51 @@ int cmdDump(const Args& a) {
     }
     out.update(piecesJson(readLevelData(f.data)));
     printJson(std::cout, out);
-        std::cout << '\n';
+    std::cout << '\n';
     return 0;
 }
 
 int cmdBuild(const Args& a) {
     if (!a.out) throw Failure{"build wants -o PACK"};
     if (a.plain.empty()) throw Failure{"build wants at least one level source"};
+    std::vector<std::pair<std::string, std::string>> outputs{{"-o", *a.out}};
+    if (a.story) outputs.emplace_back("--story", *a.story);
+    refuseOverwrites(a.plain, outputs);
     Pack pack;
     std::string story;
     for (const std::string& path : a.plain) {
-        LevelSource s;
+        const std::string bytes = readFile(path);
+        if (!isSource(path, bytes))
+            throw Failure{path + " is level data (it holds a zero byte), not a level source; "
+                                 "import turns it into one"};
+        LevelSource s = parseSourceFile(path, bytes);
         try {
-            s = parseLevelSource(readFile(path), path);
             addLevel(pack, writeLevelData(s.cogs, s.hearts), s.flags, packCount(s));
-        } catch (const SourceError& e) {
-            throw Failure{e.what()};
         } catch (const std::runtime_error& e) {
             throw Failure{path + ": " + e.what()};
         }
         if (s.story && s.story->find('\n') != std::string::npos) throw Failure{path + ": a story line must be one line"};
         story += s.story.value_or("") + "\n";
     }
-    writeFile(*a.out, writePack(pack));
-    if (a.story) writeFile(*a.story, story);
+    // Both are written in full before either is replaced: a pack without its story (or the
+    // other way round) would put the wrong story line before a level.
+    PendingFile packFile(*a.out, writePack(pack));
+    std::optional<PendingFile> storyFile;
+    if (a.story) {
+        try {
+            storyFile.emplace(*a.story, story);
+        } catch (const Failure& f) {
+            throw Failure{f.message + "; so " + *a.out + " was not written either"};
+        }
+    }
+    packFile.commit();
+    if (storyFile) {
+        try {
+            storyFile->commit();
+        } catch (const Failure& f) {
+            throw Failure{f.message + "; " + *a.out + " was written, but not its story"};
+        }
+    }
     return 0;
 }
 
@@ -338,16 +436,17 @@ struct Verdict {
     std::string error;  // a level that cannot be searched (random orientations, odd ones)
 };
 
-Verdict solveLevel(const std::string& data, int32_t flags, const Args& a, bool progress) {
+// progress: the start of a line on stderr, about once a second of a long search; empty for none.
+Verdict solveLevel(const std::string& data, int32_t flags, const Args& a, const std::string& progress) {
     Verdict v;
     try {
         Board board = Board::fromLevelData(data, flags);
         SolveOptions o;
         if (a.time) o.timeLimit = *a.time;
         if (a.depth) o.depthLimit = *a.depth;
-        if (progress)
-            o.progress = [](const SolveProgress& p) {
-                std::cerr << "  ... region " << p.region << "/" << p.regions << ": no solution below "
+        if (!progress.empty())
+            o.progress = [progress](const SolveProgress& p) {
+                std::cerr << progress << " region " << p.region << "/" << p.regions << ": no solution below "
                           << p.lowerBound << " clicks yet, " << p.expanded << " boards, " << static_cast<int>(p.seconds)
                           << " s\n";
             };
@@ -385,7 +484,8 @@ int report(const std::string& name, const std::string& data, int32_t flags, cons
     }
     char secs[32];
     std::snprintf(secs, sizeof secs, "%.3f", r.seconds);
-    std::cout << "  boards expanded: " << r.expanded << ", time: " << secs << " s\n";
+    // Flushed: piped, a pack's answers would otherwise wait for the slowest level.
+    std::cout << "  boards expanded: " << r.expanded << ", time: " << secs << " s" << std::endl;
     return r.status == SolveStatus::LimitReached ? 2 : 0;
 }
 
@@ -399,36 +499,48 @@ int cmdSolve(const Args& a) {
         int status = 0;
         for (size_t i = 0; i < p.levels.size(); ++i) {
             if (a.level && static_cast<size_t>(*a.level) != i) continue;
-            Verdict v = solveLevel(p.levels[i], p.special[i], a, true);
-            status = std::max(status, report("level " + std::to_string(i), p.levels[i], p.special[i], v));
+            const std::string name = "level " + std::to_string(i);
+            if (std::string why = damage(p.levels[i]); !why.empty()) {
+                std::cerr << "vessamire-levels: " << *a.pack << ": " << name << ": its level data " << why << "\n";
+                status = 1;
+                continue;
+            }
+            Verdict v = solveLevel(p.levels[i], p.special[i], a, "  ...");
+            // A failed level outranks a search limit elsewhere.
+            const int s = report(name, p.levels[i], p.special[i], v);
+            status = status == 1 || s == 1 ? 1 : std::max(status, s);
         }
         return status;
     }
     if (a.plain.size() != 1) throw Failure{"solve wants one FILE, or --pack PACK"};
     if (a.level) throw Failure{"--level goes with --pack"};
-    LevelFile f = loadLevelFile(a.plain[0]);
+    LevelFile f = loadLevelFile(a.plain[0], true);
     int32_t flags = a.flags ? parseFlags(*a.flags) : f.flags;
-    return report(a.plain[0], f.data, flags, solveLevel(f.data, flags, a, true));
+    return report(a.plain[0], f.data, flags, solveLevel(f.data, flags, a, "  ..."));
 }
 
 int cmdVerify(const Args& a) {
     if (!a.pack || !a.plain.empty()) throw Failure{"verify wants --pack PACK"};
     Pack p = loadPack(*a.pack);
-    int bad = 0;
+    int bad = 0, unproven = 0;
     for (size_t i = 0; i < p.levels.size(); ++i) {
         const std::string name = "level " + std::to_string(i);
         const bool endGame = (p.special[i] & kEndGameHack) != 0;
-        Verdict v = solveLevel(p.levels[i], p.special[i], a, false);
+        Verdict v = solveLevel(p.levels[i], p.special[i], a, "  " + name + " ...");
         const SolveResult& r = v.result;
         std::string problem;
         if (!v.error.empty()) {
             problem = v.error;
         } else if (readLevelData(p.levels[i]).truncated) {
-            problem = "its level data is cut short";
+            problem = "its level data " + damage(p.levels[i]);
         } else if (std::string undo = undoMismatch(Board::fromLevelData(p.levels[i], p.special[i])); !undo.empty()) {
             problem = undo + ", so undo could beat the count";
         } else if (r.status == SolveStatus::LimitReached) {
-            problem = "not proven: at least " + std::to_string(r.lowerBound) + " clicks (" + r.reason + ")";
+            // Not a fault of the level: the search stopped first (exit status 2, as the usage says).
+            std::cout << name << ": not proven: at least " << r.lowerBound << " clicks (" << r.reason << ")"
+                      << std::endl;
+            ++unproven;
+            continue;
         } else if (endGame) {
             if (r.status == SolveStatus::Solved)
                 problem = "the end game can be solved in " + std::to_string(r.clicks) + " clicks";
@@ -439,30 +551,39 @@ int cmdVerify(const Args& a) {
             problem = "best-possible count " + std::to_string(p.minClicksArray[i]) + ", but the minimum is " +
                       std::to_string(r.clicks) + ": " + clickList(board, r.solution);
         }
+        // Flushed line by line: piped, the answers would otherwise wait for the slowest level.
         if (problem.empty()) {
             std::cout << name << ": ok, " << (endGame ? "unsolvable end game" : std::to_string(r.clicks) + (r.clicks == 1 ? " click" : " clicks"))
-                      << "\n";
+                      << std::endl;
         } else {
-            std::cout << name << ": FAILED: " << problem << "\n";
+            std::cout << name << ": FAILED: " << problem << std::endl;
             ++bad;
         }
     }
-    if (bad) {
-        std::cerr << "vessamire-levels: " << bad << " of " << p.levels.size() << " levels failed\n";
-        return 1;
-    }
-    return 0;
+    const std::string of = " of " + std::to_string(p.levels.size()) + " levels ";
+    if (bad) std::cerr << "vessamire-levels: " << bad << of << "failed\n";
+    if (unproven) std::cerr << "vessamire-levels: " << unproven << of << "not proven: the search limit came first\n";
+    return bad ? 1 : unproven ? 2 : 0;
 }
 
 int cmdImport(const Args& a) {
     if (a.plain.size() != 1) throw Failure{"import wants one FILE"};
     const std::string path = a.plain[0];
+    if (a.out) refuseOverwrites({path}, {{"-o", *a.out}});
     std::string bytes = readFile(path);
     LevelData d = readLevelData(bytes);
     LevelSource s;
     s.flags = a.flags ? parseFlags(*a.flags) : 0;
     s.cogs = d.cogs;
     s.hearts = d.hearts;
+    // A source writes 0 to 3 or random; the game turns other values the same way as these.
+    for (LevelHeart& h : s.hearts) {
+        if (h.rot >= -1 && h.rot <= 3) continue;
+        const int32_t as = h.rot < 0 ? -1 : h.rot % 4;
+        std::cerr << "vessamire-levels: note: the heart at (" << h.x << ", " << h.y << ") has orientation " << h.rot
+                  << ", written as " << (as < 0 ? std::string("? (random)") : std::to_string(as)) << "\n";
+        h.rot = as;
+    }
     s.comments.push_back("imported from " + printable(std::filesystem::path(path).filename().string()));
     if (d.truncated) std::cerr << "vessamire-levels: note: " << path << " is cut short at byte " << d.end << "\n";
     if (d.capped)
@@ -493,6 +614,8 @@ int cmdImport(const Args& a) {
 
 int cmdSheet(const Args& a) {
     if (!a.pack || !a.out || !a.plain.empty()) throw Failure{"sheet wants --pack PACK -o FILE.png"};
+    if (a.columns && *a.columns < 1) throw Failure{"--columns wants 1 or more, not " + std::to_string(*a.columns)};
+    refuseOverwrites({*a.pack}, {{"-o", *a.out}});
     Pack p = loadPack(*a.pack);
     try {
         sheet::writePng(sheet::render(p, a.columns.value_or(6)), *a.out);

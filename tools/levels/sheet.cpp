@@ -1,6 +1,8 @@
 #include "sheet.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <stdexcept>
 
@@ -152,8 +154,10 @@ Image render(const Pack& pack, int columns) {
 }
 
 void writePng(const Image& image, const std::string& path) {
+    errno = 0;
     if (!assets::writePng(path, image.w, image.h, image.rgb.data()))
-        throw std::runtime_error("cannot write " + path);
+        throw std::runtime_error("cannot write " + path + ": " +
+                                 (errno ? std::strerror(errno) : "the PNG writer failed"));
 }
 
 }  // namespace vessamire::sheet

@@ -70,12 +70,15 @@ std::string be32(int32_t v) {
     return s;
 }
 
-const char* kLevel =
-    "# one cog\n"
-    "best: 3\n"
-    "flags: none\n"
-    "cog 48 48\n"
-    "heart 44 44 1\n";
+// An empty diagram: rows may leave out their spaces, so 25 empty lines will do.
+const std::string kBoard = "board:\n" + std::string(kDiagramPoints, '\n');
+
+const std::string kLevel = "# one cog\n"
+                           "best: 3\n"
+                           "flags: none\n" +
+                           kBoard +
+                           "cog 48 48\n"
+                           "heart 44 44 1\n";
 
 TEST_F(Tool, UsageAndUnknownCommands) {
     EXPECT_EQ(run("").status, 1);
@@ -118,7 +121,7 @@ TEST_F(Tool, DumpHandMadeLevelFiles) {
 TEST_F(Tool, BadInputIsAClearErrorWithStatusOne) {
     std::string damaged = write("damaged.pack", be32(2) + be32(1) + be32(0) + be32(50) + "short");
     std::string badSource = write("bad.level", "best: 1\nflags: sideways\n");
-    std::string noBest = write("nobest.level", "flags: none\n");
+    std::string noBest = write("nobest.level", "flags: none\n" + kBoard);
     struct Case {
         std::string args, words;
     };
@@ -151,9 +154,219 @@ TEST_F(Tool, BadInputIsAClearErrorWithStatusOne) {
     EXPECT_FALSE(fs::exists(path("p.pack")));
 }
 
+// One rule for every command: a name that does not say .level is read by its bytes, and a text
+// file is a source whatever it is called, so no command takes a source for level data.
+TEST_F(Tool, SourcesAreKnownByContentWhateverTheirName) {
+    for (const char* name : {"a.txt", "a", "a.lvl", "a.level"}) {
+        std::string file = write(name, kLevel);
+        ToolRun solved = run("solve " + q(file));
+        EXPECT_EQ(solved.status, 0) << name << solved.err;
+        EXPECT_NE(solved.out.find(": 3 clicks, proven minimum"), std::string::npos) << name << solved.out;
+        ToolRun dumped = run("dump " + q(file));
+        ASSERT_EQ(dumped.status, 0) << name << dumped.err;
+        Json j = Json::parse(dumped.out);
+        EXPECT_EQ(j["best"], 3) << name;
+        EXPECT_EQ(j["cogs"].size(), 1u) << name;
+        EXPECT_EQ(run("build " + q(file) + " -o " + q(path("p.pack"))).status, 0) << name;
+    }
+    // Level data under any name but .level is still level data.
+    const std::string data = writeLevelData(std::vector<LevelCog>{{48, 48}}, std::vector<LevelHeart>{{44, 44, 1}});
+    ToolRun solved = run("solve " + q(write("saved.txt", data)));
+    EXPECT_EQ(solved.status, 0) << solved.err;
+    EXPECT_NE(solved.out.find(": 3 clicks, proven minimum"), std::string::npos) << solved.out;
+
+    struct Case {
+        std::string args, words;
+    };
+    std::vector<Case> cases{
+        // A broken source is a source error, not garbage read as level data.
+        {"solve " + q(write("typo.txt", "best: 3\nflags: none\ncog 48\n")), "typo.txt:3: expected \"cog X Y\""},
+        {"dump " + q(write("typo2.txt", "best: 3\ncog 48\n")), "typo2.txt:2:"},
+        {"solve " + q(write("data.level", data)), "zero byte"},
+        {"build " + q(write("data.dat", data)) + " -o " + q(path("q.pack")), "is level data"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out.find("proven"), std::string::npos) << c.args << ": " << r.out;
+    }
+    EXPECT_FALSE(fs::exists(path("q.pack")));
+}
+
+TEST_F(Tool, SolveRefusesDamagedLevelData) {
+    const std::string whole =
+        writeLevelData(std::vector<LevelCog>{{48, 48}, {16, 16}}, std::vector<LevelHeart>{{44, 44, 1}, {12, 12, 2}});
+    struct Case {
+        std::string name, bytes, words;
+    };
+    std::vector<Case> cases{
+        {"empty.lvl", "", "empty.lvl:1: the file is empty"},
+        {"zero.lvl", std::string(1, '\0'), "zero.lvl is cut short at byte 0"},
+        {"one.lvl", "\x01", "one.lvl:1:"},
+        {"short.lvl", whole.substr(0, 30), "short.lvl is cut short at byte 30"},
+        {"no-hearts.lvl", whole.substr(0, 24), "no-hearts.lvl is cut short at byte 22"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = run("solve " + q(write(c.name, c.bytes)));
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out.find("proven"), std::string::npos) << c.name << ": " << r.out;
+    }
+    // dump still shows how far such a file reads.
+    ToolRun dumped = run("dump " + q(path("short.lvl")));
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_EQ(Json::parse(dumped.out)["truncated"], true);
+
+    // The same in a pack: that level is an error, the others are still solved.
+    Pack p;
+    addLevel(p, whole, 0, 5);
+    addLevel(p, whole.substr(0, 30), 0, 3);
+    write("p.pack", writePack(p));
+    ToolRun r = run("solve --pack " + q(path("p.pack")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("level 0: 5 clicks, proven minimum"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("level 1:"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("level 1: its level data is cut short at byte 30"), std::string::npos) << r.err;
+}
+
+TEST_F(Tool, OutputsNeverOverwriteTheInputs) {
+    const std::string a = write("a.level", kLevel), b = write("b.level", kLevel);
+    fs::create_hard_link(a, path("hard.level"));
+    ASSERT_EQ(run("build " + q(a) + " -o " + q(path("p.pack"))).status, 0);
+    const std::string pack = read(path("p.pack"));
+    struct Case {
+        std::string args, words;
+    };
+    std::vector<Case> cases{
+        {"build " + q(a) + " -o " + q(a), "-o " + a + " names an input"},
+        {"build " + q(b) + " " + q(a) + " -o " + q(m_dir.string() + "/./a.level"), "names an input"},
+        {"build " + q(b) + " " + q(path("hard.level")) + " -o " + q(a), "names an input"},
+        {"build " + q(b) + " -o " + q(path("hard.level")) + " --story " + q(b), "names an input"},
+        {"build " + q(a) + " " + q(b) + " -o " + q(path("new.pack")) + " --story " + q(path("hard.level")),
+         "names an input"},
+        {"build " + q(a) + " " + q(b) + " -o " + q(path("new.pack")) + " --story " + q(b),
+         "--story " + b + " names an input"},
+        {"build " + q(a) + " -o " + q(path("new.pack")) + " --story " + q(path("new.pack")), "name the same file"},
+        {"build " + q(a) + " -o " + q(path("p.pack")) + " --story " + q(m_dir.string() + "/x/../p.pack"),
+         "name the same file"},
+        {"import " + q(a) + " -o " + q(a), "names an input"},
+        {"sheet --pack " + q(path("p.pack")) + " -o " + q(path("p.pack")), "names an input"},
+    };
+    fs::create_directories(path("x"));
+    for (const Case& c : cases) {
+        ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(read(a), kLevel) << c.args;
+        EXPECT_EQ(read(b), kLevel) << c.args;
+        EXPECT_EQ(read(path("p.pack")), pack) << c.args;
+        EXPECT_FALSE(fs::exists(path("new.pack"))) << c.args;
+    }
+}
+
+TEST_F(Tool, AFailedStoryWriteReplacesNoPack) {
+    const std::string a = write("a.level", kLevel);
+    write("old.pack", "the old pack");
+    for (const char* target : {"new.pack", "old.pack"}) {
+        ToolRun r = run("build " + q(a) + " --story " + q(path("missing/s.txt")) + " -o " + q(path(target)));
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_NE(r.err.find("cannot write " + path("missing/s.txt") + ": No such file or directory"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(path(target) + " was not written either"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("new.pack")));
+    EXPECT_EQ(read(path("old.pack")), "the old pack");
+    for (auto& e : fs::directory_iterator(m_dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A search limit is not a failed level: verify says "not proven" and exits 2, unless a level
+// truly failed. --depth stands in for --time, so the outcome does not hang on the machine's speed.
+TEST_F(Tool, VerifyTellsALimitFromAFailure) {
+    const std::string threeClicks = kBoard + "best: 3\ncog 48 48\nheart 44 44 1\n";
+    const std::string oneClick = kBoard + "best: 1\ncog 48 48\nheart 44 44 3\n";
+    const std::string random = kBoard + "best: 1\ncog 48 48\nheart 44 44 ?\n";
+    struct Case {
+        std::string name;
+        std::vector<std::string> levels;
+        int status;
+        std::vector<std::string> lines;
+    };
+    std::vector<Case> cases{
+        {"all proven", {oneClick, oneClick}, 0, {"level 0: ok, 1 click", "level 1: ok, 1 click"}},
+        {"a limit", {oneClick, threeClicks}, 2, {"level 0: ok, 1 click", "level 1: not proven: at least 3 clicks"}},
+        {"a limit and a failure", {threeClicks, random}, 1, {"level 0: not proven", "level 1: FAILED: "}},
+    };
+    for (const Case& c : cases) {
+        std::string args;
+        for (size_t i = 0; i < c.levels.size(); ++i)
+            args += q(write("l" + std::to_string(i) + ".level", c.levels[i])) + " ";
+        ASSERT_EQ(run("build " + args + "-o " + q(path("v.pack"))).status, 0) << c.name;
+        ToolRun r = run("verify --pack " + q(path("v.pack")) + " --depth 2");
+        EXPECT_EQ(r.status, c.status) << c.name << r.out << r.err;
+        for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << c.name << r.out;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out.find("FAILED"), std::string::npos) << c.name << r.out;
+        }
+    }
+}
+
+// Each level's line is out before the next level is searched: with stdout and stderr in one
+// file, the lines come before the summary written to stderr at the end.
+TEST_F(Tool, VerifyWritesEachLineAsItGoes) {
+    const std::string a = write("a.level", kBoard + "best: 2\ncog 48 48\nheart 44 44 3\n");
+    ASSERT_EQ(run("build " + q(a) + " " + q(a) + " -o " + q(path("v.pack"))).status, 0);
+    const std::string cmd = std::string("'") + VESSAMIRE_LEVELS_TOOL + "' verify --pack " + q(path("v.pack")) +
+                            " >" + q(path("both")) + " 2>&1";
+    ASSERT_NE(std::system(cmd.c_str()), 0);
+    const std::string both = read(path("both"));
+    const size_t last = both.find("level 1: FAILED"), summary = both.find("2 of 2 levels failed");
+    ASSERT_NE(last, std::string::npos) << both;
+    ASSERT_NE(summary, std::string::npos) << both;
+    EXPECT_LT(last, summary) << both;
+}
+
+TEST_F(Tool, HelpAndSmallMessages) {
+    ToolRun help = run("--help");
+    EXPECT_NE(help.out.find("0 means no limit"), std::string::npos) << help.out;
+    std::string a = write("a.level", kLevel);
+    ASSERT_EQ(run("build " + q(a) + " -o " + q(path("p.pack"))).status, 0);
+    struct Case {
+        std::string args, words;
+    };
+    std::vector<Case> cases{
+        {"sheet --pack " + q(path("p.pack")) + " -o " + q(path("missing/s.png")),
+         "cannot write " + path("missing/s.png") + ": No such file or directory"},
+        {"sheet --pack " + q(path("p.pack")) + " -o " + q(path("s.png")) + " --columns 0", "--columns wants 1 or more"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("s.png")));
+}
+
+// An editor file may hold orientations a source cannot write: they become the ones the game
+// plays, with a note, so the source can be built.
+TEST_F(Tool, ImportWritesOddOrientationsAsTheGamePlaysThem) {
+    std::vector<LevelHeart> hearts{{44, 44, 7}, {52, 44, -5}, {44, 52, 1000000}, {52, 52, 2}};
+    std::string file = write("odd.lvl", writeLevelData(std::vector<LevelCog>{{48, 48}}, hearts));
+    ToolRun r = run("import " + q(file) + " --exact -o " + q(path("odd.level")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("(44, 44) has orientation 7, written as 3"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(52, 44) has orientation -5, written as ? (random)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("hash will change"), std::string::npos) << r.err;
+    LevelSource s = parseLevelSource(read(path("odd.level")), "odd");
+    EXPECT_EQ(s.hearts, (std::vector<LevelHeart>{{44, 44, 3}, {52, 44, -1}, {44, 52, 0}, {52, 52, 2}}));
+}
+
 TEST_F(Tool, BuildDumpAndSolveAPack) {
     std::string a = write("a.level", kLevel);
-    std::string b = write("b.level", "best: unsolvable\nflags: endGameHack\nstory: The end. / Or not.\nheart 4 4 1\n");
+    std::string b =
+        write("b.level", "best: unsolvable\nflags: endGameHack\nstory: The end. / Or not.\n" + kBoard + "heart 4 4 1\n");
     std::string pack = path("p.pack");
     ToolRun built = run("build " + q(a) + " " + q(b) + " -o " + q(pack) + " --story " + q(path("story.txt")));
     ASSERT_EQ(built.status, 0) << built.err;
@@ -201,7 +414,7 @@ TEST_F(Tool, VerifyCatchesWrongCounts) {
         {"undo beats clicks", "best: 1\nflags: mirrorX\ncog 32 40\ncog 64 40\nheart 44 24 1\n", "undo could beat"},
     };
     for (const Case& c : cases) {
-        std::string src = write("l.level", c.source);
+        std::string src = write("l.level", kBoard + c.source);
         ASSERT_EQ(run("build " + q(src) + " -o " + q(path("v.pack"))).status, 0) << c.name;
         ToolRun r = run("verify --pack " + q(path("v.pack")));
         EXPECT_EQ(r.status, 1) << c.name;

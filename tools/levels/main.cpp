@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "                                 --story also writes their story lines\n"
     "  solve FILE|--pack PACK [--level N] [--flags NAMES] [--time SECONDS] [--depth N]\n"
     "                                 the least clicks and one optimal sequence\n"
-    "  verify --pack PACK [--time SECONDS]\n"
+    "  verify --pack PACK [--time SECONDS] [--depth N]\n"
     "                                 every best-possible count is the proven minimum,\n"
     "                                 every end-game level is unsolvable\n"
     "  import FILE [--exact] [--flags NAMES] [--time SECONDS] [-o OUT]\n"

@@ -1,8 +1,11 @@
 // The level tool end to end: its output on hand-made files and its exit status on bad input.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -313,19 +316,54 @@ TEST_F(Tool, VerifyTellsALimitFromAFailure) {
     }
 }
 
-// Each level's line is out before the next level is searched: with stdout and stderr in one
-// file, the lines come before the summary written to stderr at the end.
+// A board of 41 overlapping cogs whose minimum no search finds in any time a test could wait.
+std::string deepLevel() {
+    std::vector<LevelCog> cogs;
+    for (int y = 16; y <= 80; y += 8)
+        for (int x = (y / 8) % 2 == 0 ? 16 : 24; x <= 80; x += 16) cogs.push_back({x, y});
+    std::vector<LevelHeart> hearts;
+    uint32_t seed = 12345;
+    for (int j = 0; j < 12; ++j)
+        for (int i = 0; i < 12; ++i) {
+            seed = (seed * 1103515245u + 12345u) & 0x7fffffffu;
+            hearts.push_back({8 * i + 4, 8 * j + 4, static_cast<int32_t>((seed >> 16) % 4)});
+        }
+    return writeLevelData(cogs, hearts);
+}
+
+// Each level's line is out before the next level is searched: piped, the first line arrives
+// on its own while the deep second level is still being searched. (The old block-buffered
+// output came in one piece when the search gave up at --time, so this only waits on a failure.)
 TEST_F(Tool, VerifyWritesEachLineAsItGoes) {
-    const std::string a = write("a.level", kBoard + "best: 2\ncog 48 48\nheart 44 44 3\n");
-    ASSERT_EQ(run("build " + q(a) + " " + q(a) + " -o " + q(path("v.pack"))).status, 0);
-    const std::string cmd = std::string("'") + VESSAMIRE_LEVELS_TOOL + "' verify --pack " + q(path("v.pack")) +
-                            " >" + q(path("both")) + " 2>&1";
-    ASSERT_NE(std::system(cmd.c_str()), 0);
-    const std::string both = read(path("both"));
-    const size_t last = both.find("level 1: FAILED"), summary = both.find("2 of 2 levels failed");
-    ASSERT_NE(last, std::string::npos) << both;
-    ASSERT_NE(summary, std::string::npos) << both;
-    EXPECT_LT(last, summary) << both;
+    Pack p;
+    addLevel(p, writeLevelData(std::vector<LevelCog>{{48, 48}}, std::vector<LevelHeart>{{44, 44, 3}}), 0, 1);
+    addLevel(p, deepLevel(), 0, 1);
+    const std::string pack = write("deep.pack", writePack(p));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::freopen("/dev/null", "w", stderr);
+        ::execl(VESSAMIRE_LEVELS_TOOL, VESSAMIRE_LEVELS_TOOL, "verify", "--pack", pack.c_str(), "--time", "20",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string first;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) < 0 && errno == EINTR) {
+    }
+    if (n > 0) first.assign(buf, static_cast<size_t>(n));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(fds[0]);
+    EXPECT_EQ(first, "level 0: ok, 1 click\n");
 }
 
 TEST_F(Tool, HelpAndSmallMessages) {

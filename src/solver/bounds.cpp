@@ -151,7 +151,7 @@ bool Patterns::pairSets(PairSets& out, size_t bytes) const {
     return true;
 }
 
-bool Patterns::conflicts(Conflicts& out, size_t bytes) {
+bool Patterns::conflicts(Conflicts& out, size_t bytes, const Deadline& deadline, bool& timedOut) {
     const int O = static_cast<int>(m_rg.orbits.size());
     Conflicts c;
     const std::vector<int> offset = m_rg.offsets();
@@ -175,6 +175,10 @@ bool Patterns::conflicts(Conflicts& out, size_t bytes) {
     for (int a = 0; a < O; ++a)
         for (int b = a; b < O; ++b)
             for (int d = b; d < O; ++d) {
+                if (!m_tables.count({a, b, d}) && deadline.passed()) {
+                    timedOut = true;
+                    return false;
+                }
                 const PatternTable& t = orbitTable({a, b, d});
                 tables[(static_cast<size_t>(a) * O + b) * O + d] = &t;
                 for (uint8_t v : t.d)
@@ -241,13 +245,12 @@ void Patterns::addGroups() {
     close();
 }
 
-bool Patterns::addPairs(std::pair<int, int>& never, std::chrono::steady_clock::time_point deadline, bool timed,
-                        bool& timedOut) {
+bool Patterns::addPairs(std::pair<int, int>& never, const Deadline& deadline, bool& timedOut) {
     std::map<std::vector<int>, bool> telling;  // per pair of orbits: says more than the hearts alone
     for (int a = 0; a < m_rg.n; ++a)
         for (int b = a + 1; b < m_rg.n; ++b) {
             if (m_groupOf[a] >= 0 && m_groupOf[a] == m_groupOf[b]) continue;  // the group says it all
-            if (timed && std::chrono::steady_clock::now() > deadline) {
+            if (deadline.passed()) {
                 timedOut = true;
                 return false;
             }
@@ -279,8 +282,7 @@ bool Patterns::addPairs(std::pair<int, int>& never, std::chrono::steady_clock::t
     return true;
 }
 
-void Patterns::addTriples(int most) {
-    m_triples = true;
+bool Patterns::addTriples(int most, const Deadline& deadline) {
     struct Candidate {
         int value;
         int k[3];
@@ -294,6 +296,8 @@ void Patterns::addTriples(int most) {
                 std::sort(orbits.begin(), orbits.end());
                 const size_t cells = cellsOf(m_rg, orbits);
                 if (!m_tables.count(orbits) && (cells > kTableCells || m_cells + cells > kTableBudget)) continue;
+                // Building a table can take a while on a large region.
+                if (!m_tables.count(orbits) && deadline.passed()) return false;
                 Lookup use{};
                 table({a, b, c}, use);
                 candidates.push_back({use.at(m_rg.start.data()), {a, b, c}});
@@ -315,6 +319,8 @@ void Patterns::addTriples(int most) {
     };
     std::erase_if(m_lookups, [&](const Lookup& l) { return l.size == 2 && covered(l); });
     m_lookups.insert(m_lookups.begin(), triples.begin(), triples.end());
+    m_triples = true;
+    return true;
 }
 
 }  // namespace vessamire::detail

@@ -58,6 +58,13 @@ struct PairSets {
     const uint64_t* level(int B) const { return &bits[static_cast<size_t>(std::min(B, levels - 1)) * G * W]; }
 };
 
+// When table building must stop; `timed` false means never.
+struct Deadline {
+    std::chrono::steady_clock::time_point at;
+    bool timed = false;
+    bool passed() const { return timed && std::chrono::steady_clock::now() > at; }
+};
+
 class Patterns {
 public:
     explicit Patterns(const Region& rg) : m_rg(rg), m_groupOf(rg.n, -1) {}
@@ -68,16 +75,16 @@ public:
     // than the hearts alone.
     // Returns false when two hearts can never be upright together (`never` names them), or
     // when the deadline passed first (`timedOut`).
-    bool addPairs(std::pair<int, int>& never, std::chrono::steady_clock::time_point deadline, bool timed,
-                  bool& timedOut);
+    bool addPairs(std::pair<int, int>& never, const Deadline& deadline, bool& timedOut);
     // Adds up to `most` triples of hearts, those most telling at the start first, whose table
-    // fits the budget.
-    void addTriples(int most);
+    // fits the budget. False, with nothing added, when the deadline passed first.
+    bool addTriples(int most, const Deadline& deadline);
 
     // The sets of every pair of orbits whose table was built, when they fit `bytes`.
     bool pairSets(PairSets& out, size_t bytes) const;
-    // The conflict sets of every triple of orbits, when their tables and sets fit `bytes`.
-    bool conflicts(Conflicts& out, size_t bytes);
+    // The conflict sets of every triple of orbits, when their tables and sets fit `bytes` and
+    // are built before the deadline (`timedOut` says which stopped it).
+    bool conflicts(Conflicts& out, size_t bytes, const Deadline& deadline, bool& timedOut);
 
     const std::vector<Lookup>& lookups() const { return m_lookups; }
     bool triples() const { return m_triples; }

@@ -61,7 +61,8 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
     patterns.addGroups();
     std::pair<int, int> never;
     bool timedOut = false;
-    if (!patterns.addPairs(never, limits.deadline, limits.timed, timedOut)) {
+    const Deadline deadline{limits.deadline, limits.timed};
+    if (!patterns.addPairs(never, deadline, timedOut)) {
         if (timedOut) return limited(firstBound, "time limit reached");
         const LevelHeart& ha = board.hearts()[rg.heartIndex[never.first]];
         const LevelHeart& hb = board.hearts()[rg.heartIndex[never.second]];
@@ -82,13 +83,20 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
     if (options.triplesAfter > 0) out = search.run(bound, maxDepth, bound, options.triplesAfter);
     if (out == Search::Outcome::Budget) {
         const Clock::time_point triplesFrom = Clock::now();
-        patterns.addTriples(kMostTriples);
-        search.setLookups(patterns.lookups());
-        if (patterns.conflicts(conflicts, kConflictBytes)) search.setConflicts(&conflicts);
+        // The triples' tables are built under the same time limit as the search.
+        const bool built = patterns.addTriples(kMostTriples, deadline);
+        if (built) {
+            search.setLookups(patterns.lookups());
+            if (patterns.conflicts(conflicts, kConflictBytes, deadline, timedOut)) search.setConflicts(&conflicts);
+        }
         tableSeconds += std::chrono::duration<double>(Clock::now() - triplesFrom).count();
-        const int from = std::max(bound, search.heuristic(rg.start.data(), 1 << 20));
-        if (from >= kNever) return unsolvableRegion(kNeverTogether);
-        out = search.run(from, maxDepth, bound);
+        if (!built || timedOut) {
+            out = Search::Outcome::Stopped;
+        } else {
+            const int from = std::max(bound, search.heuristic(rg.start.data(), 1 << 20));
+            if (from >= kNever) return unsolvableRegion(kNeverTogether);
+            out = search.run(from, maxDepth, bound);
+        }
     }
     RegionSearch s;
     switch (out) {

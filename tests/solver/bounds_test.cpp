@@ -31,10 +31,10 @@ TEST(Bounds, ConflictSetsStayBelowTheClicksLeftAndHoldEveryTable) {
             patterns.addGroups();
             std::pair<int, int> never;
             bool timedOut = false;
-            ASSERT_TRUE(patterns.addPairs(never, Clock::now(), false, timedOut)) << "trial " << trial;
-            patterns.addTriples(200);
+            ASSERT_TRUE(patterns.addPairs(never, Deadline{}, timedOut)) << "trial " << trial;
+            ASSERT_TRUE(patterns.addTriples(200, Deadline{}));
             Conflicts conflicts;
-            if (!patterns.conflicts(conflicts, size_t(64) << 20)) continue;
+            if (!patterns.conflicts(conflicts, size_t(64) << 20, Deadline{}, timedOut)) continue;
             Search tables(rg, Clock::now(), false, {});
             tables.setLookups(patterns.lookups());
             Search every(rg, Clock::now(), false, {});
@@ -54,6 +54,35 @@ TEST(Bounds, ConflictSetsStayBelowTheClicksLeftAndHoldEveryTable) {
         }
     }
     EXPECT_GT(boards, 100) << boards;  // enough boards looked at for the comparison to mean something
+}
+
+// A time limit holds while tables are built, not only while boards are searched: a region
+// whose tables take long would otherwise run far past it.
+TEST(Bounds, TablesAreNotBuiltPastTheDeadline) {
+    std::mt19937 rnd(1357);
+    const Deadline passed{Clock::now() - std::chrono::seconds(1), true};
+    int regions = 0;
+    for (int trial = 0; trial < 20 && regions < 5; ++trial) {
+        const Board board = solvertest::randomMirroredBoard(rnd);
+        const Model md = buildModel(board);
+        const RegionSplit split = splitRegions(md, board);
+        for (const Region& rg : split.regions) {
+            if (rg.n < 3) continue;
+            Patterns patterns(rg);  // no groups: every pair and triple gets a table of its own
+            std::pair<int, int> never;
+            bool timedOut = false;
+            EXPECT_FALSE(patterns.addPairs(never, passed, timedOut));
+            EXPECT_TRUE(timedOut);
+            EXPECT_FALSE(patterns.addTriples(200, passed));
+            EXPECT_FALSE(patterns.triples());
+            timedOut = false;
+            Conflicts conflicts;
+            EXPECT_FALSE(patterns.conflicts(conflicts, size_t(64) << 20, passed, timedOut));
+            EXPECT_TRUE(timedOut);
+            ++regions;
+        }
+    }
+    EXPECT_GT(regions, 0);
 }
 
 }  // namespace

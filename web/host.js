@@ -179,6 +179,13 @@ window.VessamireHost = (function () {
         return false;
       }
     },
+    storeRemove(key) {
+      try {
+        window.localStorage.removeItem(key);
+      } catch (e) {
+        log("store: cannot remove " + key + ": " + e);
+      }
+    },
 
     openUrl(url) {
       const tab = window.open(url, "_blank");
@@ -291,3 +298,16 @@ window.VessamireHost = (function () {
     }),
   };
 })();
+
+// The game's module reads its settings from here. A game that cannot load
+// (no vessamire.wasm, or a page opened from a file the browser will not fetch
+// beside) says so on the page instead of leaving it blank.
+var Module = window.Module || {};
+Module.onAbort = (what) => {
+  // The build's own advice is for its developers, not for the player.
+  const why = String(what).replace(/\s*Build with -s ASSERTIONS=1 for more info\.?/, "");
+  window.VessamireHost.fatal(
+    "Vessamire could not start: " + why +
+      "\nServe this folder from a web server, with vessamire.wasm beside index.html.");
+};
+window.Module = Module;

@@ -2,7 +2,9 @@
 scripts/web builds. usage: web_test.py CASE PAGE_DIR OUT_DIR
 Screenshots are kept in OUT_DIR. Exits 77 (skipped) without Chromium."""
 import os
+import shutil
 import sys
+import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -375,18 +377,26 @@ def damaged_store_is_kept_aside(page_dir, out_dir):
     try:
         g.open()
         g.until_scene("Intro")
-        g.b.js("localStorage.setItem('vessamire:audio', '{\"mute\": tru')")
+        # A NUL inside must not cut the copy kept aside short.
+        damaged = "'{\"mute\": \"a\\u0000b'"
+        g.b.js("localStorage.setItem('vessamire:audio', %s)" % damaged)
         g.reload()
         d = g.until_scene("Intro")
         check(d["stores"]["audio"].get("mute") is not True, "a damaged store was read: %s" % d["stores"]["audio"])
-        kept = g.b.js("Object.keys(localStorage).filter(k => k.startsWith('vessamire:audio.damaged-'))")
+        aside = "Object.keys(localStorage).filter(k => k.startsWith('vessamire:audio.damaged-'))"
+        kept = g.b.js(aside)
         check(len(kept) == 1, "the damaged value was not kept aside: %s" % kept)
-        check(g.b.js("localStorage.getItem(%r)" % kept[0]) == '{"mute": tru', "the kept copy differs")
+        check(g.b.js("localStorage.getItem(%r) === %s" % (kept[0], damaged)) is True, "the kept copy differs")
+        # Moved, not copied: the next load finds nothing damaged to set aside again.
+        check(g.b.js("localStorage.getItem('vessamire:audio')") is None, "the damaged value was left in place")
+        g.reload()
+        g.until_scene("Intro")
+        check(g.b.js(aside) == kept, "set aside again: %s" % g.b.js(aside))
         # A flush writes the store anew and leaves the kept copy alone.
         g.b.key("m", "KeyM", 77)
         g.until("mute", lambda d: d["stores"]["audio"].get("mute") is True)
         check(g.b.js("JSON.parse(localStorage.getItem('vessamire:audio')).mute") is True, "mute not flushed")
-        check(g.b.js("localStorage.getItem(%r)" % kept[0]) == '{"mute": tru', "the kept copy was overwritten")
+        check(g.b.js("localStorage.getItem(%r) === %s" % (kept[0], damaged)) is True, "the kept copy was overwritten")
         # When no copy can be kept aside (storage full), the damaged value stays and is never written over.
         g.b.call("Page.addScriptToEvaluateOnNewDocument", source=(
             "const put = Storage.prototype.setItem; Storage.prototype.setItem = function (k, v) {"
@@ -475,9 +485,32 @@ def desktop_size(page_dir, out_dir):
         g.close()
 
 
+def missing_module_says_so(page_dir, out_dir):
+    # A page whose module cannot be fetched tells the player why instead of staying blank.
+    copy = tempfile.mkdtemp()
+    try:
+        for name in os.listdir(page_dir):
+            if name == "vessamire.wasm":
+                continue
+            src = os.path.join(page_dir, name)
+            (shutil.copytree if os.path.isdir(src) else shutil.copy)(src, os.path.join(copy, name))
+        g = Game(copy, out_dir, 800, 600)
+        try:
+            g.open()
+            text = g.b.wait("the message", lambda: g.b.js(
+                "(b => b && !b.hidden ? b.textContent : null)(document.getElementById('fatal'))"))
+            check(text.startswith("Vessamire could not start: "), "message: %r" % text)
+            g.shot("missing-module.png")
+        finally:
+            g.close()
+    finally:
+        shutil.rmtree(copy)
+
+
 CASES = {"loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
-         "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size}
+         "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size,
+         "missing_module_says_so": missing_module_says_so}
 
 if __name__ == "__main__":
     case, page_dir, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]

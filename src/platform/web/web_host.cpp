@@ -42,17 +42,22 @@ EM_JS(void, vh_cursor, (int button), { VessamireHost.cursor(button); });
 EM_JS(void, vh_present, (const uint8_t* rgba, int w, int h, double left, double top, double cssW, double cssH), {
     VessamireHost.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, left, top, cssW, cssH);
 });
-EM_JS(char*, vh_store_get, (const char* key), {
+// Values go both ways with their length: a damaged one may hold NUL characters,
+// and its copy kept aside must be the whole of it.
+EM_JS(char*, vh_store_get, (const char* key, int* length), {
     var s = VessamireHost.storeGet(UTF8ToString(key));
     if (s === null) return 0;
-    var n = lengthBytesUTF8(s) + 1;
-    var p = _malloc(n);
-    stringToUTF8(s, p, n);
+    var n = lengthBytesUTF8(s);
+    var p = _malloc(n + 1);
+    stringToUTF8(s, p, n + 1);
+    HEAP32[length >> 2] = n;
     return p;
 });
-EM_JS(int, vh_store_put, (const char* key, const char* text), {
-    return VessamireHost.storePut(UTF8ToString(key), UTF8ToString(text)) ? 1 : 0;
+EM_JS(int, vh_store_put, (const char* key, const char* text, int length), {
+    var s = new TextDecoder().decode(HEAPU8.subarray(text, text + length));
+    return VessamireHost.storePut(UTF8ToString(key), s) ? 1 : 0;
 });
+EM_JS(void, vh_store_remove, (const char* key), { VessamireHost.storeRemove(UTF8ToString(key)); });
 EM_JS(int, vh_store_has, (const char* key), { return VessamireHost.storeGet(UTF8ToString(key)) !== null ? 1 : 0; });
 EM_JS(int, vh_open_url, (const char* url), { return VessamireHost.openUrl(UTF8ToString(url)) ? 1 : 0; });
 EM_JS(void, vh_save_file, (const char* name, const uint8_t* bytes, int length), {
@@ -120,9 +125,11 @@ bool pressLeft(Engine& eng, LogicalPoint p) {
 WebStore::WebStore(const std::string& name, std::function<void(const std::string&)> log)
     : Store(name), log_(std::move(log)) {
     std::string key = keyFor(name);
-    char* raw = vh_store_get(key.c_str());
+    int length = 0;
+    char* raw = vh_store_get(key.c_str(), &length);
     if (!raw) return;
-    std::string text = taken(raw);
+    std::string text(raw, static_cast<size_t>(length));
+    free(raw);
     bool tooDeep = false;
     nlohmann::json::parser_callback_t depthCheck = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
         if (depth > kMaxDepth) tooDeep = true;
@@ -139,7 +146,9 @@ WebStore::WebStore(const std::string& name, std::function<void(const std::string
     }
     // Kept under a key of its own, never overwritten; the store starts empty.
     const std::string target = asideName(key, [](const std::string& k) { return vh_store_has(k.c_str()) != 0; });
-    if (vh_store_put(target.c_str(), text.c_str())) {
+    if (vh_store_put(target.c_str(), text.data(), static_cast<int>(text.size()))) {
+        // Moved, not copied: left in place it would be set aside again at every load.
+        vh_store_remove(key.c_str());
         movedAside_ = target;
         report(std::string(why) + "; moved to " + target);
     } else {
@@ -165,7 +174,7 @@ bool WebStore::flush() {
         return false;
     }
     // Local storage writes at once; a refusal (private mode, full) leaves the data in memory.
-    if (vh_store_put(keyFor(name()).c_str(), text->c_str())) return true;
+    if (vh_store_put(keyFor(name()).c_str(), text->data(), static_cast<int>(text->size()))) return true;
     report("flush failed: local storage refused the write");
     return false;
 }

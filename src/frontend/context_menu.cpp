@@ -38,6 +38,13 @@ ContextMenu::ContextMenu(Engine& engine, std::string caption, std::function<void
     focusId_ = engine.focusListeners.add([this](FocusEvent& e) {
         if (!e.gained) close();
     });
+    // Escape closes it, as it does a system menu, and goes no further: it must
+    // not also leave the level behind it. Other keys reach the game as ever.
+    keyId_ = engine.keyDownListeners.add([this](KeyEvent& e) {
+        if (!open_ || e.code != Key::Escape) return;
+        close();
+        e.consumed = true;
+    });
 }
 
 ContextMenu::~ContextMenu() {
@@ -52,6 +59,7 @@ void ContextMenu::detach() {
     engine_->rightClickListeners.remove(rightId_);
     engine_->mouseDownListeners.remove(downId_);
     engine_->focusListeners.remove(focusId_);
+    engine_->keyDownListeners.remove(keyId_);
     engine_ = nullptr;
 }
 

@@ -48,7 +48,7 @@ private:
     std::shared_ptr<Popup> popup_;
     IRect rect_{};
     bool open_ = false;
-    int rightId_ = 0, downId_ = 0, focusId_ = 0;
+    int rightId_ = 0, downId_ = 0, focusId_ = 0, keyId_ = 0;
 };
 
 }  // namespace vessamire

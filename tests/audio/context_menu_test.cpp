@@ -129,6 +129,23 @@ TEST_F(ContextMenuTest, LosingTheFocusClosesIt) {
     EXPECT_FALSE(menu().isOpen());
 }
 
+TEST_F(ContextMenuTest, EscapeClosesItAndGoesNoFurther) {
+    start();
+    rightClick(10, 10);
+    KeyEvent e;
+    e.code = Key::Escape;
+    game->deliverKeyDown(e);
+    EXPECT_FALSE(menu().isOpen());
+    EXPECT_TRUE(e.consumed);
+    EXPECT_FALSE(game->input.pressed(Key::Escape)) << "the scene's polling saw the key";
+    frames(1);
+    // Closed, it lets Escape by.
+    KeyEvent again;
+    again.code = Key::Escape;
+    game->deliverKeyDown(again);
+    EXPECT_FALSE(again.consumed);
+}
+
 TEST_F(ContextMenuTest, TouchDevicesHaveNone) {
     for (const char* maker : {"iOS", "Android"}) {
         SCOPED_TRACE(maker);

@@ -179,6 +179,19 @@ window.VessamireHost = (function () {
         return false;
       }
     },
+    // Another tab of the game wrote a store: this one takes it in before its own next write.
+    watchStores() {
+      window.addEventListener("storage", (e) => {
+        if (e.storageArea !== window.localStorage || !e.key || !e.key.startsWith("vessamire:")) return;
+        if (typeof Module === "undefined" || !Module.calledRun) return;
+        const bytes = new TextEncoder().encode(e.key);
+        const p = Module._malloc(bytes.length + 1);
+        Module.HEAPU8.set(bytes, p);
+        Module.HEAPU8[p + bytes.length] = 0;
+        Module._vessamire_store_changed(p);
+        Module._free(p);
+      });
+    },
     storeRemove(key) {
       try {
         window.localStorage.removeItem(key);
@@ -298,6 +311,7 @@ window.VessamireHost = (function () {
     }),
   };
 })();
+window.VessamireHost.watchStores();
 
 // The game's module reads its settings from here. A game that cannot load
 // (no vessamire.wasm, or a page opened from a file the browser will not fetch

@@ -153,7 +153,7 @@ def loading_then_intro(page_dir, out_dir):
         g.close()
 
 
-def solve_level_1(g):
+def solve_level_1(g, records_before=0):
     d = g.to_level_select(g.click)
     g.click(*g.button(d, "2"))
     d = g.until_level(1)
@@ -168,7 +168,7 @@ def solve_level_1(g):
     check(d["level"]["clicks"] == 2 and d["level"]["minClicks"] == 2, "solved in %d" % d["level"]["clicks"])
     g.shot("level1-solved.png")
     records = d["stores"]["vessamire"]["levels"]
-    check(len(records) == 1, "the win was not saved: %s" % d["stores"]["vessamire"])
+    check(len(records) == records_before + 1, "the win was not saved: %s" % d["stores"]["vessamire"])
     return records, d
 
 
@@ -412,6 +412,26 @@ def damaged_store_is_kept_aside(page_dir, out_dir):
         g.close()
 
 
+def another_tabs_progress_is_kept(page_dir, out_dir):
+    # Another tab of the game saves a solve; this tab's next save must keep it.
+    import json
+    g = Game(page_dir, out_dir, 800, 600)
+    try:
+        g.open()
+        g.until_scene("Intro")
+        other = {"levels": {"f" * 32: {"completed": True, "leastClicks": 3}}, "totalScore": 7}
+        g.b.js("localStorage.setItem('vessamire:vessamire', %s);"
+               "window.dispatchEvent(new StorageEvent('storage', {key: 'vessamire:vessamire',"
+               " newValue: localStorage.getItem('vessamire:vessamire'), storageArea: localStorage}))"
+               % json.dumps(json.dumps(other)))
+        g.until("the other tab's solve", lambda d: "f" * 32 in d["stores"]["vessamire"].get("levels", {}))
+        records, _ = solve_level_1(g, records_before=1)
+        stored = json.loads(g.b.js("localStorage.getItem('vessamire:vessamire')"))
+        check(set(stored["levels"]) == set(records) and "f" * 32 in records, "stored: %s" % stored["levels"])
+    finally:
+        g.close()
+
+
 def http_through_fetch(page_dir, out_dir):
     import json
     check_dir = os.path.join(os.path.dirname(os.path.abspath(page_dir)), "web-build", "check")
@@ -510,7 +530,7 @@ def missing_module_says_so(page_dir, out_dir):
 CASES = {"loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
          "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size,
-         "missing_module_says_so": missing_module_says_so}
+         "missing_module_says_so": missing_module_says_so, "another_tabs_progress_is_kept": another_tabs_progress_is_kept}
 
 if __name__ == "__main__":
     case, page_dir, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]

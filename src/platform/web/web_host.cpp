@@ -130,20 +130,8 @@ WebStore::WebStore(const std::string& name, std::function<void(const std::string
     if (!raw) return;
     std::string text(raw, static_cast<size_t>(length));
     free(raw);
-    bool tooDeep = false;
-    nlohmann::json::parser_callback_t depthCheck = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > kMaxDepth) tooDeep = true;
-        return true;
-    };
-    nlohmann::json parsed = nlohmann::json::parse(text, depthCheck, false);
-    const char* why = parsed.is_discarded() ? "not JSON"
-                      : tooDeep             ? "nested too deeply"
-                      : !parsed.is_object() ? "not a JSON object"
-                                            : nullptr;
-    if (!why) {
-        data = std::move(parsed);
-        return;
-    }
+    const char* why = parse(text, data);
+    if (!why) return;
     // Kept under a key of its own, never overwritten; the store starts empty.
     const std::string target = asideName(key, [](const std::string& k) { return vh_store_has(k.c_str()) != 0; });
     if (vh_store_put(target.c_str(), text.data(), static_cast<int>(text.size()))) {
@@ -156,6 +144,37 @@ WebStore::WebStore(const std::string& name, std::function<void(const std::string
         keepOriginal_ = true;
         report(std::string(why) + "; could not keep a copy aside, so it is left in place and never written");
     }
+}
+
+const char* WebStore::parse(const std::string& text, nlohmann::json& out) {
+    bool tooDeep = false;
+    nlohmann::json::parser_callback_t depthCheck = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > kMaxDepth) tooDeep = true;
+        return true;
+    };
+    nlohmann::json parsed = nlohmann::json::parse(text, depthCheck, false);
+    const char* why = parsed.is_discarded() ? "not JSON"
+                      : tooDeep             ? "nested too deeply"
+                      : !parsed.is_object() ? "not a JSON object"
+                                            : nullptr;
+    if (!why) out = std::move(parsed);
+    return why;
+}
+
+void WebStore::changedElsewhere() {
+    // A value this tab may not write over stays untouched, whatever the other tab did.
+    if (keepOriginal_) return;
+    int length = 0;
+    char* raw = vh_store_get(keyFor(name()).c_str(), &length);
+    if (!raw) return;  // removed or set aside there: this tab's copy is all there is
+    std::string text(raw, static_cast<size_t>(length));
+    free(raw);
+    nlohmann::json taken;
+    if (const char* why = parse(text, taken)) {
+        report(std::string("another tab wrote a value that is ") + why + "; this tab keeps its own");
+        return;
+    }
+    data = std::move(taken);
 }
 
 void WebStore::report(const std::string& what) const {
@@ -387,6 +406,11 @@ void WebHost::present(const Bitmap& screen, int) {
 
 // ---- stores, network, files
 
+void WebHost::storeChangedElsewhere(const std::string& key) {
+    for (auto& [name, store] : stores_)
+        if (store && WebStore::keyFor(name) == key) store->changedElsewhere();
+}
+
 Store& WebHost::store(const std::string& name) {
     auto& slot = stores_[name];
     if (!slot) slot = std::make_unique<WebStore>(name, [this](const std::string& line) { log(line); });
@@ -532,5 +556,9 @@ EMSCRIPTEN_KEEPALIVE void vessamire_file_opened(int request, const char* bytes, 
 }
 EMSCRIPTEN_KEEPALIVE void vessamire_file_cancelled(int request) {
     if (auto* h = vessamire::WebHost::instance()) h->fileCancelled(request);
+}
+// Called by the page when another tab wrote to local storage.
+EMSCRIPTEN_KEEPALIVE void vessamire_store_changed(const char* key) {
+    if (auto* h = vessamire::WebHost::instance()) h->storeChangedElsewhere(key);
 }
 }

@@ -24,12 +24,17 @@ class WebStore : public Store {
 public:
     WebStore(const std::string& name, std::function<void(const std::string&)> log);
     bool flush() override;
+    // Another tab of the game wrote this store: its data is taken in, so that this
+    // tab's next flush keeps it instead of writing an older copy over it.
+    void changedElsewhere();
     // Where a damaged value was set aside, empty when none was.
     const std::string& movedAside() const { return movedAside_; }
     static std::string keyFor(const std::string& name) { return "vessamire:" + name; }
 
 private:
     void report(const std::string& what) const;
+    // The stored text's reason for not being a store, or null when `out` now holds it.
+    static const char* parse(const std::string& text, nlohmann::json& out);
     std::function<void(const std::string&)> log_;
     std::string movedAside_;
     bool keepOriginal_ = false;  // a damaged value that could not be moved aside
@@ -84,6 +89,7 @@ public:
 
     // From the page: a picked file's bytes, or the picker closed without one.
     void fileOpened(int request, std::string bytes);
+    void storeChangedElsewhere(const std::string& key);
     void fileCancelled(int request);
     // From fetch: a finished request.
     void httpDone(int request, HttpResult result);

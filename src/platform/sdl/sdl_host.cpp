@@ -384,9 +384,13 @@ void SdlHost::setCursor(const std::string& shape) {
 
 // ---- drawing
 
+void SdlHost::outputSize(int& w, int& h) const {
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+}
+
 FitPlacement SdlHost::placementFor(int logicalW, int logicalH) const {
     int outW = 0, outH = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) SDL_GetWindowSize(window_, &outW, &outH);
+    outputSize(outW, outH);
     return fitPlacement(outW, outH, logicalW, logicalH);
 }
 
@@ -430,7 +434,8 @@ void SdlHost::present(const Bitmap& screen, int scale) {
 void SdlHost::keepWholePictureInWindow(int pictureW, int pictureH) {
     int winW = 1, winH = 1, outW = 1, outH = 1;
     SDL_GetWindowSize(window_, &winW, &winH);
-    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0 || outW <= 0 || outH <= 0) {
+    outputSize(outW, outH);
+    if (outW <= 0 || outH <= 0) {
         outW = winW;
         outH = winH;
     }
@@ -447,7 +452,7 @@ void SdlHost::keepWholePictureInWindow(int pictureW, int pictureH) {
 bool SdlHost::pictureChanged(const Bitmap& screen) {
     // A window resized without an event to say so still gets its picture.
     int outW = 0, outH = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) SDL_GetWindowSize(window_, &outW, &outH);
+    outputSize(outW, outH);
     if (outW != shownOutW_ || outH != shownOutH_) repaint_ = true;
     shownOutW_ = outW;
     shownOutH_ = outH;
@@ -471,10 +476,7 @@ bool SdlHost::pictureChanged(const Bitmap& screen) {
 LogicalPoint SdlHost::toLogical(double windowX, double windowY) const {
     int winW = 1, winH = 1, outW = 1, outH = 1;
     SDL_GetWindowSize(window_, &winW, &winH);
-    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) {
-        outW = winW;
-        outH = winH;
-    }
+    outputSize(outW, outH);
     // High-density displays report the pointer in window units, smaller than pixels.
     double sx = winW > 0 ? static_cast<double>(outW) / winW : 1;
     double sy = winH > 0 ? static_cast<double>(outH) / winH : 1;

@@ -112,6 +112,8 @@ private:
     std::string scriptKeyName(int code) const;
     // Window coordinates (as SDL reports the pointer) to logical pixels.
     LogicalPoint toLogical(double windowX, double windowY) const;
+    // The picture's room in pixels: the renderer's output, or the window's size when it cannot say.
+    void outputSize(int& w, int& h) const;
     FitPlacement placementFor(int logicalW, int logicalH) const;
     void keepWholePictureInWindow(int pictureW, int pictureH);
     bool pictureChanged(const Bitmap& screen);

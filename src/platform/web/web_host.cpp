@@ -88,6 +88,16 @@ std::string taken(char* p) {
     return s;
 }
 
+// A store's text in local storage, whole, or nothing when the key holds none.
+std::optional<std::string> storedText(const std::string& key) {
+    int length = 0;
+    char* raw = vh_store_get(key.c_str(), &length);
+    if (!raw) return std::nullopt;
+    std::string text(raw, static_cast<size_t>(length));
+    free(raw);
+    return text;
+}
+
 bool startsWithScheme(const std::string& url, std::initializer_list<const char*> schemes) {
     std::string lower = url.substr(0, 8);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -125,11 +135,9 @@ bool pressLeft(Engine& eng, LogicalPoint p) {
 WebStore::WebStore(const std::string& name, std::function<void(const std::string&)> log)
     : Store(name), log_(std::move(log)) {
     std::string key = keyFor(name);
-    int length = 0;
-    char* raw = vh_store_get(key.c_str(), &length);
-    if (!raw) return;
-    std::string text(raw, static_cast<size_t>(length));
-    free(raw);
+    std::optional<std::string> stored = storedText(key);
+    if (!stored) return;
+    const std::string& text = *stored;
     const char* why = parse(text, data);
     if (!why) return;
     // Kept under a key of its own, never overwritten; the store starts empty.
@@ -164,13 +172,10 @@ const char* WebStore::parse(const std::string& text, nlohmann::json& out) {
 void WebStore::changedElsewhere() {
     // A value this tab may not write over stays untouched, whatever the other tab did.
     if (keepOriginal_) return;
-    int length = 0;
-    char* raw = vh_store_get(keyFor(name()).c_str(), &length);
-    if (!raw) return;  // removed or set aside there: this tab's copy is all there is
-    std::string text(raw, static_cast<size_t>(length));
-    free(raw);
+    std::optional<std::string> text = storedText(keyFor(name()));
+    if (!text) return;  // removed or set aside there: this tab's copy is all there is
     nlohmann::json taken;
-    if (const char* why = parse(text, taken)) {
+    if (const char* why = parse(*text, taken)) {
         report(std::string("another tab wrote a value that is ") + why + "; this tab keeps its own");
         return;
     }

@@ -83,13 +83,16 @@ std::string idQuery(const std::string& host) {
 
 std::string downloadQuery() { return std::string("get.php?getbest=1&version=") + VERSION; }
 
+// A report's query starts with its player id.
+constexpr const char* kReportStart = "submit.php?uid=";
+
 std::string reportQuery(const std::string& uid, const std::string& hash, int clicks, const std::string& cogs) {
-    return "submit.php?uid=" + uid + "&lvl=" + hash + "&clicks=" + std::to_string(clicks) + "&cogs=" + cogs +
+    return kReportStart + uid + "&lvl=" + hash + "&clicks=" + std::to_string(clicks) + "&cogs=" + cogs +
            "&version=" + VERSION;
 }
 
 bool isReportFrom(const std::string& query, const std::string& uid) {
-    return query.rfind("submit.php?uid=" + uid + "&", 0) == 0;
+    return query.rfind(kReportStart + uid + "&", 0) == 0;
 }
 
 std::string alertQuery(const std::string& message, const std::string& salt) {

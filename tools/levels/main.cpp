@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,11 +18,14 @@
 #include <vector>
 
 #include "assets/files.h"
+#include "leveldata/level_code.h"
 #include "leveldata/level_data.h"
 #include "leveldata/level_source.h"
 #include "leveldata/md5.h"
 #include "leveldata/pack.h"
 #include "sheet.h"
+#include "solver/daily.h"
+#include "solver/generator.h"
 #include "solver/solver.h"
 #include "vessamire_version.h"
 
@@ -45,12 +50,19 @@ constexpr const char* kUsage =
     "                                 a level file from the editor as source text\n"
     "  sheet --pack PACK -o FILE.png [--columns N]\n"
     "                                 every starting board in a grid (N from 1, default 6)\n"
+    "  generate --seed N [--cogs K] [--hearts H] [--clicks A-B] [-o FILE]\n"
+    "  generate --daily YYYY-MM-DD [-o FILE]\n"
+    "                                 a new level (or the day's level) as source text, with its\n"
+    "                                 proven best count; the same knobs give the same level\n"
+    "  code FILE                      the level's code (its level data as letters)\n"
+    "  code --decode CODE -o FILE     the level data of a code; a damaged code exits 2\n"
     "  --help                         this text\n"
     "  --version                      the version\n"
     "--time is the search time per level; 0 means no limit, the default (import: 10 s).\n"
     "A FILE named *.level is a level source; any other is one when it holds no zero byte\n"
     "(level data always does), and level data otherwise.\n"
-    "Exit status: 0 done, 1 bad input or a failed check, 2 a search limit came first.\n";
+    "Exit status: 0 done, 1 bad input or a failed check, 2 a search limit came first\n"
+    "or a damaged code.\n";
 
 // Bad input: a message for stderr and exit status 1.
 struct Failure {
@@ -189,8 +201,9 @@ constexpr int kMaxSeconds = 1000000;  // over eleven days
 
 struct Args {
     std::vector<std::string> plain;
-    std::optional<std::string> pack, out, story, flags;
-    std::optional<int> level, depth, columns;
+    std::optional<std::string> pack, out, story, flags, clicks, daily, decode;
+    std::optional<int> level, depth, columns, cogs, hearts;
+    std::optional<uint64_t> seed;
     std::optional<double> time;
     bool exact = false;
 };
@@ -221,6 +234,22 @@ Args parseArgs(int argc, char** argv, int from) {
         else if (s == "--level") a.level = toInt(value(), "--level");
         else if (s == "--depth") a.depth = toInt(value(), "--depth");
         else if (s == "--columns") a.columns = toInt(value(), "--columns");
+        else if (s == "--cogs") a.cogs = toInt(value(), "--cogs");
+        else if (s == "--hearts") a.hearts = toInt(value(), "--hearts");
+        else if (s == "--clicks") a.clicks = value();
+        else if (s == "--daily") a.daily = value();
+        else if (s == "--decode") a.decode = value();
+        else if (s == "--seed") {
+            const std::string v = value();
+            size_t used = 0;
+            try {
+                if (v.empty() || v[0] < '0' || v[0] > '9') throw std::invalid_argument(v);
+                a.seed = std::stoull(v, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != v.size() || used == 0) throw Failure{"--seed wants a whole number from 0, not \"" + v + "\""};
+        }
         else if (s == "--time") {
             std::string v = value();
             try {
@@ -625,6 +654,109 @@ int cmdSheet(const Args& a) {
     return 0;
 }
 
+// "A-B", or "A" for a range of one.
+std::pair<int, int> parseClickRange(const std::string& v) {
+    const size_t dash = v.find('-');
+    auto part = [&](const std::string& p) {
+        try {
+            return toInt(p, "--clicks");
+        } catch (const Failure&) {
+            throw Failure{"--clicks wants a range such as 6-8, not \"" + v + "\""};
+        }
+    };
+    if (dash == std::string::npos) return {part(v), part(v)};
+    return {part(v.substr(0, dash)), part(v.substr(dash + 1))};
+}
+
+int cmdGenerate(const Args& a) {
+    if (!a.plain.empty()) throw Failure{"generate takes no FILE (-o FILE writes the source)"};
+    GeneratorKnobs k;
+    std::string asked;
+    if (a.daily) {
+        if (a.seed || a.cogs || a.hearts || a.clicks) throw Failure{"--daily sets the knobs itself: give it alone"};
+        const std::optional<CivilDate> date = parseDateText(*a.daily);
+        if (!date) throw Failure{"--daily wants a date such as 2027-01-04, not \"" + *a.daily + "\""};
+        k = dailyKnobs(*date);
+        asked = "the daily level of " + dateText(*date) + ": ";
+    } else {
+        if (!a.seed) throw Failure{"generate wants --seed N (or --daily YYYY-MM-DD)"};
+        k.seed = *a.seed;
+        if (a.cogs) k.cogs = *a.cogs;
+        if (a.hearts) k.hearts = *a.hearts;
+        if (a.clicks) std::tie(k.minClicks, k.maxClicks) = parseClickRange(*a.clicks);
+    }
+    asked += "--seed " + std::to_string(k.seed) + " --cogs " + std::to_string(k.cogs) + " --hearts " +
+             std::to_string(k.hearts) + " --clicks " + std::to_string(k.minClicks) + "-" + std::to_string(k.maxClicks);
+    if (a.out) refuseOverwrites({}, {{"-o", *a.out}});
+    GeneratedLevel g;
+    try {
+        g = generateLevel(k);
+    } catch (const GeneratorError& e) {
+        throw Failure{e.what()};
+    }
+    LevelSource s;
+    s.cogs = g.cogs;
+    s.hearts = g.hearts;
+    s.best = g.clicks;
+    const std::string data = writeLevelData(s.cogs, s.hearts);
+    s.comments.push_back("generated: " + asked);
+    s.comments.push_back("code: " + encodeLevelCode(data));
+    // The board the proven solution leaves, cropped to its hearts.
+    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+    for (const LevelHeart& h : g.picture) {
+        left = std::min(left, h.x), right = std::max(right, h.x);
+        top = std::min(top, h.y), bottom = std::max(bottom, h.y);
+    }
+    s.comments.push_back("solved:");
+    for (int64_t y = top; y <= bottom; y += kCellSize) {
+        std::string row = "  ";
+        for (int64_t x = left; x <= right; x += kCellSize) {
+            bool here = false;
+            for (const LevelHeart& h : g.picture) here = here || (h.x == x && h.y == y);
+            row += here ? '#' : '.';
+        }
+        s.comments.push_back(row);
+    }
+    const std::string text = writeLevelSource(s, PieceOrder::Exact);
+    Board board(g.cogs, g.hearts, 0);
+    std::ostringstream count;
+    count << "proven best: " << g.clicks << (g.clicks == 1 ? " click" : " clicks") << " (" << clickList(board, g.solution)
+          << "), level hash " << md5Hex(data) << "\n";
+    if (a.out) {
+        writeFile(*a.out, text);
+        std::cout << count.str();
+    } else {
+        std::cout << text;
+        std::cerr << count.str();
+    }
+    return 0;
+}
+
+int cmdCode(const Args& a) {
+    if (a.decode) {
+        if (!a.plain.empty() || !a.out) throw Failure{"code --decode wants CODE -o FILE"};
+        std::string data;
+        try {
+            data = decodeLevelCode(*a.decode);
+        } catch (const LevelCodeError& e) {
+            std::cerr << "vessamire-levels: " << e.what() << "\n";
+            return 2;
+        }
+        writeFile(*a.out, data);
+        const LevelData d = readLevelData(data);
+        std::cout << *a.out << ": " << d.cogs.size() << (d.cogs.size() == 1 ? " cog, " : " cogs, ") << d.hearts.size()
+                  << (d.hearts.size() == 1 ? " heart" : " hearts") << ", level hash " << md5Hex(data) << "\n";
+        return 0;
+    }
+    if (a.plain.size() != 1 || a.out) throw Failure{"code wants one FILE (or --decode CODE -o FILE)"};
+    LevelFile f = loadLevelFile(a.plain[0], false);
+    if (f.flags)
+        std::cerr << "vessamire-levels: note: a code holds the level data alone, not the flags (" << flagsText(f.flags)
+                  << ")\n";
+    std::cout << encodeLevelCode(f.data) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -649,6 +781,8 @@ int main(int argc, char** argv) {
         if (cmd == "verify") return cmdVerify(a);
         if (cmd == "import") return cmdImport(a);
         if (cmd == "sheet") return cmdSheet(a);
+        if (cmd == "generate") return cmdGenerate(a);
+        if (cmd == "code") return cmdCode(a);
         std::cerr << "vessamire-levels: unknown command \"" << cmd << "\"\n" << kUsage;
         return 1;
     } catch (const Failure& f) {

@@ -124,7 +124,8 @@ Shape pickPicture(int hearts, GeneratorRandom& rnd) {
     return s;
 }
 
-constexpr int kCorners = kBoardCells - 1;  // cog corners 1 to 11 in each axis
+// Cog corners 2 to 10 in each axis: a square reaching past the board would turn hearts off it.
+constexpr int kFirstCorner = 2, kLastCorner = kBoardCells - 2;
 
 bool covers(Cell cog, Cell heart) {
     return heart.col >= cog.col - 2 && heart.col <= cog.col + 1 && heart.row >= cog.row - 2 && heart.row <= cog.row + 1;
@@ -152,8 +153,8 @@ std::vector<Cell> placeCogs(const std::vector<Cell>& hearts, int count, Generato
     };
     auto candidates = [&](bool needFresh) {
         std::vector<std::pair<Cell, int>> out;
-        for (int row = 1; row <= kCorners; ++row)
-            for (int col = 1; col <= kCorners; ++col) {
+        for (int row = kFirstCorner; row <= kLastCorner; ++row)
+            for (int col = kFirstCorner; col <= kLastCorner; ++col) {
                 const Cell c{col, row};
                 if (std::find(cogs.begin(), cogs.end(), c) != cogs.end()) continue;
                 bool touches = false;
@@ -227,9 +228,10 @@ std::string checkKnobs(const GeneratorKnobs& k) {
     if (auto e = range("clicks", k.maxClicks, 1, kGeneratorMaxClicks); !e.empty()) return e;
     if (k.minClicks > k.maxClicks)
         return "the click range " + std::to_string(k.minClicks) + "-" + std::to_string(k.maxClicks) + " is empty";
-    // Each cog's square holds 16 cells.
-    if (k.hearts > 16 * k.cogs)
-        return std::to_string(k.cogs) + " cogs cannot reach " + std::to_string(k.hearts) + " hearts";
+    // Every cog is needed, so each takes a click at least.
+    if (k.maxClicks < k.cogs)
+        return std::to_string(k.cogs) + " cogs, each needed, take " + std::to_string(k.cogs) + " clicks at least, more than " +
+               std::to_string(k.maxClicks);
     return {};
 }
 

@@ -21,7 +21,7 @@ struct GeneratorKnobs {
 
 // What the knobs may ask for; beyond it a level would take too long to prove or could not be
 // covered by the cogs.
-inline constexpr int kGeneratorMinCogs = 2, kGeneratorMaxCogs = 8;
+inline constexpr int kGeneratorMinCogs = 2, kGeneratorMaxCogs = 7;
 inline constexpr int kGeneratorMinHearts = 3, kGeneratorMaxHearts = 27;
 inline constexpr int kGeneratorMaxClicks = 16;
 

@@ -543,5 +543,104 @@ TEST_F(Tool, SheetIsAPng) {
     EXPECT_EQ(3 * be(two, 20), 2 * be(one, 20));
 }
 
+TEST_F(Tool, GenerateWritesAProvenSourceTheSameEachTime) {
+    ToolRun r = run("generate --seed 1 --cogs 4 --hearts 8 --clicks 6-8");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("# generated: --seed 1 --cogs 4 --hearts 8 --clicks 6-8\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nbest: 7\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("proven best: 7 clicks ("), std::string::npos) << r.err;
+    // The same hash as the generator's table: the source builds the generator's bytes.
+    EXPECT_NE(r.err.find("level hash ff1467fccb86495fa12844a17ddfa7bb"), std::string::npos) << r.err;
+    LevelSource src = parseLevelSource(r.out, "generated");
+    EXPECT_EQ(src.cogs.size(), 4u);
+    EXPECT_EQ(src.hearts.size(), 8u);
+
+    // -o: the source in the file, the count on stdout; the source solves to its count.
+    ToolRun o = run("generate --seed 1 --cogs 4 --hearts 8 --clicks 6-8 -o " + q(path("g.level")));
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(read(path("g.level")), r.out);
+    EXPECT_NE(o.out.find("proven best: 7 clicks"), std::string::npos);
+    ToolRun solved = run("solve " + q(path("g.level")));
+    EXPECT_NE(solved.out.find(": 7 clicks, proven minimum"), std::string::npos) << solved.out;
+
+    // Its code line decodes to the same level.
+    const size_t at = r.out.find("# code: ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string code = r.out.substr(at + 8, r.out.find('\n', at) - at - 8);
+    ToolRun back = run("code --decode " + code + " -o " + q(path("g.data")));
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(read(path("g.data")), writeLevelData(src.cogs, src.hearts));
+
+    // The day's level: the knobs come from the date.
+    ToolRun daily = run("generate --daily 2027-01-10");
+    ASSERT_EQ(daily.status, 0) << daily.err;
+    EXPECT_NE(daily.out.find("# generated: the daily level of 2027-01-10: --seed 20270110 "), std::string::npos) << daily.out;
+}
+
+TEST_F(Tool, GenerateRefusesKnobsItCannotKeep) {
+    struct Case {
+        std::string args, words;
+    } cases[] = {
+        {"generate", "--seed N"},
+        {"generate --seed x", "--seed wants a whole number"},
+        {"generate --seed -3", "--seed wants a whole number"},
+        {"generate --seed 1 --cogs 9", "cogs must be 2 to 7, not 9"},
+        {"generate --seed 1 --clicks 8-3", "the click range 8-3 is empty"},
+        {"generate --seed 1 --clicks lots", "--clicks wants a range such as 6-8"},
+        {"generate --seed 1 --cogs 2 --hearts 3 --clicks 16", "no level with 2 cogs, 3 hearts"},
+        {"generate --daily 2027-02-30", "--daily wants a date"},
+        {"generate --daily 2027-01-10 --seed 4", "--daily sets the knobs itself"},
+        {"generate --seed 1 extra", "takes no FILE"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+TEST_F(Tool, CodeThereAndBackAndDamagedCodes) {
+    const std::string src = write("one.level", kLevel);
+    ToolRun c = run("code " + q(src));
+    ASSERT_EQ(c.status, 0) << c.err;
+    const std::string code = c.out.substr(0, c.out.size() - 1);
+    ASSERT_EQ(c.out.back(), '\n');
+    // Level data gives the same code as the source it was built from.
+    LevelSource s = parseLevelSource(kLevel, "one");
+    const std::string data = writeLevelData(s.cogs, s.hearts);
+    EXPECT_EQ(run("code " + q(write("one.data", data))).out, c.out);
+
+    ToolRun back = run("code --decode " + code + " -o " + q(path("back.data")));
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(read(path("back.data")), data);
+    EXPECT_NE(back.out.find("1 cog, 1 heart, level hash "), std::string::npos) << back.out;
+
+    std::string typo = code;
+    typo[3] = typo[3] == '7' ? '8' : '7';
+    struct Case {
+        std::string args;
+        int status;
+        std::string words;
+    } cases[] = {
+        {"code --decode " + typo + " -o " + q(path("t.data")), 2, "mistyped"},
+        {"code --decode " + code.substr(0, code.size() - 2) + " -o " + q(path("t.data")), 2, "level code"},
+        {"code --decode 'AB#' -o " + q(path("t.data")), 2, "\"#\""},
+        {"code --decode " + code, 1, "-o FILE"},
+        {"code", 1, "one FILE"},
+        {"code " + q(path("missing")), 1, "cannot read"},
+    };
+    for (const Case& k : cases) {
+        ToolRun r = run(k.args);
+        EXPECT_EQ(r.status, k.status) << k.args;
+        EXPECT_NE(r.err.find(k.words), std::string::npos) << k.args << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("t.data")));
+
+    // Flags are no part of level data: said, not lost in silence.
+    ToolRun flagged = run("code " + q(write("f.level", "best: 3\nflags: mirrorX\n" + kBoard + "cog 48 48\nheart 44 44 1\n")));
+    EXPECT_EQ(flagged.status, 0);
+    EXPECT_NE(flagged.err.find("not the flags (mirrorX)"), std::string::npos) << flagged.err;
+}
+
 }  // namespace
 }  // namespace vessamire

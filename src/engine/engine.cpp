@@ -35,6 +35,8 @@ void Engine::frame() {
     render();
     host_.setCursor(input.cursor);
     host_.present(screen, scale_);
+    // Last, so that every flush asked for anywhere in the frame is one write.
+    host_.writeFlushedStores();
 }
 
 void Engine::update() {

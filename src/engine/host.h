@@ -18,17 +18,37 @@ class Engine;
 // A persistent key-value store. `data` is a JSON object; changes reach the
 // disk only through flush(). A store that cannot be read or written keeps
 // working in memory.
+//
+// flush() takes the data as it is at that moment; the write itself waits for
+// the end of the frame (Host::writeFlushedStores), so the flushes of one frame
+// cost one write, of the last of them, and each is on disk before the next
+// frame begins.
 class Store {
 public:
     explicit Store(std::string name) : name_(std::move(name)) {}
     virtual ~Store() = default;
     nlohmann::json data = nlohmann::json::object();
-    // Returns false when the write failed (the data stays in memory).
-    virtual bool flush() = 0;
+    // False when the data cannot be written at all (it stays in memory); a
+    // write that fails at the end of the frame is reported in the log.
+    bool flush();
+    // Writes what the last flush took, if any is waiting. False when the write failed.
+    bool writeFlushed();
+    // flush() and its write at once, for tools and tests that have no frame.
+    bool writeNow() { return flush() && writeFlushed(); }
+    bool flushWaiting() const { return flushed_.has_value(); }
+    // Writes attempted since the store was made.
+    long writes() const { return writes_; }
     const std::string& name() const { return name_; }
+
+protected:
+    // The text the data is stored as, or nullopt (reported) when it cannot be written.
+    virtual std::optional<std::string> encode() = 0;
+    virtual bool write(const std::string& text) = 0;
 
 private:
     std::string name_;
+    std::optional<std::string> flushed_;
+    long writes_ = 0;
 };
 
 struct HttpResult {
@@ -74,6 +94,8 @@ public:
 
     // Stores, by name; the same object for the same name.
     virtual Store& store(const std::string& name) = 0;
+    // The end of every frame: each store's waiting flush is written.
+    virtual void writeFlushedStores() = 0;
 
     // HTTP GET; the callback runs between frames.
     virtual void httpGet(const std::string& url, std::function<void(const HttpResult&)> done) = 0;

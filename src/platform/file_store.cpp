@@ -271,18 +271,21 @@ void FileStore::moveAside(const std::string& why) {
     report(why + "; moved to " + target);
 }
 
-bool FileStore::flush() {
+FileStore::~FileStore() { writeFlushed(); }
+
+std::optional<std::string> FileStore::encode() {
     if (keepOff_) {
         report("not written: " + path_ + " could not be read at start");
-        return false;
+        return std::nullopt;
     }
     std::string error;
-    const std::optional<std::string> encoded = storeText(data, error);
-    if (!encoded) {
-        report("cannot encode: " + error);
-        return false;
-    }
-    const std::string& text = *encoded;
+    std::optional<std::string> encoded = storeText(data, error);
+    if (!encoded) report("cannot encode: " + error);
+    return encoded;
+}
+
+bool FileStore::write(const std::string& text) {
+    std::string error;
     if (replaceWith(path_, text, &error)) return true;
     if (!exists(dir_)) {
         // The data directory vanished while running; make it again once.

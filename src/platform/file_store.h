@@ -3,6 +3,7 @@
 // and headless hosts. A damaged file is moved aside, never overwritten; a
 // write goes to a temporary file that replaces the old one only when complete.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/host.h"
@@ -20,11 +21,8 @@ public:
     // it is: the store starts empty and is never written this run. A number too
     // large for a double reads as the largest that fits.
     FileStore(std::string dir, std::string name, LogFunction log = {});
-
-    // Writes a uniquely named temporary file beside `<name>.json`, syncs it,
-    // renames it over and syncs the directory. On failure: false, a log line,
-    // the old file intact.
-    bool flush() override;
+    // A flush still waiting (one asked for outside any frame) is written.
+    ~FileStore() override;
 
     const std::string& path() const { return path_; }
     // Where a damaged file went at load; empty when nothing was moved.
@@ -33,6 +31,13 @@ public:
     // The file name used for a store name: characters that could leave the
     // directory or confuse the file system are percent-encoded.
     static std::string fileNameFor(const std::string& name);
+
+protected:
+    std::optional<std::string> encode() override;
+    // Writes a uniquely named temporary file beside `<name>.json`, syncs it,
+    // renames it over and syncs the directory. On failure: false, a log line,
+    // the old file intact.
+    bool write(const std::string& text) override;
 
 private:
     void load();

@@ -39,8 +39,15 @@ protected:
     std::string storePath(const std::string& name) const {
         return dir.path() + "/" + FileStore::fileNameFor(name) + ".json";
     }
-    bool onDisk(const std::string& name) const { return std::ifstream(storePath(name)).good(); }
-    nlohmann::json disk(const std::string& name) const { return nlohmann::json::parse(readFile(storePath(name))); }
+    // The disk as it stands once the frame that asked for a flush has ended.
+    bool onDisk(const std::string& name) const {
+        if (host) host->writeFlushedStores();
+        return std::ifstream(storePath(name)).good();
+    }
+    nlohmann::json disk(const std::string& name) const {
+        if (host) host->writeFlushedStores();
+        return nlohmann::json::parse(readFile(storePath(name)));
+    }
 
     // Every channel of the given sound the game started, oldest first.
     std::vector<const HeadlessHost::Channel*> channels(const std::string& name) const {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,14 @@ namespace vessamire::test {
 class MemoryStore : public Store {
 public:
     using Store::Store;
-    bool flush() override { return true; }
+    std::vector<std::string> written;  // each write's text, in order
+
+protected:
+    std::optional<std::string> encode() override { return data.dump(); }
+    bool write(const std::string& text) override {
+        written.push_back(text);
+        return true;
+    }
 };
 
 class FakeHost : public Host {
@@ -45,6 +53,9 @@ public:
         cursor = shape;
     }
 
+    void writeFlushedStores() override {
+        for (auto& [name, s] : stores_) s->writeFlushed();
+    }
     Store& store(const std::string& name) override {
         auto& s = stores_[name];
         if (!s) s = std::make_unique<MemoryStore>(name);

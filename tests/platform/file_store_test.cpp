@@ -63,7 +63,7 @@ TEST_F(StoreFixture, EveryJsonTypeSurvivesAFlushAndReload) {
         FileStore store(dir.path(), "vessamire", logger());
         EXPECT_TRUE(store.data.empty());
         store.data = value;
-        ASSERT_TRUE(store.flush());
+        ASSERT_TRUE(store.writeNow());
     }
     FileStore again(dir.path(), "vessamire", logger());
     EXPECT_EQ(again.data, value);
@@ -80,7 +80,7 @@ TEST_F(StoreFixture, MissingFileIsAnEmptyStoreAndNothingIsWrittenUntilFlush) {
     EXPECT_TRUE(store.data.empty());
     store.data["mute"] = true;
     EXPECT_TRUE(entries().empty());
-    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(store.writeNow());
     EXPECT_EQ(nlohmann::json::parse(readFile(dir.file("audio.json"))), (nlohmann::json{{"mute", true}}));
     EXPECT_TRUE(logs.empty());
 }
@@ -88,17 +88,17 @@ TEST_F(StoreFixture, MissingFileIsAnEmptyStoreAndNothingIsWrittenUntilFlush) {
 TEST_F(StoreFixture, SecondFlushReplacesTheFirst) {
     FileStore store(dir.path(), "vessamire", logger());
     store.data["levels"] = {{"abc", 3}};
-    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(store.writeNow());
     store.data.erase("levels");
     store.data["totalScore"] = 5;
-    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(store.writeNow());
     EXPECT_EQ(FileStore(dir.path(), "vessamire").data, (nlohmann::json{{"totalScore", 5}}));
 }
 
 TEST_F(StoreFixture, TextThatIsNotUtf8IsWrittenReplacedInsteadOfFailing) {
     FileStore store(dir.path(), "vessamire", logger());
     store.data["name"] = std::string("a\xff" "b");
-    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(store.writeNow());
     FileStore again(dir.path(), "vessamire", logger());
     EXPECT_EQ(again.data["name"], "a\xEF\xBF\xBD" "b");
 }
@@ -132,7 +132,7 @@ TEST_P(DamagedFile, IsMovedAsideUntouchedAndTheStoreStartsEmpty) {
 
     // The next flush writes a fresh file and leaves the damaged copy alone.
     store.data["totalScore"] = 1;
-    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(store.writeNow());
     EXPECT_EQ(readFile(dir.file(copies[0])), original);
     EXPECT_EQ(FileStore(dir.path(), "vessamire").data["totalScore"], 1);
 }
@@ -169,12 +169,12 @@ TEST_F(StoreFixture, SecondDamagedFileDoesNotReplaceTheFirstCopy) {
 TEST_F(StoreFixture, FailedFlushLeavesTheOldFileAndNoTemporaryFile) {
     FileStore store(dir.path(), "audio", logger());
     store.data["mute"] = true;
-    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(store.writeNow());
     // A folder with something in it where the store goes: the rename cannot replace it.
     fs::remove(dir.file("audio.json"));
     fs::create_directories(dir.file("audio.json/inside"));
     store.data["mute"] = false;
-    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.writeNow());
     EXPECT_EQ(store.data["mute"], false);
     ASSERT_FALSE(logs.empty());
     EXPECT_NE(logs.back().find("flush failed"), std::string::npos) << logs.back();
@@ -205,8 +205,8 @@ TEST_F(StoreFixture, TemporaryFileIsFreshEveryTime) {
         c.plant(dir.file("vessamire.json.tmp"));
         FileStore store(dir.path(), "vessamire", logger());
         store.data["totalScore"] = 7;
-        EXPECT_TRUE(store.flush());
-        EXPECT_TRUE(store.flush());
+        EXPECT_TRUE(store.writeNow());
+        EXPECT_TRUE(store.writeNow());
         EXPECT_EQ(FileStore(dir.path(), "vessamire").data["totalScore"], 7);
         EXPECT_EQ(readFile(victim), "not the game's");
         EXPECT_FALSE(fs::exists(outside.file("made")));
@@ -257,7 +257,7 @@ TEST_F(StoreFixture, FileThatCannotBeReadIsLeftAloneAndNeverWritten) {
         ASSERT_EQ(logs.size(), 1u);
         EXPECT_NE(logs[0].find(path), std::string::npos) << logs[0];
         store.data["totalScore"] = 3;
-        EXPECT_FALSE(store.flush());
+        EXPECT_FALSE(store.writeNow());
         EXPECT_EQ(fs::symlink_status(path).type(), type);
         EXPECT_TRUE(store.movedAside().empty());
         EXPECT_EQ(entries(), std::vector<std::string>{"vessamire.json"});
@@ -272,7 +272,7 @@ TEST_F(StoreFixture, FileWithoutReadPermissionIsLeftAloneAndNeverWritten) {
     FileStore store(dir.path(), "vessamire", logger());
     EXPECT_TRUE(store.data.empty());
     store.data["totalScore"] = 1;
-    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.writeNow());
     ::chmod(path.c_str(), 0644);
     EXPECT_EQ(readFile(path), "{\"totalScore\": 40}");
     EXPECT_EQ(entries(), std::vector<std::string>{"vessamire.json"});
@@ -323,7 +323,7 @@ TEST_F(StoreFixture, DirectoryThatCannotExistFailsTheFlushWithoutThrowing) {
     FileStore store(dir.file("plain-file/data"), "vessamire", logger());
     EXPECT_TRUE(store.data.empty());
     store.data["totalScore"] = 9;
-    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.writeNow());
     EXPECT_EQ(store.data["totalScore"], 9);
     EXPECT_EQ(readFile(dir.file("plain-file")), "x");
     EXPECT_FALSE(logs.empty());
@@ -335,7 +335,7 @@ TEST_F(StoreFixture, DirectoryRemovedWhileRunningIsMadeAgain) {
     FileStore store(sub, "audio", logger());
     fs::remove_all(sub);
     store.data["mute"] = false;
-    EXPECT_TRUE(store.flush());
+    EXPECT_TRUE(store.writeNow());
     EXPECT_EQ(FileStore(sub, "audio").data["mute"], false);
 }
 
@@ -355,7 +355,7 @@ TEST_F(StoreFixture, StoreNamesStayInsideTheDirectory) {
         EXPECT_EQ(FileStore::fileNameFor(c.name), c.file) << c.name;
         FileStore store(dir.path(), c.name, logger());
         store.data["k"] = c.name;
-        ASSERT_TRUE(store.flush()) << c.name;
+        ASSERT_TRUE(store.writeNow()) << c.name;
         EXPECT_TRUE(fs::exists(dir.file(c.file + ".json"))) << c.name;
         EXPECT_EQ(FileStore(dir.path(), c.name).data["k"], c.name);
     }

@@ -387,7 +387,7 @@ TEST_F(HostFixture, StoresLiveInTheDataDirectory) {
     EXPECT_EQ(&a, &host->store("vessamire"));
     EXPECT_NE(&a, &host->store("audio"));
     a.data["totalScore"] = 3;
-    ASSERT_TRUE(a.flush());
+    ASSERT_TRUE(a.writeNow());
     EXPECT_TRUE(fs::exists(dir.file("data/vessamire.json")));
     host.reset();
     engine.reset();

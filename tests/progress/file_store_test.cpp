@@ -23,7 +23,7 @@ TEST(FileStoreRestart, EachKindOfValueComesBackAsItWent) {
         {
             FileStore s(dir.path(), "audio");
             s.data["v"] = v;
-            ASSERT_TRUE(s.flush());
+            ASSERT_TRUE(s.writeNow());
         }
         FileStore again(dir.path(), "audio");
         ASSERT_TRUE(again.data.contains("v"));
@@ -40,7 +40,7 @@ TEST(FileStoreRestart, ChangesBeforeAFlushStayInMemory) {
     {
         FileStore s(dir.path(), "vessamire");
         s.data["totalScore"] = 3;
-        ASSERT_TRUE(s.flush());
+        ASSERT_TRUE(s.writeNow());
         s.data["totalScore"] = 9;  // never flushed
     }
     FileStore again(dir.path(), "vessamire");

@@ -37,7 +37,11 @@ protected:
         launch(s);
     }
     std::string storeFile() const { return data.file("vessamire.json"); }
-    json disk() const { return json::parse(readFile(storeFile())); }
+    // The disk as it stands once the frame that asked for a flush has ended.
+    json disk() const {
+        if (host) host->writeFlushedStores();
+        return json::parse(readFile(storeFile()));
+    }
 
     // The level as the current scene, its clicks made on the cogs at these indexes.
     std::shared_ptr<Level> levelWithClicks(std::vector<int> cogIndexes) {

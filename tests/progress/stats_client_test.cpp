@@ -93,7 +93,11 @@ protected:
         ASSERT_TRUE(host->httpFail());
         frames();
     }
-    json disk() const { return json::parse(readFile(data.file("vessamire.json"))); }
+    // The disk as it stands once the frame that asked for a flush has ended.
+    json disk() const {
+        if (host) host->writeFlushedStores();
+        return json::parse(readFile(data.file("vessamire.json")));
+    }
     json memory() const { return Main::so->data; }
     json statsDump() const { return dump::state(*game)["stats"]; }
 

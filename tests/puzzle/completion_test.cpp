@@ -55,8 +55,9 @@ protected:
         scene->addCompletionUI(previousBest);
         return *scene->panel;
     }
-    // Null while nothing has been flushed.
+    // Null while nothing has been flushed; as it stands once the flushing frame has ended.
     json disk() const {
+        if (host) host->writeFlushedStores();
         const std::string bytes = readFile(data.file("vessamire.json"));
         return bytes.empty() ? json() : json::parse(bytes);
     }

@@ -47,6 +47,8 @@ HeadlessHost::HeadlessHost(const HostOptions& options)
 }
 
 HeadlessHost::~HeadlessHost() {
+    // A flush asked for outside any frame still reaches the disk.
+    writeFlushedStores();
     stores_.clear();
     if (ownsDataDir_) {
         std::error_code ec;
@@ -106,6 +108,10 @@ void HeadlessHost::present(const Bitmap&, int) {
             if ((frame_ - c.startFrame) * kFrameMs >= playMs) c.endFrame = frame_;
         }
     }
+}
+
+void HeadlessHost::writeFlushedStores() {
+    for (auto& [name, store] : stores_) store->writeFlushed();
 }
 
 Store& HeadlessHost::store(const std::string& name) {

@@ -78,6 +78,7 @@ public:
     void present(const Bitmap& screen, int scale) override;
 
     Store& store(const std::string& name) override;
+    void writeFlushedStores() override;
     const std::string& dataDir() const { return dataDir_; }
 
     void httpGet(const std::string& url, std::function<void(const HttpResult&)> done) override;

@@ -186,19 +186,19 @@ void WebStore::report(const std::string& what) const {
     if (log_) log_("store " + name() + ": " + what);
 }
 
-bool WebStore::flush() {
+std::optional<std::string> WebStore::encode() {
     if (keepOriginal_) {
         report("not written: a damaged value that could not be kept aside is still in place");
-        return false;
+        return std::nullopt;
     }
     std::string error;
-    const std::optional<std::string> text = storeText(data, error);
-    if (!text) {
-        report("cannot encode: " + error);
-        return false;
-    }
-    // Local storage writes at once; a refusal (private mode, full) leaves the data in memory.
-    if (vh_store_put(keyFor(name()).c_str(), text->data(), static_cast<int>(text->size()))) return true;
+    std::optional<std::string> text = storeText(data, error);
+    if (!text) report("cannot encode: " + error);
+    return text;
+}
+
+bool WebStore::write(const std::string& text) {
+    if (vh_store_put(keyFor(name()).c_str(), text.data(), static_cast<int>(text.size()))) return true;
     report("flush failed: local storage refused the write");
     return false;
 }
@@ -209,38 +209,58 @@ WebHost* WebHost::instance_ = nullptr;
 
 namespace {
 
-EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
+// Browser events reach the game between frames, outside any frame's end: what
+// their listeners flushed is written as soon as they are done.
+template <class Deliver>
+EM_BOOL delivered(void* user, Deliver deliver) {
     auto* host = static_cast<WebHost*>(user);
-    return host->keyEvent(type == EMSCRIPTEN_EVENT_KEYDOWN, static_cast<int>(e->keyCode), e->ctrlKey || e->metaKey,
-                          e->shiftKey, e->altKey, e->repeat);
+    const bool handled = deliver(*host);
+    host->writeFlushedStores();
+    return handled;
+}
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
+    return delivered(user, [&](WebHost& host) {
+        return host.keyEvent(type == EMSCRIPTEN_EVENT_KEYDOWN, static_cast<int>(e->keyCode), e->ctrlKey || e->metaKey,
+                             e->shiftKey, e->altKey, e->repeat);
+    });
 }
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     int kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? 0 : type == EMSCRIPTEN_EVENT_MOUSEUP ? 1 : 2;
-    return static_cast<WebHost*>(user)->mouseEvent(kind, e->button, static_cast<double>(e->clientX),
-                                                   static_cast<double>(e->clientY));
+    return delivered(user, [&](WebHost& host) {
+        return host.mouseEvent(kind, e->button, static_cast<double>(e->clientX), static_cast<double>(e->clientY));
+    });
 }
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
-    auto* host = static_cast<WebHost*>(user);
     int kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? 0 : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? 1 : 2;
-    bool handled = false;
-    for (int i = 0; i < e->numTouches; ++i) {
-        const EmscriptenTouchPoint& t = e->touches[i];
-        if (!t.isChanged) continue;
-        handled = host->touchEvent(kind, t.identifier, static_cast<double>(t.clientX), static_cast<double>(t.clientY)) ||
-                  handled;
-    }
-    return handled;
+    return delivered(user, [&](WebHost& host) {
+        bool handled = false;
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = e->touches[i];
+            if (!t.isChanged) continue;
+            handled = host.touchEvent(kind, t.identifier, static_cast<double>(t.clientX),
+                                      static_cast<double>(t.clientY)) ||
+                      handled;
+        }
+        return handled;
+    });
 }
 
 EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* user) {
-    static_cast<WebHost*>(user)->focusEvent(type == EMSCRIPTEN_EVENT_FOCUS);
+    delivered(user, [&](WebHost& host) {
+        host.focusEvent(type == EMSCRIPTEN_EVENT_FOCUS);
+        return false;
+    });
     return false;
 }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
-    static_cast<WebHost*>(user)->focusEvent(!e->hidden);
+    delivered(user, [&](WebHost& host) {
+        host.focusEvent(!e->hidden);
+        return false;
+    });
     return false;
 }
 
@@ -269,6 +289,7 @@ WebHost::WebHost() : rng_(std::random_device{}()) {
 }
 
 WebHost::~WebHost() {
+    writeFlushedStores();
     if (instance_ == this) instance_ = nullptr;
 }
 
@@ -414,6 +435,11 @@ void WebHost::present(const Bitmap& screen, int) {
 void WebHost::storeChangedElsewhere(const std::string& key) {
     for (auto& [name, store] : stores_)
         if (store && WebStore::keyFor(name) == key) store->changedElsewhere();
+}
+
+void WebHost::writeFlushedStores() {
+    for (auto& [name, store] : stores_)
+        if (store) store->writeFlushed();
 }
 
 Store& WebHost::store(const std::string& name) {

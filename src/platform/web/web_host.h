@@ -23,13 +23,17 @@ namespace vessamire {
 class WebStore : public Store {
 public:
     WebStore(const std::string& name, std::function<void(const std::string&)> log);
-    bool flush() override;
     // Another tab of the game wrote this store: its data is taken in, so that this
     // tab's next flush keeps it instead of writing an older copy over it.
     void changedElsewhere();
     // Where a damaged value was set aside, empty when none was.
     const std::string& movedAside() const { return movedAside_; }
     static std::string keyFor(const std::string& name) { return "vessamire:" + name; }
+
+protected:
+    std::optional<std::string> encode() override;
+    // Local storage writes at once; a refusal (private mode, full) leaves the data in memory.
+    bool write(const std::string& text) override;
 
 private:
     void report(const std::string& what) const;
@@ -68,6 +72,7 @@ public:
     void present(const Bitmap& screen, int scale) override;
 
     Store& store(const std::string& name) override;
+    void writeFlushedStores() override;
     void httpGet(const std::string& url, std::function<void(const HttpResult&)> done) override;
     void openUrl(const std::string& url) override;
     void saveFileDialog(const std::string& suggestedName, std::string bytes,

@@ -87,11 +87,7 @@ SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
                                 SDL_WINDOW_RESIZABLE);
     };
     window_ = openWindow();
-    if (!window_) {
-        std::string e = sdlError();
-        SDL_Quit();
-        throw std::runtime_error("SDL window: " + e);
-    }
+    if (!window_) failStart("SDL window");
     // Presents wait for the display where the renderer can; the software one cannot.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
     // The software renderer draws into the window's own framebuffer. SDL would
@@ -113,20 +109,11 @@ SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
         SDL_DestroyWindow(window_);
         renderer_ = nullptr;
         window_ = openWindow();
-        if (!window_) {
-            std::string e = sdlError();
-            SDL_Quit();
-            throw std::runtime_error("SDL window: " + e);
-        }
+        if (!window_) failStart("SDL window");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        std::string e = sdlError();
-        SDL_DestroyWindow(window_);
-        SDL_Quit();
-        throw std::runtime_error("SDL renderer: " + e);
-    }
+    if (!renderer_) failStart("SDL renderer");
     // Key presses only; no input method should swallow them.
     SDL_StopTextInput();
     focus_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -149,6 +136,17 @@ SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
 
     openAudio();
     if (!options_.recordFile.empty()) startRecording();
+}
+
+// The destructor does not run for a constructor that throws: what was made goes here.
+void SdlHost::failStart(const std::string& what) {
+    const std::string e = sdlError();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_Quit();
+    throw std::runtime_error(what + ": " + e);
 }
 
 // The recording starts with how to replay it: the same seed, clock, window and options, and
@@ -195,6 +193,8 @@ std::string SdlHost::scriptKeyName(int code) const {
 }
 
 SdlHost::~SdlHost() {
+    // A flush asked for outside any frame still reaches the disk.
+    writeFlushedStores();
     if (audioDevice_) SDL_CloseAudioDevice(audioDevice_);
     mixer_.reset();
     audioOut_.reset();
@@ -517,126 +517,141 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
             quit_ = true;
             break;
         case SDL_WINDOWEVENT:
-            switch (ev.window.event) {
-                case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                case SDL_WINDOWEVENT_RESIZED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    repaint_ = true;  // the window's contents are gone or moved: show the picture again
-                    break;
-                default:
-                    break;
-            }
-            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                bool gained = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-                if (gained != focus_) {
-                    focus_ = gained;
-                    if (recorder_) recorder_->focus(gained);
-                    engine.deliverFocus(gained);
-                }
-            }
+            handleWindow(ev.window, engine);
             break;
         case SDL_RENDER_DEVICE_RESET:
-            // The texture's contents went with the device; present() makes a new one. The old
-            // one is still SDL's to free, and would stay on its list until the renderer goes.
-            if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = nullptr;
-            textureW_ = textureH_ = 0;
-            repaint_ = true;
-            break;
         case SDL_RENDER_TARGETS_RESET:
-            repaint_ = true;
+            handleRenderReset(ev.type == SDL_RENDER_DEVICE_RESET);
             break;
-        case SDL_KEYDOWN: {
-            KeyEvent e = gameKeyEvent(ev.key.keysym, apple_);
-            if (e.code == 0) break;
-            e.repeat = ev.key.repeat != 0;
-            if (recorder_) recorder_->keyDown(scriptKeyName(e.code), e);
-            engine.deliverKeyDown(e);
-            // Android's own action for an unclaimed back key: step away from the app.
-            if (!e.consumed && android_ && e.code == DeviceKey::Back) SDL_MinimizeWindow(window_);
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            handleKey(ev.key, engine);
             break;
-        }
-        case SDL_KEYUP: {
-            KeyEvent e = gameKeyEvent(ev.key.keysym, apple_);
-            if (e.code == 0) break;
-            if (recorder_) recorder_->keyUp(scriptKeyName(e.code), e);
-            engine.deliverKeyUp(e);
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            handleMouse(ev, engine);
             break;
-        }
-        case SDL_MOUSEMOTION: {
-            if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
-            auto p = toLogical(ev.motion.x, ev.motion.y);
-            if (recorder_) recorder_->move(p.x, p.y);
-            engine.deliverMouseMove(p.x, p.y);
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN: {
-            if (ev.button.which == SDL_TOUCH_MOUSEID) break;
-            auto p = toLogical(ev.button.x, ev.button.y);
-            if (ev.button.button == SDL_BUTTON_LEFT) {
-                if (recorder_) recorder_->press(p.x, p.y);
-                engine.deliverMouseMove(p.x, p.y);
-                MouseEvent e;
-                e.x = p.x;
-                e.y = p.y;
-                e.button = 1;
-                engine.deliverMouseDown(e);
-            } else if (ev.button.button == SDL_BUTTON_RIGHT) {
-                MouseEvent e;
-                e.x = p.x;
-                e.y = p.y;
-                e.button = 3;
-                if (recorder_) recorder_->rightClick(p.x, p.y);
-                engine.deliverRightClick(e);
-            }
-            break;
-        }
-        case SDL_MOUSEBUTTONUP: {
-            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-            auto p = toLogical(ev.button.x, ev.button.y);
-            if (recorder_) recorder_->release(p.x, p.y);
-            engine.deliverMouseMove(p.x, p.y);
-            engine.deliverMouseUp(p.x, p.y);
-            break;
-        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-            // One finger is the pointer; others are ignored until it lifts.
-            if (ev.type == SDL_FINGERDOWN) {
-                if (fingerDown_) break;
-                fingerDown_ = true;
-                finger_ = ev.tfinger.fingerId;
-            } else if (!fingerDown_ || ev.tfinger.fingerId != finger_) {
-                break;
-            }
-            int winW = 1, winH = 1;
-            SDL_GetWindowSize(window_, &winW, &winH);
-            auto p = toLogical(ev.tfinger.x * winW, ev.tfinger.y * winH);
-            if (recorder_) {
-                if (ev.type == SDL_FINGERDOWN) recorder_->touchDown(p.x, p.y);
-                else if (ev.type == SDL_FINGERUP) recorder_->touchUp(p.x, p.y);
-                else recorder_->touchMove(p.x, p.y);
-            }
-            engine.deliverMouseMove(p.x, p.y);
-            if (ev.type == SDL_FINGERDOWN) {
-                MouseEvent e;
-                e.x = p.x;
-                e.y = p.y;
-                e.button = 1;
-                engine.deliverMouseDown(e);
-            } else if (ev.type == SDL_FINGERUP) {
-                fingerDown_ = false;
-                engine.deliverMouseUp(p.x, p.y);
+        case SDL_FINGERUP:
+            handleFinger(ev.tfinger, engine);
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlHost::handleWindow(const SDL_WindowEvent& w, Engine& engine) {
+    switch (w.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            repaint_ = true;  // the window's contents are gone or moved: show the picture again
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+            bool gained = w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            if (gained != focus_) {
+                focus_ = gained;
+                if (recorder_) recorder_->focus(gained);
+                engine.deliverFocus(gained);
             }
             break;
         }
         default:
             break;
+    }
+}
+
+void SdlHost::handleRenderReset(bool deviceLost) {
+    if (deviceLost) {
+        // The texture's contents went with the device; present() makes a new one. The old
+        // one is still SDL's to free, and would stay on its list until the renderer goes.
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        textureW_ = textureH_ = 0;
+    }
+    repaint_ = true;
+}
+
+void SdlHost::handleKey(const SDL_KeyboardEvent& k, Engine& engine) {
+    KeyEvent e = gameKeyEvent(k.keysym, apple_);
+    if (e.code == 0) return;
+    if (k.type == SDL_KEYUP) {
+        if (recorder_) recorder_->keyUp(scriptKeyName(e.code), e);
+        engine.deliverKeyUp(e);
+        return;
+    }
+    e.repeat = k.repeat != 0;
+    if (recorder_) recorder_->keyDown(scriptKeyName(e.code), e);
+    engine.deliverKeyDown(e);
+    // Android's own action for an unclaimed back key: step away from the app.
+    if (!e.consumed && android_ && e.code == DeviceKey::Back) SDL_MinimizeWindow(window_);
+}
+
+void SdlHost::handleMouse(const SDL_Event& ev, Engine& engine) {
+    if (ev.type == SDL_MOUSEMOTION) {
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) return;
+        auto p = toLogical(ev.motion.x, ev.motion.y);
+        if (recorder_) recorder_->move(p.x, p.y);
+        engine.deliverMouseMove(p.x, p.y);
+        return;
+    }
+    const SDL_MouseButtonEvent& b = ev.button;
+    if (b.which == SDL_TOUCH_MOUSEID) return;
+    auto p = toLogical(b.x, b.y);
+    MouseEvent e;
+    e.x = p.x;
+    e.y = p.y;
+    if (ev.type == SDL_MOUSEBUTTONUP) {
+        if (b.button != SDL_BUTTON_LEFT) return;
+        if (recorder_) recorder_->release(p.x, p.y);
+        engine.deliverMouseMove(p.x, p.y);
+        engine.deliverMouseUp(p.x, p.y);
+    } else if (b.button == SDL_BUTTON_LEFT) {
+        if (recorder_) recorder_->press(p.x, p.y);
+        engine.deliverMouseMove(p.x, p.y);
+        e.button = 1;
+        engine.deliverMouseDown(e);
+    } else if (b.button == SDL_BUTTON_RIGHT) {
+        e.button = 3;
+        if (recorder_) recorder_->rightClick(p.x, p.y);
+        engine.deliverRightClick(e);
+    }
+}
+
+void SdlHost::handleFinger(const SDL_TouchFingerEvent& f, Engine& engine) {
+    if (f.touchId == SDL_MOUSE_TOUCHID) return;
+    // One finger is the pointer; others are ignored until it lifts.
+    if (f.type == SDL_FINGERDOWN) {
+        if (fingerDown_) return;
+        fingerDown_ = true;
+        finger_ = f.fingerId;
+    } else if (!fingerDown_ || f.fingerId != finger_) {
+        return;
+    }
+    int winW = 1, winH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    auto p = toLogical(f.x * winW, f.y * winH);
+    if (recorder_) {
+        if (f.type == SDL_FINGERDOWN) recorder_->touchDown(p.x, p.y);
+        else if (f.type == SDL_FINGERUP) recorder_->touchUp(p.x, p.y);
+        else recorder_->touchMove(p.x, p.y);
+    }
+    engine.deliverMouseMove(p.x, p.y);
+    if (f.type == SDL_FINGERDOWN) {
+        MouseEvent e;
+        e.x = p.x;
+        e.y = p.y;
+        e.button = 1;
+        engine.deliverMouseDown(e);
+    } else if (f.type == SDL_FINGERUP) {
+        fingerDown_ = false;
+        engine.deliverMouseUp(p.x, p.y);
     }
 }
 
@@ -660,6 +675,11 @@ void SdlHost::waitForNextFrame(double waitMs) {
 }
 
 // ---- stores, network, files
+
+void SdlHost::writeFlushedStores() {
+    for (auto& [name, store] : stores_)
+        if (store) store->writeFlushed();
+}
 
 Store& SdlHost::store(const std::string& name) {
     auto& slot = stores_[name];

@@ -24,6 +24,9 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Cursor;
 union SDL_Event;
+struct SDL_WindowEvent;
+struct SDL_KeyboardEvent;
+struct SDL_TouchFingerEvent;
 
 namespace vessamire {
 
@@ -77,6 +80,7 @@ public:
     void present(const Bitmap& screen, int scale) override;
 
     Store& store(const std::string& name) override;
+    void writeFlushedStores() override;
 
     void httpGet(const std::string& url, std::function<void(const HttpResult&)> done) override;
     void openUrl(const std::string& url) override;
@@ -107,7 +111,14 @@ private:
     bool openGlOnTheProcessor() const;
     void openAudio();
     int soundId(const std::string& name);
+    [[noreturn]] void failStart(const std::string& what);
+    // Events, by family.
     void handle(const SDL_Event& ev, Engine& engine);
+    void handleWindow(const SDL_WindowEvent& w, Engine& engine);
+    void handleRenderReset(bool deviceLost);
+    void handleKey(const SDL_KeyboardEvent& k, Engine& engine);
+    void handleMouse(const SDL_Event& ev, Engine& engine);
+    void handleFinger(const SDL_TouchFingerEvent& f, Engine& engine);
     void startRecording();
     std::string scriptKeyName(int code) const;
     // Window coordinates (as SDL reports the pointer) to logical pixels.

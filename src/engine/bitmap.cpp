@@ -285,198 +285,245 @@ inline void paintRuns(Modulate& m, Pixel* drow, const Pixel* srow, const std::ve
     }
 }
 
-// The pixel loops of Bitmap::draw, made once for each way of modulating. Kept
-// out of line: inlined into the caller, the three together lose the busy
-// scene's frame several per cent.
+// One draw call as the pixel loops see it: the target's and the source's
+// pixels, the clipped source rectangle, the origin relative to it, the turn.
+struct DrawJob {
+    Pixel* dpx;
+    int dw, dh;
+    const Pixel* spx;
+    int sw;
+    IRect f;
+    double ox, oy;
+    double sn, cs;
+    const DrawParams& p;
+};
+
+// Unrotated, unscaled: a straight (possibly mirrored) copy with blending.
 template <Modulate::Mode M>
-[[gnu::noinline]] void drawRows(Pixel* dpx, int dw, int dh, const Pixel* spx, int sw, IRect f, double ox,
-                                double oy, double sn, double cs, const DrawParams& p, const Modulate& mod,
-                                bool fast) {
-    const int fw = f.w, fh = f.h;
-    Modulate m = mod;  // a local copy stays in registers across the pixel stores
-    if (fast && sn == 0 && cs == 1 && p.scaleX == 1 && p.scaleY == 1) {
-        // Unrotated, unscaled: a straight (possibly mirrored) copy with blending.
-        // Destination pixel d covers source column floor(d + 0.5 - tx).
-        double tx = p.x - ox, ty = p.y - oy;
-        long d0x = ceilClamp(tx - 0.5), d0y = ceilClamp(ty - 0.5);
-        long x0 = std::max<long>(d0x, 0), y0 = std::max<long>(d0y, 0);
-        long x1 = std::min<long>(d0x + fw, dw), y1 = std::min<long>(d0y + fh, dh);
-        for (long y = y0; y < y1; ++y) {
-            const Pixel* srow = &spx[static_cast<size_t>(f.y + (y - d0y)) * sw + f.x];
-            Pixel* drow = &dpx[static_cast<size_t>(y) * dw];
-            if (!p.flipX) {
-                m.putRow<M>(drow + x0, srow + (x0 - d0x), x1 - x0);
-            } else {
-                for (long x = x0; x < x1; ++x) m.put<M>(drow[x], srow[fw - 1 - (x - d0x)]);
-            }
+inline void drawStraight(const DrawJob& j, Modulate m) {
+    const DrawParams& p = j.p;
+    const int fw = j.f.w, fh = j.f.h;
+    // Destination pixel d covers source column floor(d + 0.5 - tx).
+    double tx = p.x - j.ox, ty = p.y - j.oy;
+    long d0x = ceilClamp(tx - 0.5), d0y = ceilClamp(ty - 0.5);
+    long x0 = std::max<long>(d0x, 0), y0 = std::max<long>(d0y, 0);
+    long x1 = std::min<long>(d0x + fw, j.dw), y1 = std::min<long>(d0y + fh, j.dh);
+    for (long y = y0; y < y1; ++y) {
+        const Pixel* srow = &j.spx[static_cast<size_t>(j.f.y + (y - d0y)) * j.sw + j.f.x];
+        Pixel* drow = &j.dpx[static_cast<size_t>(y) * j.dw];
+        if (!p.flipX) {
+            m.putRow<M>(drow + x0, srow + (x0 - d0x), x1 - x0);
+        } else {
+            for (long x = x0; x < x1; ++x) m.put<M>(drow[x], srow[fw - 1 - (x - d0x)]);
         }
-        return;
     }
+}
 
-    // General case: map each destination pixel centre back into the source.
-    // Forward: target = (x, y) + R * S * (s - origin), R turning anticlockwise on a y-down screen.
-    // Inverse: s = S^-1 * R^-1 * (target - (x, y)) + origin.
-    const double isx = 1.0 / p.scaleX, isy = 1.0 / p.scaleY;
+// Every other draw maps each destination pixel centre back into the source.
+// Forward: target = (x, y) + R * S * (s - origin), R turning anticlockwise on a y-down screen.
+// Inverse: s = S^-1 * R^-1 * (target - (x, y)) + origin.
+struct InverseMap {
     // s_u = a*px + b*py + ox ; s_v = c*px + d*py + oy
-    const double a = cs * isx, b = -sn * isx, c = sn * isy, d = cs * isy;
+    double a, b, c, d;
+    // The destination box the transformed source rectangle can touch, clipped.
+    long bx0, bx1, by0, by1;
+    bool empty() const { return bx1 <= bx0 || by1 <= by0; }
+};
 
-    // Bounding box of the transformed source rectangle.
+InverseMap inverseMap(const DrawJob& j) {
+    const DrawParams& p = j.p;
+    const double cs = j.cs, sn = j.sn;
+    const double isx = 1.0 / p.scaleX, isy = 1.0 / p.scaleY;
+    InverseMap m;
+    m.a = cs * isx;
+    m.b = -sn * isx;
+    m.c = sn * isy;
+    m.d = cs * isy;
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-    const double cu[4] = {0, double(fw), 0, double(fw)}, cv[4] = {0, 0, double(fh), double(fh)};
+    const double cu[4] = {0, double(j.f.w), 0, double(j.f.w)}, cv[4] = {0, 0, double(j.f.h), double(j.f.h)};
     for (int k = 0; k < 4; ++k) {
-        double u = (cu[k] - ox) * p.scaleX, v = (cv[k] - oy) * p.scaleY;
+        double u = (cu[k] - j.ox) * p.scaleX, v = (cv[k] - j.oy) * p.scaleY;
         double X = p.x + cs * u + sn * v, Y = p.y - sn * u + cs * v;
         minX = std::min(minX, X); maxX = std::max(maxX, X);
         minY = std::min(minY, Y); maxY = std::max(maxY, Y);
     }
-    long bx0 = std::max<long>(ceilClamp(minX - 0.5) - 1, 0), bx1 = std::min<long>(ceilClamp(maxX - 0.5) + 1, dw);
-    long by0 = std::max<long>(ceilClamp(minY - 0.5) - 1, 0), by1 = std::min<long>(ceilClamp(maxY - 0.5) + 1, dh);
-    if (bx1 <= bx0 || by1 <= by0) return;
+    m.bx0 = std::max<long>(ceilClamp(minX - 0.5) - 1, 0);
+    m.bx1 = std::min<long>(ceilClamp(maxX - 0.5) + 1, j.dw);
+    m.by0 = std::max<long>(ceilClamp(minY - 0.5) - 1, 0);
+    m.by1 = std::min<long>(ceilClamp(maxY - 0.5) + 1, j.dh);
+    return m;
+}
 
-    // Quarter turns at unit scale (the resting and halfway poses of pieces):
-    // each destination column steps the source by a whole pixel or not at
-    // all, so rows are walked with a pointer over exactly their covered run.
-    auto unit = [](double v) { return v == 0 || v == 1 || v == -1; };
-    if (fast && unit(a) && unit(b) && unit(c) && unit(d)) {
-        int stU = static_cast<int>(a), stV = static_cast<int>(c);
-        const double px0 = bx0 + 0.5 - p.x;
-        const long n = bx1 - bx0;
-        const Pixel* sbase = &spx[static_cast<size_t>(f.y) * sw + f.x];
-        for (long y = by0; y < by1; ++y) {
-            const double py = y + 0.5 - p.y;
-            long iu = static_cast<long>(std::floor(a * px0 + b * py + ox));
-            long iv = static_cast<long>(std::floor(c * px0 + d * py + oy));
-            int su = stU;
-            if (p.flipX) {
-                iu = fw - 1 - iu;
-                su = -stU;
+// Quarter turns at unit scale (the resting and halfway poses of pieces):
+// each destination column steps the source by a whole pixel or not at
+// all, so rows are walked with a pointer over exactly their covered run.
+template <Modulate::Mode M>
+inline void drawQuarterTurn(const DrawJob& j, const InverseMap& im, Modulate m) {
+    const DrawParams& p = j.p;
+    const int fw = j.f.w, fh = j.f.h, sw = j.sw;
+    const double a = im.a, b = im.b, c = im.c, d = im.d;
+    int stU = static_cast<int>(a), stV = static_cast<int>(c);
+    const double px0 = im.bx0 + 0.5 - p.x;
+    const long n = im.bx1 - im.bx0;
+    const Pixel* sbase = &j.spx[static_cast<size_t>(j.f.y) * sw + j.f.x];
+    for (long y = im.by0; y < im.by1; ++y) {
+        const double py = y + 0.5 - p.y;
+        long iu = static_cast<long>(std::floor(a * px0 + b * py + j.ox));
+        long iv = static_cast<long>(std::floor(c * px0 + d * py + j.oy));
+        int su = stU;
+        if (p.flipX) {
+            iu = fw - 1 - iu;
+            su = -stU;
+        }
+        // Columns k of [0, n) with 0 <= i + k * step < size, for each axis.
+        long k0 = 0, k1 = n;
+        auto keep = [&](long i, int step, long size) {
+            if (step == 0) {
+                if (i < 0 || i >= size) k1 = k0;
+            } else if (step > 0) {
+                k0 = std::max(k0, -i);
+                k1 = std::min(k1, size - i);
+            } else {
+                k0 = std::max(k0, i - size + 1);
+                k1 = std::min(k1, i + 1);
             }
-            // Columns k of [0, n) with 0 <= i + k * step < size, for each axis.
-            long k0 = 0, k1 = n;
-            auto keep = [&](long i, int step, long size) {
-                if (step == 0) {
-                    if (i < 0 || i >= size) k1 = k0;
-                } else if (step > 0) {
-                    k0 = std::max(k0, -i);
-                    k1 = std::min(k1, size - i);
-                } else {
-                    k0 = std::max(k0, i - size + 1);
-                    k1 = std::min(k1, i + 1);
-                }
-            };
-            keep(iu, su, fw);
-            keep(iv, stV, fh);
-            if (k1 <= k0) continue;
-            const Pixel* sp = sbase + (iv + k0 * stV) * sw + (iu + k0 * su);
-            const long step = su + static_cast<long>(stV) * sw;
-            Pixel* drow = &dpx[static_cast<size_t>(y) * dw + bx0];
-            for (long k = k0; k < k1; ++k, sp += step) m.put<M>(drow[k], *sp);
-        }
-        return;
+        };
+        keep(iu, su, fw);
+        keep(iv, stV, fh);
+        if (k1 <= k0) continue;
+        const Pixel* sp = sbase + (iv + k0 * stV) * sw + (iu + k0 * su);
+        const long step = su + static_cast<long>(stV) * sw;
+        Pixel* drow = &j.dpx[static_cast<size_t>(y) * j.dw + im.bx0];
+        for (long k = k0; k < k1; ++k, sp += step) m.put<M>(drow[k], *sp);
     }
+}
 
-    // Samples step in 16.16 fixed point along a row: exact for quarter turns
-    // (steps of 0 or one pixel from half-pixel starts), and far finer than a
-    // pixel over any row for other angles.
-    constexpr double kOne = 65536.0;
-    const int64_t limU = static_cast<int64_t>(fw) << 16, limV = static_cast<int64_t>(fh) << 16;
-    const int64_t du = std::llround(a * kOne), dv = std::llround(c * kOne);
-    const Pixel* sbase = &spx[static_cast<size_t>(f.y) * sw + f.x];
-    const bool flip = p.flipX;
-    // Per row, narrow the columns to those whose samples can fall inside the
-    // source, solving 0 <= s < size along the row in floating point with a
-    // column of slack each side (multiplying by reciprocals: no division per
-    // row); the fixed-point test in the pixel loop then decides exactly.
-    const double ia = a != 0 ? 1 / a : 0, ic = c != 0 ? 1 / c : 0;
-    const double cx = 0.5 - p.x;  // px = x + cx
+// Samples step in 16.16 fixed point along a row: exact for quarter turns
+// (steps of 0 or one pixel from half-pixel starts), and far finer than a
+// pixel over any row for other angles.
+constexpr double kOne = 65536.0;
 
-    // Each row's columns and first samples, handed to `paint`.
-    auto eachRow = [&](auto&& paint) {
-        for (long y = by0; y < by1; ++y) {
-            const double py = y + 0.5 - p.y;
-            const double u0 = b * py + ox, v0 = d * py + oy;  // samples at px = 0
-            double lo = static_cast<double>(bx0), hi = static_cast<double>(bx1);
-            auto narrow = [&](double s0, double ds, double inv, double lim) {
-                if (ds == 0) {
-                    if (s0 < 0 || s0 >= lim) hi = lo;  // the whole row misses
-                    return;
-                }
-                // s0 + ds * (x + cx) crosses 0 and lim at these x
-                double t0 = -s0 * inv - cx, t1 = (lim - s0) * inv - cx;
-                if (t0 > t1) std::swap(t0, t1);
-                lo = std::max(lo, t0 - 1);
-                hi = std::min(hi, t1 + 2);
-            };
-            narrow(u0, a, ia, fw);
-            narrow(v0, c, ic, fh);
-            if (!(hi > lo)) continue;
-            // Both within the clipped box now: truncation floors lo and, with the
-            // slack, errs wide for hi.
-            long xs = static_cast<long>(lo), xe = static_cast<long>(hi);
-            const double px = xs + cx;
-            int64_t fu = floorFixed((a * px + u0) * kOne);
-            int64_t fv = floorFixed((c * px + v0) * kOne);
-            int64_t stepU = du;
-            if (flip) {
-                // Mirrored column fw-1-floor(u) is floor of this, and it is in
-                // range exactly when u is.
-                fu = limU - 1 - fu;
-                stepU = -du;
+struct FixedSteps {
+    FixedSteps(const DrawJob& j, const InverseMap& im)
+        : limU(static_cast<int64_t>(j.f.w) << 16),
+          limV(static_cast<int64_t>(j.f.h) << 16),
+          du(std::llround(im.a * kOne)),
+          dv(std::llround(im.c * kOne)),
+          sbase(&j.spx[static_cast<size_t>(j.f.y) * j.sw + j.f.x]),
+          ia(im.a != 0 ? 1 / im.a : 0),
+          ic(im.c != 0 ? 1 / im.c : 0),
+          cx(0.5 - j.p.x) {}
+    int64_t limU, limV, du, dv;
+    const Pixel* sbase;
+    // Reciprocals, so that narrowing a row needs no division.
+    double ia, ic;
+    double cx;  // px = x + cx
+};
+
+// Each row's columns and first samples, handed to `paint`. Per row, the columns
+// are narrowed to those whose samples can fall inside the source, solving
+// 0 <= s < size along the row in floating point with a column of slack each
+// side; the fixed-point test in the pixel loop then decides exactly.
+template <class Paint>
+inline void eachRow(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Paint&& paint) {
+    const DrawParams& p = j.p;
+    const double a = im.a, b = im.b, c = im.c, d = im.d, cx = fx.cx;
+    for (long y = im.by0; y < im.by1; ++y) {
+        const double py = y + 0.5 - p.y;
+        const double u0 = b * py + j.ox, v0 = d * py + j.oy;  // samples at px = 0
+        double lo = static_cast<double>(im.bx0), hi = static_cast<double>(im.bx1);
+        auto narrow = [&](double s0, double ds, double inv, double lim) {
+            if (ds == 0) {
+                if (s0 < 0 || s0 >= lim) hi = lo;  // the whole row misses
+                return;
             }
-            paint(&dpx[static_cast<size_t>(y) * dw], xs, xe, fu, stepU, fv);
+            // s0 + ds * (x + cx) crosses 0 and lim at these x
+            double t0 = -s0 * inv - cx, t1 = (lim - s0) * inv - cx;
+            if (t0 > t1) std::swap(t0, t1);
+            lo = std::max(lo, t0 - 1);
+            hi = std::min(hi, t1 + 2);
+        };
+        narrow(u0, a, fx.ia, j.f.w);
+        narrow(v0, c, fx.ic, j.f.h);
+        if (!(hi > lo)) continue;
+        // Both within the clipped box now: truncation floors lo and, with the
+        // slack, errs wide for hi.
+        long xs = static_cast<long>(lo), xe = static_cast<long>(hi);
+        const double px = xs + cx;
+        int64_t fu = floorFixed((a * px + u0) * kOne);
+        int64_t fv = floorFixed((c * px + v0) * kOne);
+        int64_t stepU = fx.du;
+        if (p.flipX) {
+            // Mirrored column fw-1-floor(u) is floor of this, and it is in
+            // range exactly when u is.
+            fu = fx.limU - 1 - fu;
+            stepU = -fx.du;
         }
-    };
+        paint(&j.dpx[static_cast<size_t>(y) * j.dw], xs, xe, fu, stepU, fv);
+    }
+}
 
-    if (fast && b == 0 && c == 0) {
-        // Axis-aligned exactly (scaled, maybe mirrored, maybe a half turn):
-        // the columns and their samples along u are the same for every row,
-        // so they are worked out once, as eachRow would for any row; a row
-        // only finds its source row. (b * py and c * px are zeros, which
-        // leave the sums they join unchanged.)
-        double lo = static_cast<double>(bx0), hi = static_cast<double>(bx1);
-        const double t0 = -ox * ia - cx, t1 = (fw - ox) * ia - cx;
-        lo = std::max(lo, std::min(t0, t1) - 1);
-        hi = std::min(hi, std::max(t0, t1) + 2);
-        if (!(hi > lo)) return;
-        const long xs = static_cast<long>(lo), xe = static_cast<long>(hi);
-        int64_t fu = floorFixed((a * (xs + cx) + ox) * kOne);
-        int64_t stepU = du;
-        if (flip) {
-            fu = limU - 1 - fu;
-            stepU = -du;
-        }
-        std::vector<Run> runs;
-        collectRuns(xs, xe, fu, stepU, limU, runs);
-        for (long y = by0; y < by1; ++y) {
-            const double v0 = d * (y + 0.5 - p.y) + oy;
-            if (v0 < 0 || v0 >= fh) continue;
-            const int64_t fv = floorFixed(v0 * kOne);
-            if (static_cast<uint64_t>(fv) >= static_cast<uint64_t>(limV)) continue;
-            paintRuns<M>(m, &dpx[static_cast<size_t>(y) * dw], sbase + static_cast<size_t>(fv >> 16) * sw, runs);
-        }
-        return;
+// Axis-aligned exactly (scaled, maybe mirrored, maybe a half turn): the
+// columns and their samples along u are the same for every row, so they are
+// worked out once, as eachRow would for any row; a row only finds its source
+// row. (b * py and c * px are zeros, which leave the sums they join unchanged.)
+template <Modulate::Mode M>
+inline void drawAxisAligned(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Modulate m) {
+    const DrawParams& p = j.p;
+    const double a = im.a, d = im.d, cx = fx.cx, ox = j.ox, oy = j.oy;
+    const int fw = j.f.w, fh = j.f.h;
+    double lo = static_cast<double>(im.bx0), hi = static_cast<double>(im.bx1);
+    const double t0 = -ox * fx.ia - cx, t1 = (fw - ox) * fx.ia - cx;
+    lo = std::max(lo, std::min(t0, t1) - 1);
+    hi = std::min(hi, std::max(t0, t1) + 2);
+    if (!(hi > lo)) return;
+    const long xs = static_cast<long>(lo), xe = static_cast<long>(hi);
+    int64_t fu = floorFixed((a * (xs + cx) + ox) * kOne);
+    int64_t stepU = fx.du;
+    if (p.flipX) {
+        fu = fx.limU - 1 - fu;
+        stepU = -fx.du;
     }
-    if (fast && dv == 0) {
-        // Nearly axis-aligned: each row still samples one source row, and
-        // rows that start alike share their runs.
-        std::vector<Run> runs;
-        bool haveRuns = false;
-        long runXs = 0, runXe = 0;
-        int64_t runFu = 0;
-        eachRow([&](Pixel* drow, long xs, long xe, int64_t fu, int64_t stepU, int64_t fv) {
-            if (static_cast<uint64_t>(fv) >= static_cast<uint64_t>(limV)) return;
-            if (!haveRuns || xs != runXs || xe != runXe || fu != runFu) {
-                collectRuns(xs, xe, fu, stepU, limU, runs);
-                haveRuns = true;
-                runXs = xs;
-                runXe = xe;
-                runFu = fu;
-            }
-            paintRuns<M>(m, drow, sbase + static_cast<size_t>(fv >> 16) * sw, runs);
-        });
-        return;
+    std::vector<Run> runs;
+    collectRuns(xs, xe, fu, stepU, fx.limU, runs);
+    for (long y = im.by0; y < im.by1; ++y) {
+        const double v0 = d * (y + 0.5 - p.y) + oy;
+        if (v0 < 0 || v0 >= fh) continue;
+        const int64_t fv = floorFixed(v0 * kOne);
+        if (static_cast<uint64_t>(fv) >= static_cast<uint64_t>(fx.limV)) continue;
+        paintRuns<M>(m, &j.dpx[static_cast<size_t>(y) * j.dw], fx.sbase + static_cast<size_t>(fv >> 16) * j.sw, runs);
     }
-    eachRow([&](Pixel* drow, long xs, long xe, int64_t fu, int64_t stepU, int64_t fv) {
+}
+
+// Nearly axis-aligned: each row still samples one source row, and rows that
+// start alike share their runs.
+template <Modulate::Mode M>
+inline void drawNearlyAxisAligned(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Modulate m) {
+    std::vector<Run> runs;
+    bool haveRuns = false;
+    long runXs = 0, runXe = 0;
+    int64_t runFu = 0;
+    eachRow(j, im, fx, [&](Pixel* drow, long xs, long xe, int64_t fu, int64_t stepU, int64_t fv) {
+        if (static_cast<uint64_t>(fv) >= static_cast<uint64_t>(fx.limV)) return;
+        if (!haveRuns || xs != runXs || xe != runXe || fu != runFu) {
+            collectRuns(xs, xe, fu, stepU, fx.limU, runs);
+            haveRuns = true;
+            runXs = xs;
+            runXe = xe;
+            runFu = fu;
+        }
+        paintRuns<M>(m, drow, fx.sbase + static_cast<size_t>(fv >> 16) * j.sw, runs);
+    });
+}
+
+// Any turn and scale: every pixel sampled on its own. Also the per-pixel
+// yardstick the shortcuts above are held to.
+template <Modulate::Mode M>
+inline void drawSampled(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Modulate m) {
+    const int64_t limU = fx.limU, limV = fx.limV, dv = fx.dv;
+    const Pixel* sbase = fx.sbase;
+    const int sw = j.sw;
+    eachRow(j, im, fx, [&](Pixel* drow, long xs, long xe, int64_t fu, int64_t stepU, int64_t fv) {
         for (long x = xs; x < xe; ++x, fu += stepU, fv += dv) {
             if (static_cast<uint64_t>(fu) >= static_cast<uint64_t>(limU) ||
                 static_cast<uint64_t>(fv) >= static_cast<uint64_t>(limV))
@@ -484,6 +531,24 @@ template <Modulate::Mode M>
             m.put<M>(drow[x], sbase[static_cast<size_t>(fv >> 16) * sw + static_cast<size_t>(fu >> 16)]);
         }
     });
+}
+
+// The pixel loops of Bitmap::draw, made once for each way of modulating: the
+// first shortcut that fits the transform, else every pixel sampled. Kept out
+// of line: inlined into the caller, the three together lose the busy scene's
+// frame several per cent.
+template <Modulate::Mode M>
+[[gnu::noinline]] void drawRows(const DrawJob& j, const Modulate& mod, bool fast) {
+    Modulate m = mod;  // a local copy stays in registers across the pixel stores
+    if (fast && j.sn == 0 && j.cs == 1 && j.p.scaleX == 1 && j.p.scaleY == 1) return drawStraight<M>(j, m);
+    const InverseMap im = inverseMap(j);
+    if (im.empty()) return;
+    auto unit = [](double v) { return v == 0 || v == 1 || v == -1; };
+    if (fast && unit(im.a) && unit(im.b) && unit(im.c) && unit(im.d)) return drawQuarterTurn<M>(j, im, m);
+    const FixedSteps fx(j, im);
+    if (fast && im.b == 0 && im.c == 0) return drawAxisAligned<M>(j, im, fx, m);
+    if (fast && fx.dv == 0) return drawNearlyAxisAligned<M>(j, im, fx, m);
+    drawSampled<M>(j, im, fx, m);
 }
 
 }  // namespace
@@ -587,12 +652,11 @@ void Bitmap::drawWith(const Bitmap& srcIn, IRect from, const DrawParams& p, bool
     double sn, cs;
     sinCosDeg(p.angle, sn, cs);
 
-    Pixel* d = px_.data();
-    const Pixel* sp = src.px_.data();
+    const DrawJob job{px_.data(), w_, h_, src.px_.data(), src.w_, f, ox, oy, sn, cs, p};
     switch (mod.mode()) {
-        case Modulate::Plain: drawRows<Modulate::Plain>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod, fast); break;
-        case Modulate::Tinted: drawRows<Modulate::Tinted>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod, fast); break;
-        case Modulate::Faded: drawRows<Modulate::Faded>(d, w_, h_, sp, src.w_, f, ox, oy, sn, cs, p, mod, fast); break;
+        case Modulate::Plain: drawRows<Modulate::Plain>(job, mod, fast); break;
+        case Modulate::Tinted: drawRows<Modulate::Tinted>(job, mod, fast); break;
+        case Modulate::Faded: drawRows<Modulate::Faded>(job, mod, fast); break;
     }
 }
 

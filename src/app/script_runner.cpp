@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <vector>
-
 
 #include "app/step.h"
 #include "assets/png.h"
@@ -152,146 +152,217 @@ void keyWithModifier(Step& step, HeadlessHost& host, int modifier, int key, bool
     });
 }
 
-void command(Step& step, HeadlessHost& host, const std::string& line, std::ostream& out) {
-    Main& game = *step.game();
-    auto w = words(line);
-    const std::string& c = w[0];
-    auto need = [&](size_t n) {
-        if (w.size() != n + 1) throw Failure{"'" + c + "' takes " + std::to_string(n) + " argument(s)"};
-    };
-    if (c == "frames") {
-        need(1);
-        for (int i = 0, n = count(w[1]); i < n; ++i) step.step();
-    } else if (c == "move") {
-        need(2);
-        double x = coord(w[1]), y = coord(w[2]);
-        host.queue([=](Engine& e) { e.deliverMouseMove(x, y); });
-    } else if (c == "click") {
-        need(2);
-        double x = coord(w[1]), y = coord(w[2]);
-        host.queue([=](Engine& e) { pressAt(e, x, y); });
-        step.step();
-        host.queue([=](Engine& e) { e.deliverMouseUp(x, y); });
-        step.step();
-    } else if (c == "press" || c == "release") {
-        need(0);
-        bool down = c == "press";
-        host.queue([=](Engine& e) {
-            if (down) pressAt(e, e.input.mouseX, e.input.mouseY);
-            else e.deliverMouseUp(e.input.mouseX, e.input.mouseY);
+// One script line as its command sees it.
+struct Line {
+    Step& step;
+    HeadlessHost& host;
+    Main& game;
+    const std::string& text;
+    std::vector<std::string> w;  // w[0] is the command
+    std::ostream& out;
+
+    // Exactly n arguments.
+    void need(size_t n) const {
+        if (w.size() != n + 1) throw Failure{"'" + w[0] + "' takes " + std::to_string(n) + " argument(s)"};
+    }
+};
+
+void frames(const Line& l) {
+    l.need(1);
+    for (int i = 0, n = count(l.w[1]); i < n; ++i) l.step.step();
+}
+
+void move(const Line& l) {
+    l.need(2);
+    double x = coord(l.w[1]), y = coord(l.w[2]);
+    l.host.queue([=](Engine& e) { e.deliverMouseMove(x, y); });
+}
+
+void click(const Line& l) {
+    l.need(2);
+    double x = coord(l.w[1]), y = coord(l.w[2]);
+    l.host.queue([=](Engine& e) { pressAt(e, x, y); });
+    l.step.step();
+    l.host.queue([=](Engine& e) { e.deliverMouseUp(x, y); });
+    l.step.step();
+}
+
+// press and release: the left button where the pointer is.
+void button(const Line& l) {
+    l.need(0);
+    bool down = l.w[0] == "press";
+    l.host.queue([=](Engine& e) {
+        if (down) pressAt(e, e.input.mouseX, e.input.mouseY);
+        else e.deliverMouseUp(e.input.mouseX, e.input.mouseY);
+    });
+}
+
+void touch(const Line& l) {
+    const auto& w = l.w;
+    if (w.size() < 2) throw Failure{"'touch' needs down X Y, move X Y or up"};
+    if (w[1] == "down" || w[1] == "move") {
+        if (w.size() != 4) throw Failure{"'touch " + w[1] + "' takes X Y"};
+        double x = coord(w[2]), y = coord(w[3]);
+        bool down = w[1] == "down";
+        l.host.queue([=](Engine& e) {
+            if (down) pressAt(e, x, y);
+            else e.deliverMouseMove(x, y);
         });
-    } else if (c == "touch") {
-        if (w.size() < 2) throw Failure{"'touch' needs down X Y, move X Y or up"};
-        if (w[1] == "down" || w[1] == "move") {
-            if (w.size() != 4) throw Failure{"'touch " + w[1] + "' takes X Y"};
-            double x = coord(w[2]), y = coord(w[3]);
-            bool down = w[1] == "down";
-            host.queue([=](Engine& e) {
-                if (down) pressAt(e, x, y);
-                else e.deliverMouseMove(x, y);
-            });
-        } else if (w[1] == "up") {
-            if (w.size() != 2) throw Failure{"'touch up' takes no arguments"};
-            host.queue([](Engine& e) { e.deliverMouseUp(e.input.mouseX, e.input.mouseY); });
-        } else {
-            throw Failure{"'touch' needs down X Y, move X Y or up"};
-        }
-    } else if (c == "rightclick") {
-        need(2);
-        double x = coord(w[1]), y = coord(w[2]);
-        host.queue([=](Engine& e) {
-            e.deliverMouseMove(x, y);
-            MouseEvent m{x, y, 3};
-            e.deliverRightClick(m);
-        });
-        step.step();
-    } else if (c == "key" || c == "keydown" || c == "keyup") {
-        need(1);
-        std::string name = w[1];
-        auto plus = name.find('+');
-        if (plus != std::string::npos && c == "key") {
-            std::string mod = name.substr(0, plus);
-            int key = keyOf(host, name.substr(plus + 1));
-            bool ctrl = mod == "ctrl" || mod == "Ctrl", shift = mod == "shift" || mod == "Shift";
-            if (!ctrl && !shift) throw Failure{"unknown modifier '" + mod + "'"};
-            keyWithModifier(step, host, ctrl ? Key::Control : Key::Shift, key, ctrl, shift);
-            return;
-        }
-        const KeyEvent key = keyEvent(host, name);
-        bool down = c != "keyup", up = c != "keydown";
-        host.queue([=](Engine& e) {
-            KeyEvent k = key;
-            if (down) e.deliverKeyDown(k);
-            KeyEvent u = key;
-            if (up) e.deliverKeyUp(u);
-        });
-        if (c == "key") step.step();
-    } else if (c == "keyrepeat") {
-        // What a held key sends again after the first down: a down flagged as a repeat.
-        need(1);
-        KeyEvent key = keyEvent(host, w[1]);
-        key.repeat = true;
-        host.queue([=](Engine& e) {
-            KeyEvent k = key;
-            e.deliverKeyDown(k);
-        });
-    } else if (c == "focus") {
-        need(1);
-        if (w[1] != "on" && w[1] != "off") throw Failure{"'focus' takes on or off"};
-        bool on = w[1] == "on";
-        host.queue([&host, on](Engine& e) {
-            host.setFocus(on);
-            e.deliverFocus(on);
-        });
-    } else if (c == "until") {
-        need(3);
-        if (w[1] != "scene") throw Failure{"'until' supports: until scene NAME FRAMES"};
-        int limit = count(w[3]);
-        for (int i = 0;; ++i) {
-            if (game.world() && game.world()->kind() == w[2]) break;
-            if (i >= limit) throw Failure{"scene " + w[2] + " not reached in " + w[3] + " frames"};
-            step.step();
-        }
-    } else if (c == "shot") {
-        if (w.size() != 2 && w.size() != 3) throw Failure{"'shot' takes FILE [SCALE]"};
-        shot(game, w[1], w.size() == 3 ? std::max(1, count(w[2])) : 1);
-    } else if (c == "dump") {
-        need(0);
-        auto state = dump::state(game);
-        state["host"] = hostState(host);
-        out << state.dump() << "\n" << std::flush;
-    } else if (c == "http") {
-        if (w.size() >= 2 && w[1] == "reply") {
-            if (!host.httpReply(rest(line, 2))) throw Failure{"no HTTP request is pending"};
-        } else if (w.size() == 2 && w[1] == "fail") {
-            if (!host.httpFail()) throw Failure{"no HTTP request is pending"};
-        } else if (w.size() == 3 && w[1] == "wait") {
-            // Real HTTP: frames run until nothing is in flight (a reply may start the next request).
-            if (host.scriptedHttp() && !host.pendingHttpUrls().empty())
-                throw Failure{"HTTP is scripted: answer pending requests with 'http reply' or 'http fail'"};
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(count(w[2]));
-            while (!host.pendingHttpUrls().empty()) {
-                if (std::chrono::steady_clock::now() >= limit)
-                    throw Failure{"HTTP still pending after " + w[2] + " ms"};
-                host.waitForHttp(10);
-                game.frame();
-            }
-        } else {
-            throw Failure{"'http' takes reply TEXT, fail or wait MS"};
-        }
-    } else if (c == "file") {
-        if (w.size() >= 3 && w[1] == "pick") {
-            std::string err;
-            if (!host.filePick(rest(line, 2), err)) throw Failure{"no file dialog is open"};
-            if (!err.empty()) host.log("file dialog: " + err);
-        } else if (w.size() == 2 && w[1] == "cancel") {
-            if (!host.fileCancel()) throw Failure{"no file dialog is open"};
-        } else {
-            throw Failure{"'file' takes pick PATH or cancel"};
+    } else if (w[1] == "up") {
+        if (w.size() != 2) throw Failure{"'touch up' takes no arguments"};
+        l.host.queue([](Engine& e) { e.deliverMouseUp(e.input.mouseX, e.input.mouseY); });
+    } else {
+        throw Failure{"'touch' needs down X Y, move X Y or up"};
+    }
+}
+
+void rightClick(const Line& l) {
+    l.need(2);
+    double x = coord(l.w[1]), y = coord(l.w[2]);
+    l.host.queue([=](Engine& e) {
+        e.deliverMouseMove(x, y);
+        MouseEvent m{x, y, 3};
+        e.deliverRightClick(m);
+    });
+    l.step.step();
+}
+
+// key (down, up and a frame), keydown and keyup.
+void key(const Line& l) {
+    l.need(1);
+    const std::string& c = l.w[0];
+    const std::string& name = l.w[1];
+    auto plus = name.find('+');
+    if (plus != std::string::npos && c == "key") {
+        std::string mod = name.substr(0, plus);
+        int code = keyOf(l.host, name.substr(plus + 1));
+        bool ctrl = mod == "ctrl" || mod == "Ctrl", shift = mod == "shift" || mod == "Shift";
+        if (!ctrl && !shift) throw Failure{"unknown modifier '" + mod + "'"};
+        keyWithModifier(l.step, l.host, ctrl ? Key::Control : Key::Shift, code, ctrl, shift);
+        return;
+    }
+    const KeyEvent k0 = keyEvent(l.host, name);
+    bool down = c != "keyup", up = c != "keydown";
+    l.host.queue([=](Engine& e) {
+        KeyEvent k = k0;
+        if (down) e.deliverKeyDown(k);
+        KeyEvent u = k0;
+        if (up) e.deliverKeyUp(u);
+    });
+    if (c == "key") l.step.step();
+}
+
+// What a held key sends again after the first down: a down flagged as a repeat.
+void keyRepeat(const Line& l) {
+    l.need(1);
+    KeyEvent k0 = keyEvent(l.host, l.w[1]);
+    k0.repeat = true;
+    l.host.queue([=](Engine& e) {
+        KeyEvent k = k0;
+        e.deliverKeyDown(k);
+    });
+}
+
+void focus(const Line& l) {
+    l.need(1);
+    if (l.w[1] != "on" && l.w[1] != "off") throw Failure{"'focus' takes on or off"};
+    bool on = l.w[1] == "on";
+    HeadlessHost& host = l.host;
+    host.queue([&host, on](Engine& e) {
+        host.setFocus(on);
+        e.deliverFocus(on);
+    });
+}
+
+void until(const Line& l) {
+    l.need(3);
+    const auto& w = l.w;
+    if (w[1] != "scene") throw Failure{"'until' supports: until scene NAME FRAMES"};
+    int limit = count(w[3]);
+    for (int i = 0;; ++i) {
+        if (l.game.world() && l.game.world()->kind() == w[2]) break;
+        if (i >= limit) throw Failure{"scene " + w[2] + " not reached in " + w[3] + " frames"};
+        l.step.step();
+    }
+}
+
+void shotCommand(const Line& l) {
+    if (l.w.size() != 2 && l.w.size() != 3) throw Failure{"'shot' takes FILE [SCALE]"};
+    shot(l.game, l.w[1], l.w.size() == 3 ? std::max(1, count(l.w[2])) : 1);
+}
+
+void dumpCommand(const Line& l) {
+    l.need(0);
+    auto state = dump::state(l.game);
+    state["host"] = hostState(l.host);
+    l.out << state.dump() << "\n" << std::flush;
+}
+
+void http(const Line& l) {
+    const auto& w = l.w;
+    HeadlessHost& host = l.host;
+    if (w.size() >= 2 && w[1] == "reply") {
+        if (!host.httpReply(rest(l.text, 2))) throw Failure{"no HTTP request is pending"};
+    } else if (w.size() == 2 && w[1] == "fail") {
+        if (!host.httpFail()) throw Failure{"no HTTP request is pending"};
+    } else if (w.size() == 3 && w[1] == "wait") {
+        // Real HTTP: frames run until nothing is in flight (a reply may start the next request).
+        if (host.scriptedHttp() && !host.pendingHttpUrls().empty())
+            throw Failure{"HTTP is scripted: answer pending requests with 'http reply' or 'http fail'"};
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(count(w[2]));
+        while (!host.pendingHttpUrls().empty()) {
+            if (std::chrono::steady_clock::now() >= limit) throw Failure{"HTTP still pending after " + w[2] + " ms"};
+            host.waitForHttp(10);
+            l.game.frame();
         }
     } else {
-        throw Failure{"unknown command '" + c + "'"};
+        throw Failure{"'http' takes reply TEXT, fail or wait MS"};
     }
+}
+
+void file(const Line& l) {
+    const auto& w = l.w;
+    if (w.size() >= 3 && w[1] == "pick") {
+        std::string err;
+        if (!l.host.filePick(rest(l.text, 2), err)) throw Failure{"no file dialog is open"};
+        if (!err.empty()) l.host.log("file dialog: " + err);
+    } else if (w.size() == 2 && w[1] == "cancel") {
+        if (!l.host.fileCancel()) throw Failure{"no file dialog is open"};
+    } else {
+        throw Failure{"'file' takes pick PATH or cancel"};
+    }
+}
+
+using Command = void (*)(const Line&);
+
+const std::map<std::string, Command, std::less<>>& commands() {
+    static const std::map<std::string, Command, std::less<>> table = {
+        {"frames", frames},
+        {"move", move},
+        {"click", click},
+        {"press", button},
+        {"release", button},
+        {"touch", touch},
+        {"rightclick", rightClick},
+        {"key", key},
+        {"keydown", key},
+        {"keyup", key},
+        {"keyrepeat", keyRepeat},
+        {"focus", focus},
+        {"until", until},
+        {"shot", shotCommand},
+        {"dump", dumpCommand},
+        {"http", http},
+        {"file", file},
+    };
+    return table;
+}
+
+void command(Step& step, HeadlessHost& host, const std::string& text, std::ostream& out) {
+    Line l{step, host, *step.game(), text, words(text), out};
+    auto it = commands().find(l.w[0]);
+    if (it == commands().end()) throw Failure{"unknown command '" + l.w[0] + "'"};
+    it->second(l);
 }
 
 }  // namespace

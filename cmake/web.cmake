@@ -70,15 +70,21 @@ function(vessamire_web_program)
     -sENVIRONMENT=web
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_vessamire_dump','_vessamire_file_opened','_vessamire_file_cancelled','_vessamire_store_changed']"
     "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']")
-  set(page_files)
-  foreach(f index.html host.js)
-    add_custom_command(OUTPUT ${page_dir}/${f}
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${f} ${page_dir}/${f}
-      DEPENDS ${CMAKE_SOURCE_DIR}/web/${f} VERBATIM)
-    list(APPEND page_files ${page_dir}/${f})
+  # The page around the module: sizes and version written in, the service
+  # worker, the manifest and icons, and gzip copies (web/make_page.py).
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  set(web_dir ${CMAKE_SOURCE_DIR}/web)
+  set(sounds)
+  foreach(s ${VESSAMIRE_SOUNDS})
+    list(APPEND sounds ${page_dir}/sounds/${s}.ogg)
   endforeach()
-  add_custom_target(vessamire_web_page ALL DEPENDS ${page_files})
-  add_dependencies(vessamire vessamire_web_sounds vessamire_web_page)
+  add_custom_command(OUTPUT ${page_dir}/index.html ${page_dir}/sw.js ${page_dir}/host.js
+    COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py ${web_dir} ${page_dir} ${CMAKE_SOURCE_DIR}/assets/art/heart.txt
+    DEPENDS vessamire ${sounds} ${web_dir}/make_page.py ${web_dir}/index.html ${web_dir}/host.js ${web_dir}/sw.js
+            ${web_dir}/manifest.webmanifest ${CMAKE_SOURCE_DIR}/assets/art/heart.txt
+    COMMENT "Finishing the page" VERBATIM)
+  add_custom_target(vessamire_web_page ALL DEPENDS ${page_dir}/index.html)
+  add_dependencies(vessamire_web_page vessamire_web_sounds)
 endfunction()
 
 # A page of its own for the browser tests: the host's HTTP through fetch (tests/web).

@@ -1,7 +1,7 @@
 // The page's half of the browser host (src/platform/web/web_host.cpp calls
-// these). It starts fetching the game's sounds at once, so the loading screen
-// has their bytes to count, and holds the canvas, Web Audio, local storage,
-// the download link and the file input.
+// these): the canvas, Web Audio and the sounds, local storage, the download
+// link and the file input. The page's loader (index.html) runs it once the
+// game's files are in.
 "use strict";
 window.VessamireHost = (function () {
   const SOUNDS = ["rotate", "complete", "music"];
@@ -30,48 +30,33 @@ window.VessamireHost = (function () {
     if (audio && unlocked && !document.hidden) audio.resume().catch(() => {});
     audioIsReady(audio);
   }
+  // The sounds are fetched once the game's own files are in, so they never
+  // share the link with what the intro waits for, and decoded as each arrives.
+  // One asked for before it is decoded is not heard (as with no audio device);
+  // the music starts late instead, if it is still wanted by then.
   const buffers = {};
-  let loaded = 0, total = 0, headers = 0, finished = 0;
+  let wantedMusic = null;
   SOUNDS.forEach((name) => {
-    let counted = 0, announced = 0;
     fetch("sounds/" + name + ".ogg")
-      .then(async (reply) => {
+      .then((reply) => {
         if (!reply.ok) throw new Error("HTTP " + reply.status);
-        announced = Number(reply.headers.get("Content-Length")) || 0;
-        total += announced;
-        headers++;
-        const reader = reply.body.getReader();
-        const parts = [];
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done) break;
-          parts.push(value);
-          counted += value.length;
-          loaded += value.length;
-        }
-        const bytes = new Uint8Array(counted);
-        let at = 0;
-        for (const p of parts) {
-          bytes.set(p, at);
-          at += p.length;
-        }
+        return reply.arrayBuffer();
+      })
+      .then(async (bytes) => {
         const context = await audioReady;
-        if (context) buffers[name] = await context.decodeAudioData(bytes.buffer);
+        if (!context) return;
+        buffers[name] = await context.decodeAudioData(bytes);
+        if (wantedMusic && wantedMusic.name === name && !music) VessamireHost.playMusic(name, wantedMusic.volume);
       })
-      .catch((e) => {
-        if (!announced) headers++;
-        log("sound " + name + ": " + e);
-      })
-      .finally(() => {
-        // Whatever arrived, the sum is now exact for this file.
-        total += counted - announced;
-        finished++;
-      });
+      .catch((e) => log("sound " + name + ": " + e));
   });
 
-  // Browsers start sound only after a gesture: the first one resumes it.
+  // Browsers start sound only after a gesture, and only once it counts as one:
+  // a finger's press does not, its lift does (resuming earlier is refused with
+  // a warning in the console).
   let unlocked = false;
   const unlock = () => {
+    if (navigator.userActivation && !navigator.userActivation.isActive) return;
     unlocked = true;
     startAudio();
     if (audio && audio.state !== "running" && !document.hidden) audio.resume().catch(() => {});
@@ -83,7 +68,7 @@ window.VessamireHost = (function () {
     if (document.hidden) audio.suspend().catch(() => {});
     else if (unlocked) audio.resume().catch(() => {});
   });
-  ["pointerdown", "keydown", "touchend", "mousedown"].forEach((t) => window.addEventListener(t, unlock, true));
+  ["keydown", "mousedown", "pointerup", "touchend", "click"].forEach((t) => window.addEventListener(t, unlock, true));
   document.addEventListener("contextmenu", (e) => e.preventDefault());
 
   const channels = new Map();
@@ -105,8 +90,8 @@ window.VessamireHost = (function () {
     gain.gain.setTargetAtTime(volume, audio.currentTime, 0.005);
   }
 
-  let firstPicture = null;
-  let image = null, context = null;
+  let gamePicture = null, placed = null;
+  let picture = null, pictureContext = null, image = null, context = null;
 
   return {
     stageWidth: () => Math.max(1, Math.floor(window.innerWidth * (window.devicePixelRatio || 1))),
@@ -132,34 +117,47 @@ window.VessamireHost = (function () {
     },
     log,
 
-    bytesTotal: () => (headers < SOUNDS.length ? 1e12 : Math.max(total, 1)),
-    bytesLoaded() {
-      const all = this.bytesTotal();
-      // Complete only once every sound is decoded and ready to play.
-      return finished === SOUNDS.length ? all : Math.min(loaded, all - 1);
-    },
+    // What the page's loading screen counted: all in by the time the game runs.
+    bytesTotal: () => (window.VessamireLoader ? VessamireLoader.bytesTotal() : 1),
+    bytesLoaded: () => (window.VessamireLoader ? VessamireLoader.bytesLoaded() : 1),
 
-    present(pixels, w, h, left, top, cssW, cssH) {
-      const c = screen();
-      if (c.width !== w || c.height !== h || !context) {
-        c.width = w;
-        c.height = h;
-        context = c.getContext("2d");
-        image = context.createImageData(w, h);
+    // The picture at `scale` device pixels a pixel with its corner at (x, y) of a
+    // page sw x sh device pixels large; the canvas is sized in device pixels and
+    // clipped to the page, so no pixel is stretched and the page never scrolls.
+    present(pixels, w, h, x, y, scale, sw, sh) {
+      if (!picture || picture.width !== w || picture.height !== h) {
+        picture = document.createElement("canvas");
+        picture.width = w;
+        picture.height = h;
+        pictureContext = picture.getContext("2d");
+        image = pictureContext.createImageData(w, h);
       }
       image.data.set(pixels);
-      context.putImageData(image, 0, 0);
-      const px = (v) => v + "px";
-      if (c.style.left !== px(left)) c.style.left = px(left);
-      if (c.style.top !== px(top)) c.style.top = px(top);
-      if (c.style.width !== px(cssW)) c.style.width = px(cssW);
-      if (c.style.height !== px(cssH)) c.style.height = px(cssH);
-      if (firstPicture === null) {
-        firstPicture = performance.now();
+      pictureContext.putImageData(image, 0, 0);
+      const c = screen();
+      const cw = Math.max(1, Math.min(w * scale, sw - x)), ch = Math.max(1, Math.min(h * scale, sh - y));
+      if (c.width !== cw || c.height !== ch || !context) {
+        c.width = cw;
+        c.height = ch;
+        context = c.getContext("2d");
+      }
+      context.imageSmoothingEnabled = false;
+      context.drawImage(picture, 0, 0, w * scale, h * scale);
+      const r = window.devicePixelRatio || 1;
+      const css = { left: x / r + "px", top: y / r + "px", width: cw / r + "px", height: ch / r + "px" };
+      for (const k in css) if (c.style[k] !== css[k]) c.style[k] = css[k];
+      placed = { left: x / r, top: y / r, per: scale / r, w, h };
+      if (window.VessamireLoader) VessamireLoader.started = true;
+      if (gamePicture === null) {
+        gamePicture = performance.now();
         setTimeout(startAudio, 0);
       }
     },
-    firstPicture: () => firstPicture,
+    // Where the picture is (CSS pixels) and how many CSS pixels a pixel takes; for the tests.
+    placement: () => placed,
+    // The page's first picture is its loading screen's.
+    firstPicture: () => (window.VessamireLoader ? VessamireLoader.firstPicture : gamePicture),
+    gamePicture: () => gamePicture,
     cursor(button) {
       screen().style.cursor = button ? "pointer" : "default";
     },
@@ -287,15 +285,18 @@ window.VessamireHost = (function () {
     channelPlaying: (id) => !!(channels.get(id) && channels.get(id).playing),
     playMusic(name, volume) {
       this.stopMusic();
+      wantedMusic = { name, volume };
       music = source(name, volume);
       if (!music) return;
       music.node.loop = true;
       music.node.start(0);
     },
     musicVolume(volume) {
+      if (wantedMusic) wantedMusic.volume = volume;
       if (music) ramp(music.gain, volume);
     },
     stopMusic() {
+      wantedMusic = null;
       if (!music) return;
       try {
         music.node.stop();

@@ -13,7 +13,11 @@ import subprocess
 import tempfile
 import threading
 import time
+import sys
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import serve_page  # noqa: E402
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE
 
@@ -27,26 +31,36 @@ def chromium_path():
 
 
 class Server:
-    """Serves a folder on 127.0.0.1 at a free port. `slow` names files sent in
-    pieces with pauses, so the loading screen stays up long enough to see."""
+    """Serves a folder on 127.0.0.1 at a free port, as scripts/web does (gzip copies
+    to browsers that accept them). `slow` names files sent in pieces with pauses,
+    so the loading screen stays up long enough to see; `drop` names files whose
+    connection is closed halfway."""
 
-    def __init__(self, root, slow=(), slow_seconds=1.5):
-        self.slow = set(slow)
+    def __init__(self, root, slow=(), slow_seconds=1.5, drop=()):
+        self.slow, self.drop = set(slow), set(drop)
+        self.requests = []
         server = self
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                              ".wasm": "application/wasm", ".js": "text/javascript", ".ogg": "audio/ogg"}
-
-            def log_message(self, *args):
-                pass
-
+        class Handler(serve_page.PageHandler):
             def end_headers(self):
                 self.send_header("Cache-Control", "no-store")
                 super().end_headers()
 
+            def send_head(self):
+                server.requests.append(self.path)
+                return super().send_head()
+
             def copyfile(self, source, outputfile):
                 name = self.path.split("?")[0].lstrip("/")
+                if name in server.drop:
+                    data = source.read()
+                    try:
+                        outputfile.write(data[:len(data) // 2])
+                        outputfile.flush()
+                    except (BrokenPipeError, ConnectionResetError):
+                        pass
+                    self.close_connection = True
+                    return
                 if name not in server.slow:
                     return super().copyfile(source, outputfile)
                 data = source.read()
@@ -107,6 +121,7 @@ class Browser:
         self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         self.call("Page.enable")
         self.call("Runtime.enable")
+        self.call("Log.enable")
         # The page's viewport exactly, whatever the window's frame takes.
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
                   mobile=False)
@@ -141,6 +156,18 @@ class Browser:
             raise RuntimeError("page script failed: %s %s" % (details.get("text"),
                                                               details.get("exception", {}).get("description")))
         return r["result"].get("value")
+
+    def warnings(self):
+        """The console's warnings and errors so far, the page's own and the browser's, as text."""
+        self.call("Runtime.evaluate", expression="0")  # collects events that arrived meanwhile
+        out = []
+        for e in self.events:
+            p = e.get("params", {})
+            if e.get("method") == "Log.entryAdded" and p["entry"]["level"] in ("warning", "error"):
+                out.append(p["entry"]["text"])
+            elif e.get("method") == "Runtime.consoleAPICalled" and p["type"] in ("warning", "error"):
+                out.append(" ".join(str(a.get("value", a.get("description", ""))) for a in p["args"]))
+        return out
 
     def go(self, url):
         self.call("Page.navigate", url=url)

@@ -24,9 +24,9 @@ def check(condition, message):
 class Game:
     """The page in a browser, with the game's dump for finding things on screen."""
 
-    def __init__(self, page_dir, out_dir, width=800, height=600, slow=(), profile=None):
+    def __init__(self, page_dir, out_dir, width=800, height=600, slow=(), profile=None, slow_seconds=1.5, drop=()):
         self.out_dir = out_dir
-        self.server = browser.Server(page_dir, slow=slow)
+        self.server = browser.Server(page_dir, slow=slow, slow_seconds=slow_seconds, drop=drop)
         self.b = browser.Browser(width, height, profile=profile)
 
     def open(self):
@@ -57,10 +57,9 @@ class Game:
         return self.until("scene " + scene, lambda d: d["scene"] == scene, timeout)
 
     def placement(self):
-        """Where the canvas sits (CSS pixels) and how many CSS pixels a logical pixel covers."""
-        r = self.b.js("(() => { const c = document.getElementById('screen'); const r = c.getBoundingClientRect();"
-                      " return [r.left, r.top, r.width / c.width, c.width, c.height]; })()")
-        return r
+        """Where the picture sits (CSS pixels), how many CSS pixels a logical pixel covers, and its logical size."""
+        p = self.b.wait("a picture", lambda: self.b.js("window.VessamireHost && VessamireHost.placement()"))
+        return [p["left"], p["top"], p["per"], p["w"], p["h"]]
 
     def at(self, lx, ly):
         left, top, per, _, _ = self.placement()
@@ -117,20 +116,34 @@ class Game:
                           and not d["menu"]["tweenRunning"])
 
 
+def throttle(b, mbps=1.5, latency_ms=400):
+    b.call("Network.enable")
+    b.call("Network.emulateNetworkConditions", offline=False, latency=latency_ms,
+           downloadThroughput=mbps * 1e6 / 8, uploadThroughput=mbps * 1e6 / 8)
+
+
 def loading_then_intro(page_dir, out_dir):
-    # The music arrives slowly, so the loading screen is up long enough to look at.
-    g = Game(page_dir, out_dir, 800, 600, slow={"sounds/music.ogg"})
+    # A slow link (1.5 Mbps, 400 ms): the page's own bar is up long before the module is in.
+    g = Game(page_dir, out_dir, 800, 600)
     try:
+        throttle(g.b)
         start = time.time()
         g.open()
-        first = g.b.wait("the first picture", lambda: g.b.js("window.VessamireHost && VessamireHost.firstPicture()"))
+        first = g.b.wait("the first picture", lambda: g.b.js(
+            "window.VessamireLoader && VessamireLoader.firstPicture"))
         print("first picture %.0f ms after navigation starts (bench/web_load.py measures it)" % first)
-        check(g.dump() is None, "the game was built before its data arrived")
-        g.b.wait("the bar to fill a little", lambda: g.b.js("VessamireHost.bytesLoaded() > 0"))
+        state = g.b.js("[typeof Module === 'undefined' || !Module.calledRun, !window.VessamireHost,"
+                       " VessamireLoader.bytesLoaded() < VessamireLoader.bytesTotal()]")
+        check(state == [True, True, True], "the bar came after the game's files: %s" % state)
+        g.b.wait("the bar to fill a little", lambda: g.b.js(
+            "VessamireLoader.bytesLoaded() > VessamireLoader.bytesTotal() / 4 && !VessamireLoader.started"))
         pic = g.shot("loading.png")
-        # Bar: 640 wide at x = 80, rows 290..309, inside a 2-pixel border of the accent.
+        check(g.dump() is None, "the game was built before its data arrived")
+        # Bar: 640 wide at x = 80, rows 290..309, inside a 2-pixel border of the accent; the loaded
+        # part from the left in the background colour.
         check(pic.get(79, 300) == PINK and pic.get(78, 288) == PINK, "no accent border around the bar")
         check(pic.get(5, 5) == BLACK and pic.get(400, 200) == BLACK, "the loading screen's background is not BLACK")
+        check(pic.get(81, 300) == BLACK, "the loaded part of the bar is not BLACK")
         check(pic.get(80 + 636, 300) == PINK, "the unloaded part of the bar is not the accent")
         below = pic.colours(300, 312, 500, 345)
         check(below.get(PINK, 0) > 20, "no percentage below the bar")
@@ -242,16 +255,19 @@ def sound(g):
 
 
 def play_level_1_then_reload(page_dir, out_dir):
-    g = Game(page_dir, out_dir, 800, 600)
+    # The music arrives slowly: the game does not wait for it, and plays it once it is in.
+    g = Game(page_dir, out_dir, 800, 600, slow={"sounds/music.ogg"}, slow_seconds=4)
     try:
         g.open()
         g.until_scene("Intro")
         s = sound(g)
         check(s["context"] == "suspended", "sound started before any gesture: %s" % s)
-        check(s["decoded"] == ["complete", "music", "rotate"], "sounds not all decoded at hand-over: %s" % s)
+        check("music" not in s["decoded"], "the intro waited for the music: %s" % s)
+        s = g.b.wait("the other sounds", lambda: (lambda s: s if set(s["decoded"]) >= {"complete", "rotate"}
+                                                   else None)(sound(g)))
         records, won = solve_level_1(g)
-        s = sound(g)
-        check(s["context"] == "running" and s["music"] and s["channels"] >= 1,
+        s = g.b.wait("the music", lambda: (lambda s: s if s["music"] else None)(sound(g)), timeout=10)
+        check(s["context"] == "running" and s["decoded"] == ["complete", "music", "rotate"] and s["channels"] >= 1,
               "no music or turning sound after the first clicks: %s" % s)
         panel_then_next_level(g, won)
         # Mute with the M key; it is saved at once.
@@ -269,6 +285,7 @@ def play_level_1_then_reload(page_dir, out_dir):
         s = sound(g)
         check(s["context"] == "running" and not s["music"], "the first gesture unlocked sound but lost mute: %s" % s)
         g.shot("reload-level-select.png")
+        check(g.b.warnings() == [], "the console: %s" % g.b.warnings())
     finally:
         g.close()
 
@@ -323,6 +340,9 @@ def touch(page_dir, out_dir):
         d = g.until("the level again", lambda d: d["scene"] == "Level" and not d["level"]["gameOver"])
         check(d["level"]["id"] == 1 and d["level"]["clicks"] == 0 and d["panel"] is None,
               "Retry did not restart level 1: %s" % d["level"])
+        # Sound started on the first tap's lift, with no refusal for starting on its press.
+        check(sound(g)["context"] == "running", "no sound after taps: %s" % sound(g))
+        check(g.b.warnings() == [], "the console: %s" % g.b.warnings())
     finally:
         g.close()
 
@@ -495,11 +515,12 @@ def desktop_size(page_dir, out_dir):
         check(g.dump()["host"]["focus"] is False, "the game kept its focus while hidden")
         g.b.js(hide % "false")
         g.b.wait("sound to come back", lambda: sound(g)["context"] == "running")
-        # A smaller window: the same picture at the largest whole scale that fits, centred.
+        # A smaller window: the same picture at the largest whole scale that fits, centred both ways.
         g.b.call("Emulation.setDeviceMetricsOverride", width=1000, height=700, deviceScaleFactor=1, mobile=False)
         left, top, per, cw, ch = g.b.wait("the picture to follow the window",
                                           lambda: (lambda p: p if p[2] == 5 else None)(g.placement()))
-        check((cw, ch, top) == (183, 103, 0) and left == (1000 - 183 * 5) // 2, "placed at %s" % [left, top, per])
+        check((cw, ch) == (183, 103) and left == (1000 - 183 * 5) // 2 and top == (700 - 103 * 5) // 2,
+              "placed at %s" % [left, top, per])
         g.shot("desktop-resized.png")
     finally:
         g.close()
@@ -527,7 +548,36 @@ def missing_module_says_so(page_dir, out_dir):
         shutil.rmtree(copy)
 
 
-CASES = {"loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
+def fatal_text(g):
+    return g.b.wait("the message", lambda: g.b.js(
+        "(b => b && !b.hidden ? b.textContent : null)(document.getElementById('fatal'))"))
+
+
+def failed_loads_say_so(page_dir, out_dir):
+    # A download cut off halfway, and a page opened from a file: each says what failed and what to do.
+    for dropped in ("vessamire.wasm", "vessamire.js"):
+        g = Game(page_dir, out_dir, 800, 600, drop={dropped})
+        try:
+            g.open()
+            text = fatal_text(g)
+            check(text.startswith("Vessamire could not start: %s did not download" % dropped)
+                  and "reload the page" in text, "message for a dropped %s: %r" % (dropped, text))
+            check(g.dump() is None, "a game ran without %s" % dropped)
+            g.shot("dropped-%s.png" % dropped)
+        finally:
+            g.close()
+    g = Game(page_dir, out_dir, 800, 600)
+    try:
+        g.b.go("file://" + os.path.abspath(os.path.join(page_dir, "index.html")))
+        text = fatal_text(g)
+        check(text.startswith("Vessamire could not start: the page was opened from a file")
+              and "web server" in text, "message from file://: %r" % text)
+        g.shot("from-a-file.png")
+    finally:
+        g.close()
+
+
+CASES = {"failed_loads_say_so": failed_loads_say_so, "loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
          "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size,
          "missing_module_says_so": missing_module_says_so, "another_tabs_progress_is_kept": another_tabs_progress_is_kept}

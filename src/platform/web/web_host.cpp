@@ -39,8 +39,8 @@ EM_JS(void, vh_fatal, (const char* message), { VessamireHost.fatal(UTF8ToString(
 EM_JS(double, vh_bytes_loaded, (), { return VessamireHost.bytesLoaded(); });
 EM_JS(double, vh_bytes_total, (), { return VessamireHost.bytesTotal(); });
 EM_JS(void, vh_cursor, (int button), { VessamireHost.cursor(button); });
-EM_JS(void, vh_present, (const uint8_t* rgba, int w, int h, double left, double top, double cssW, double cssH), {
-    VessamireHost.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, left, top, cssW, cssH);
+EM_JS(void, vh_present, (const uint8_t* rgba, int w, int h, int x, int y, int scale, int pageW, int pageH), {
+    VessamireHost.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, x, y, scale, pageW, pageH);
 });
 // Values go both ways with their length: a damaged one may hold NUL characters,
 // and its copy kept aside must be the whole of it.
@@ -207,6 +207,14 @@ bool WebStore::write(const std::string& text) {
 
 WebHost* WebHost::instance_ = nullptr;
 
+FitPlacement WebHost::placeInPage(int pageW, int pageH, int w, int h) {
+    FitPlacement fit = fitPlacement(pageW, pageH, w, h);
+    // A page is often far taller than the picture (a phone held upright): the
+    // picture sits in its middle rather than at its top.
+    if (fit.h < pageH) fit.y = (pageH - fit.h) / 2;
+    return fit;
+}
+
 namespace {
 
 // Browser events reach the game between frames, outside any frame's end: what
@@ -335,7 +343,7 @@ LogicalPoint WebHost::toLogical(double clientX, double clientY) const {
     FitPlacement fit = fit_;
     // Between the loading screen's last picture and the game's first, place the game's screen.
     if (Engine* e = engine(); e && (e->width() != presentedW_ || e->height() != presentedH_))
-        fit = fitPlacement(stageWidth(), stageHeight(), e->width(), e->height());
+        fit = placeInPage(stageWidth(), stageHeight(), e->width(), e->height());
     return windowToLogical(fit, clientX * devicePixelRatio_, clientY * devicePixelRatio_);
 }
 
@@ -413,7 +421,8 @@ void WebHost::focusEvent(bool gained) {
 void WebHost::present(const Bitmap& screen, int) {
     int w = screen.width(), h = screen.height();
     devicePixelRatio_ = vh_pixel_ratio();
-    fit_ = fitPlacement(stageWidth(), stageHeight(), w, h);
+    const int pageW = stageWidth(), pageH = stageHeight();
+    fit_ = placeInPage(pageW, pageH, w, h);
     presentedW_ = w;
     presentedH_ = h;
     rgba_.resize(static_cast<size_t>(w) * h * 4);
@@ -426,8 +435,7 @@ void WebHost::present(const Bitmap& screen, int) {
         out[2] = static_cast<uint8_t>(p);
         out[3] = 0xFF;
     }
-    double r = devicePixelRatio_;
-    vh_present(rgba_.data(), w, h, fit_.x / r, fit_.y / r, fit_.w / r, fit_.h / r);
+    vh_present(rgba_.data(), w, h, fit_.x, fit_.y, fit_.scale, pageW, pageH);
 }
 
 // ---- stores, network, files

@@ -54,6 +54,9 @@ public:
     static std::string pageSetting(const std::string& name);
     // Shows a failure on the page itself, over the game.
     static void showFatal(const std::string& message);
+    // Where a w x h picture goes in a page of pageW x pageH device pixels: the
+    // desktop's whole-number fit, centred both ways.
+    static FitPlacement placeInPage(int pageW, int pageH, int w, int h);
 
     int stageWidth() const override;
     int stageHeight() const override;

@@ -36,19 +36,27 @@ window.VessamireHost = (function () {
   // the music starts late instead, if it is still wanted by then.
   const buffers = {};
   let wantedMusic = null;
-  SOUNDS.forEach((name) => {
-    fetch("sounds/" + name + ".ogg")
-      .then((reply) => {
-        if (!reply.ok) throw new Error("HTTP " + reply.status);
-        return reply.arrayBuffer();
-      })
-      .then(async (bytes) => {
+  const arrivals = SOUNDS.map((name) => {
+    const bytes = fetch("sounds/" + name + ".ogg").then((reply) => {
+      if (!reply.ok) throw new Error("HTTP " + reply.status);
+      return reply.arrayBuffer();
+    });
+    bytes
+      .then(async (b) => {
         const context = await audioReady;
         if (!context) return;
-        buffers[name] = await context.decodeAudioData(bytes);
+        buffers[name] = await context.decodeAudioData(b);
         if (wantedMusic && wantedMusic.name === name && !music) VessamireHost.playMusic(name, wantedMusic.volume);
       })
       .catch((e) => log("sound " + name + ": " + e));
+    return bytes;
+  });
+
+  // Installable and playable offline (sw.js keeps this build's files): set up
+  // once the sounds are in, so its own downloads never slow the game's.
+  Promise.allSettled(arrivals).then(() => {
+    if (!("serviceWorker" in navigator) || !window.VESSAMIRE_BUILD) return;
+    navigator.serviceWorker.register("sw.js").catch((e) => log("offline copy: " + e));
   });
 
   // Browsers start sound only after a gesture, and only once it counts as one:

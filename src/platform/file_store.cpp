@@ -21,9 +21,6 @@ namespace vessamire {
 
 namespace {
 
-// Deeper than any store we write; a file nested past this is treated as damaged
-// so that printing it later cannot exhaust the stack.
-constexpr int kMaxDepth = 256;
 // Far beyond any store the game writes (60,000 level records are about 6 MB);
 // a larger file is not one of ours and is not read into memory.
 constexpr size_t kMaxStoreBytes = 64u << 20;
@@ -37,73 +34,6 @@ std::string parentDir(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-// Whether a JSON number token is too large for a double (as opposed to too
-// small, which reads as 0): its decimal exponent is positive.
-bool overflows(std::string_view token) {
-    size_t e = token.find_first_of("eE");
-    std::string_view mantissa = token.substr(0, e);
-    long long exp = 0;
-    if (e != std::string_view::npos) {
-        std::string_view digits = token.substr(e + 1);
-        bool negative = !digits.empty() && digits[0] == '-';
-        if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
-        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exp);
-        if (ec == std::errc::result_out_of_range) return !negative;
-        if (negative) exp = -exp;
-    }
-    if (!mantissa.empty() && mantissa[0] == '-') mantissa.remove_prefix(1);
-    size_t dot = mantissa.find('.');
-    std::string_view whole = mantissa.substr(0, dot);
-    size_t firstDigit = whole.find_first_not_of('0');
-    if (firstDigit != std::string_view::npos) return static_cast<long long>(whole.size() - firstDigit) - 1 + exp > 0;
-    if (dot == std::string_view::npos) return false;
-    std::string_view fraction = mantissa.substr(dot + 1);
-    size_t nonZero = fraction.find_first_not_of('0');
-    return nonZero != std::string_view::npos && -static_cast<long long>(nonZero) - 1 + exp > 0;
-}
-
-// One pass over a store's text before it is parsed: how deeply it nests, and
-// numbers too large for a double, which are written as the largest that fits
-// (the parser would otherwise refuse the whole file for one such value). Text
-// inside strings is left alone. Linear in the text.
-std::string prepareText(std::string text, bool& tooDeep) {
-    static const std::string kLargest = "1.7976931348623157e308";
-    std::string out;
-    size_t copied = 0;  // text[0, copied) is already in out (only once a number was rewritten)
-    int depth = 0;
-    tooDeep = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '"') {
-            for (++i; i < text.size() && text[i] != '"'; ++i)
-                if (text[i] == '\\') ++i;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) {
-                tooDeep = true;
-                return text;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            size_t end = text.find_first_not_of("0123456789+-.eE", i);
-            if (end == std::string::npos) end = text.size();
-            std::string_view token(text.data() + i, end - i);
-            double v = 0;
-            auto [p, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-            if (ec == std::errc::result_out_of_range && p == token.data() + token.size() && overflows(token)) {
-                out.append(text, copied, i - copied);
-                if (c == '-') out += '-';
-                out += kLargest;
-                copied = end;
-            }
-            i = end - 1;
-        }
-    }
-    if (copied == 0) return text;
-    out.append(text, copied, std::string::npos);
-    return out;
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -222,20 +152,7 @@ void FileStore::load() {
         report(file.error + "; left as it is, and not written this run");
         return;
     }
-    bool tooDeep = false;
-    std::string text = prepareText(std::move(file.bytes), tooDeep);
-    if (tooDeep) {
-        moveAside("nested too deeply");
-        return;
-    }
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) {
-        moveAside("not JSON");
-    } else if (!parsed.is_object()) {
-        moveAside("not a JSON object");
-    } else {
-        data = std::move(parsed);
-    }
+    if (const char* why = readStoreText(std::move(file.bytes), data)) moveAside(why);
 }
 
 // Temporary files of runs that were killed mid-write; a live process's are left alone.

@@ -1,7 +1,8 @@
 #pragma once
-// The text a store is written as, one format on the desktop and in the browser: two-space
-// indents and a closing line break. Bad UTF-8 put in by the game is replaced rather than
-// failing the write; anything else that cannot be encoded is an error for the caller to log.
+// A store's text, one format on the desktop and in the browser, written and read
+// here for both. Written with two-space indents and a closing line break; bad
+// UTF-8 put in by the game is replaced rather than failing the write; anything
+// else that cannot be encoded is an error for the caller to log.
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -9,15 +10,12 @@
 
 namespace vessamire {
 
-inline std::optional<std::string> storeText(const nlohmann::json& data, std::string& error) {
-    try {
-        std::string text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-        text += '\n';
-        return text;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return std::nullopt;
-    }
-}
+std::optional<std::string> storeText(const nlohmann::json& data, std::string& error);
+
+// Reads a store's text into `out` and returns null, or returns why it is not a
+// store ("not JSON", "not a JSON object", "nested too deeply") and leaves `out`
+// alone. A number too large for a double reads as the largest that fits, so one
+// such value does not cost the whole store. Any byte counts, a NUL too.
+const char* readStoreText(std::string text, nlohmann::json& out);
 
 }  // namespace vessamire

@@ -36,7 +36,7 @@ class Server:
     so the loading screen stays up long enough to see; `drop` names files whose
     connection is closed halfway."""
 
-    def __init__(self, root, slow=(), slow_seconds=1.5, drop=()):
+    def __init__(self, root, slow=(), slow_seconds=1.5, drop=(), port=0):
         self.slow, self.drop = set(slow), set(drop)
         self.requests = []
         server = self
@@ -73,8 +73,9 @@ class Server:
                 except (BrokenPipeError, ConnectionResetError):
                     pass  # the page went away mid-file
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port),
                                                      functools.partial(Handler, directory=root))
+        self.port = self.httpd.server_address[1]
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
@@ -117,14 +118,24 @@ class Browser:
         self.next_id = 0
         self.events = []
         self.session = None
-        target = self.call("Target.createTarget", url="about:blank")["targetId"]
-        self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        self.size = (width, height)
+        self.target = None
+        self.new_tab()
+
+    def new_tab(self):
+        """Closes the tab under test (if any) and drives a fresh one in the same profile."""
+        if self.target:
+            self.session = None
+            self.call("Target.closeTarget", targetId=self.target)
+        self.target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.session = self.call("Target.attachToTarget", targetId=self.target, flatten=True)["sessionId"]
+        self.events = []
         self.call("Page.enable")
         self.call("Runtime.enable")
         self.call("Log.enable")
         # The page's viewport exactly, whatever the window's frame takes.
-        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
-                  mobile=False)
+        self.call("Emulation.setDeviceMetricsOverride", width=self.size[0], height=self.size[1],
+                  deviceScaleFactor=1, mobile=False)
 
     def _read(self):
         while b"\0" not in self.buffer:

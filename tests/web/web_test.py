@@ -36,6 +36,12 @@ class Game:
         self.b.close()
         self.server.close()
 
+    def reload_softly(self):
+        """Reloads as a player does (through the service worker, unlike reload), and waits for the new page."""
+        self.b.js("window.beforeReload = true")
+        self.b.call("Page.reload")
+        self.b.wait("the new page", lambda: self.b.js("!window.beforeReload && typeof Module !== 'undefined'"))
+
     def reload(self):
         """Reloads the page and waits until the new one runs (the old one answers until it goes)."""
         self.b.js("window.beforeReload = true")
@@ -397,6 +403,13 @@ def damaged_store_is_kept_aside(page_dir, out_dir):
     try:
         g.open()
         g.until_scene("Intro")
+        # Read as the desktop reads its file: a number too large for a double is the largest that fits.
+        g.b.js("localStorage.setItem('vessamire:vessamire', '{\"totalScore\": 25, \"big\": 1e400}')")
+        g.reload()
+        d = g.until_scene("Intro")
+        stored = d["stores"]["vessamire"]
+        check(stored.get("totalScore") == 25 and stored.get("big") == 1.7976931348623157e308, "read as %s" % stored)
+        check(not g.b.js("Object.keys(localStorage).filter(k => k.includes('.damaged-'))"), "moved aside")
         # A NUL inside must not cut the copy kept aside short.
         damaged = "'{\"mute\": \"a\\u0000b'"
         g.b.js("localStorage.setItem('vessamire:audio', %s)" % damaged)
@@ -577,7 +590,124 @@ def failed_loads_say_so(page_dir, out_dir):
         g.close()
 
 
-CASES = {"failed_loads_say_so": failed_loads_say_so, "loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
+def offline_copy(g):
+    """Waits until the service worker holds this build's every file; returns its cache's name."""
+    return g.b.wait("the offline copy", lambda: g.b.js(
+        "(async () => { const r = await navigator.serviceWorker.getRegistration();"
+        " if (!r || !r.active || r.active.state !== 'activated') return null;"
+        " const name = 'vessamire-' + VESSAMIRE_BUILD.version;"
+        " if (!(await caches.has(name))) return null;"
+        " const keys = await (await caches.open(name)).keys();"
+        " return keys.length >= 10 ? name : null; })()"), timeout=30)
+
+
+def offline_and_update(page_dir, out_dir):
+    # Load, lose the network, reload, play; then a new build is taken whole, never mixed with the old.
+    page = tempfile.mkdtemp()
+    try:
+        shutil.copytree(page_dir, page, dirs_exist_ok=True)
+        g = Game(page, out_dir, 800, 600)
+        try:
+            g.open()
+            g.until_scene("Intro")
+            old = offline_copy(g)
+            g.server.close()  # the network is gone
+            g.reload_softly()
+            d = g.until_scene("Intro")
+            check(g.b.js("!!navigator.serviceWorker.controller"), "the page did not come from the offline copy")
+            g.b.wait("the sounds", lambda: len(sound(g)["decoded"]) == 3 or None)
+            solve_level_1(g)
+            g.shot("offline-level1.png")
+
+            # A new build on the server: this open page and its reload stay wholly on the old one.
+            web = os.path.join(tempfile.mkdtemp(), "web")
+            shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"), web)
+            with open(os.path.join(web, "host.js"), "a") as f:
+                f.write("\nwindow.buildMark = 'new';\n")
+            art = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "art", "heart.txt")
+            import subprocess
+            subprocess.run([sys.executable, os.path.join(web, "make_page.py"), web, page, art], check=True)
+            shutil.rmtree(os.path.dirname(web))
+            g.server = browser.Server(page, port=g.server.port)
+            g.b.js("navigator.serviceWorker.getRegistration().then(r => r.update())")
+            g.b.wait("the new build to wait its turn", lambda: g.b.js(
+                "navigator.serviceWorker.getRegistration().then(r => !!r.waiting && r.waiting.state === 'installed')"),
+                timeout=30)
+            g.reload_softly()
+            g.until_scene("Intro")
+            check(g.b.js("[typeof buildMark, 'vessamire-' + VESSAMIRE_BUILD.version]") == ["undefined", old],
+                  "the open game changed build: %s" % g.b.js("[typeof buildMark, VESSAMIRE_BUILD.version]"))
+            # Once no page of the old build is open, the next start is wholly the new one.
+            g.b.new_tab()
+            g.open()
+            g.until_scene("Intro")
+            mark, version = g.b.js("[window.buildMark, 'vessamire-' + VESSAMIRE_BUILD.version]")
+            check(mark == "new" and version != old, "not the new build: %s %s" % (mark, version))
+            check(offline_copy(g) == version, "the new build's offline copy is missing")
+            check(g.b.js("caches.keys()") == [version], "the old build's files are kept: %s" % g.b.js("caches.keys()"))
+        finally:
+            g.close()
+    finally:
+        shutil.rmtree(page, ignore_errors=True)
+
+
+ANDROID_TABLET = ("Mozilla/5.0 (Linux; Android 13; SM-X700) AppleWebKit/537.36 (KHTML, like Gecko) "
+                  "Chrome/120.0 Safari/537.36")
+
+
+def phones_and_tablets(page_dir, out_dir):
+    # Each held as it is: the picture fills the page's width (or height) at a whole-number scale of device
+    # pixels, centred, every pixel a square of one colour (no seams at fractional sizes), and the page
+    # never scrolls.
+    cases = [  # name, CSS size, device pixel ratio, user agent, upright
+        ("phone-upright", 390, 844, 2, ANDROID, True),
+        ("phone-landscape", 844, 390, 2, ANDROID, False),
+        ("tablet", 820, 1180, 2, ANDROID_TABLET, True),
+        ("phone-fractional", 393, 851, 1.25, ANDROID, True),
+    ]
+    for name, w, h, ratio, agent, upright in cases:
+        g = Game(page_dir, out_dir, w, h)
+        try:
+            g.b.call("Emulation.setDeviceMetricsOverride", width=w, height=h, deviceScaleFactor=ratio, mobile=True)
+            g.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+            g.b.call("Emulation.setUserAgentOverride", userAgent=agent, platform="Linux armv8l")
+            g.open()
+            d = g.to_menu(g.tap)
+            check(d["main"]["touchscreen"], "%s: not in touch mode" % name)
+            sw, sh = int(w * ratio), int(h * ratio)
+            lw, lh, scale = d["screen"]["w"], d["screen"]["h"], d["screen"]["scale"]
+            check((lh > lw) == upright, "%s: a %dx%d layout" % (name, lw, lh))
+            left, top, per, cw, ch = g.placement()
+            s = round(per * ratio)
+            check(abs(per * ratio - s) < 1e-9 and (cw, ch) == (lw, lh), "%s: placed %s" % (name, g.placement()))
+            x, y = round(left * ratio), round(top * ratio)
+            # Fills one way to within a pixel, and is centred the other.
+            fills_w, fills_h = sw - s < cw * s <= sw + s, sh - s < ch * s <= sh + s
+            check(fills_w or fills_h, "%s: %dx%d at %d in %dx%d" % (name, cw, ch, s, sw, sh))
+            check(x == (max(0, sw - cw * s) // 2) and y == (max(0, sh - ch * s) // 2),
+                  "%s: at %d,%d for %dx%d at %d in %dx%d" % (name, x, y, cw, ch, s, sw, sh))
+            box = g.b.js("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                         " const e = document.scrollingElement;"
+                         " return [r.right <= innerWidth, r.bottom <= innerHeight,"
+                         " e.scrollWidth <= innerWidth, e.scrollHeight <= innerHeight]; })()")
+            check(box == [True] * 4, "%s: the canvas or the page overflows: %s" % (name, box))
+            pic = g.shot(name + ".png")
+            check(sw <= pic.width <= sw + 1 and sh <= pic.height <= sh + 1, "%s: a %dx%d screenshot"
+                  % (name, pic.width, pic.height))
+            seams = []
+            for ly in range(0, ch, 3):
+                for lx in range(0, cw, 2):
+                    px, py = x + lx * s, y + ly * s
+                    if px + s > sw or py + s > sh:
+                        continue
+                    if len({pic.get(px + i, py + j) for i in (0, s - 1) for j in (0, s - 1)}) != 1:
+                        seams.append((lx, ly))
+            check(not seams, "%s: pixels not square blocks at %s" % (name, seams[:8]))
+        finally:
+            g.close()
+
+
+CASES = {"phones_and_tablets": phones_and_tablets, "offline_and_update": offline_and_update, "failed_loads_say_so": failed_loads_say_so, "loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
          "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size,
          "missing_module_says_so": missing_module_says_so, "another_tabs_progress_is_kept": another_tabs_progress_is_kept}

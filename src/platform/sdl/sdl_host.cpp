@@ -19,6 +19,7 @@
 #include "engine/bitmap.h"
 #include "engine/engine.h"
 #include "engine/frame_clock.h"
+#include "platform/link_check.h"
 #include "platform/mixer.h"
 #include "platform/sdl/sdl_keys.h"
 
@@ -29,12 +30,6 @@ namespace {
 std::string sdlError() {
     const char* e = SDL_GetError();
     return e && *e ? e : "unknown error";
-}
-
-bool linkScheme(const std::string& url) {
-    std::string lower = url.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
 }
 
 // ALSA's library writes its own lines to stderr for every probe that finds no
@@ -699,7 +694,7 @@ void SdlHost::httpGet(const std::string& url, std::function<void(const HttpResul
 }
 
 void SdlHost::openUrl(const std::string& url) {
-    if (!linkScheme(url)) {
+    if (!isOpenableLink(url)) {
         log("open url: refused " + url);
         return;
     }

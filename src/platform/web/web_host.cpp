@@ -11,6 +11,7 @@
 #include "engine/bitmap.h"
 #include "engine/engine.h"
 #include "platform/aside_name.h"
+#include "platform/link_check.h"
 #include "platform/store_text.h"
 
 // The page's side of the host lives in web/host.js as window.VessamireHost.
@@ -98,16 +99,6 @@ std::optional<std::string> storedText(const std::string& key) {
     return text;
 }
 
-bool startsWithScheme(const std::string& url, std::initializer_list<const char*> schemes) {
-    std::string lower = url.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* s : schemes)
-        if (lower.rfind(s, 0) == 0) return true;
-    return false;
-}
-
-// Deeper than any store we write; a value nested past this is treated as damaged.
-constexpr int kMaxDepth = 256;
 constexpr long kHttpTimeoutMs = 15000;         // as the desktop's whole-transfer limit
 constexpr size_t kMaxBodyBytes = 32u << 20;
 // A picked file larger than this is refused, as on the desktop (it is not one of ours).
@@ -154,20 +145,7 @@ WebStore::WebStore(const std::string& name, std::function<void(const std::string
     }
 }
 
-const char* WebStore::parse(const std::string& text, nlohmann::json& out) {
-    bool tooDeep = false;
-    nlohmann::json::parser_callback_t depthCheck = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > kMaxDepth) tooDeep = true;
-        return true;
-    };
-    nlohmann::json parsed = nlohmann::json::parse(text, depthCheck, false);
-    const char* why = parsed.is_discarded() ? "not JSON"
-                      : tooDeep             ? "nested too deeply"
-                      : !parsed.is_object() ? "not a JSON object"
-                                            : nullptr;
-    if (!why) out = std::move(parsed);
-    return why;
-}
+const char* WebStore::parse(const std::string& text, nlohmann::json& out) { return readStoreText(text, out); }
 
 void WebStore::changedElsewhere() {
     // A value this tab may not write over stays untouched, whatever the other tab did.
@@ -495,7 +473,7 @@ void fetchFinished(emscripten_fetch_t* f) {
 void WebHost::httpGet(const std::string& url, std::function<void(const HttpResult&)> done) {
     int id = nextRequest_++;
     http_[id] = std::move(done);
-    if (!startsWithScheme(url, {"http://", "https://"})) {
+    if (!hasScheme(url, {"http://", "https://"})) {
         HttpResult r;
         r.error = "unsupported address: " + url;
         httpDone(id, std::move(r));
@@ -523,7 +501,7 @@ void WebHost::httpDone(int request, HttpResult result) {
 }
 
 void WebHost::openUrl(const std::string& url) {
-    if (!startsWithScheme(url, {"http://", "https://", "mailto:"})) {
+    if (!isOpenableLink(url)) {
         log("open url: refused " + url);
         return;
     }

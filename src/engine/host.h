@@ -69,6 +69,9 @@ public:
     virtual bool requestFullScreen() { return false; }
     virtual int fullScreenWidth() const { return stageWidth(); }
     virtual int fullScreenHeight() const { return stageHeight(); }
+    // Whether the screen stays landscape however the device is held, as an
+    // installed app's does; a browser tab's turns with the device.
+    virtual bool lockedToLandscape() const { return true; }
     virtual void setFitMode() {}
     virtual bool hasFocus() const { return true; }
     virtual bool isFullScreen() const { return false; }

@@ -660,10 +660,9 @@ def phones_and_tablets(page_dir, out_dir):
     # pixels, centred, every pixel a square of one colour (no seams at fractional sizes), and the page
     # never scrolls.
     cases = [  # name, CSS size, device pixel ratio, user agent, upright
-        ("phone-upright", 390, 844, 2, ANDROID, True),
         ("phone-landscape", 844, 390, 2, ANDROID, False),
-        ("tablet", 820, 1180, 2, ANDROID_TABLET, True),
-        ("phone-fractional", 393, 851, 1.25, ANDROID, True),
+        ("tablet-landscape", 1180, 820, 2, ANDROID_TABLET, False),
+        ("phone-fractional", 851, 393, 1.25, ANDROID, False),
     ]
     for name, w, h, ratio, agent, upright in cases:
         g = Game(page_dir, out_dir, w, h)

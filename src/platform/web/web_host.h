@@ -61,6 +61,8 @@ public:
     int stageWidth() const override;
     int stageHeight() const override;
     bool requestFullScreen() override { return false; }  // only a gesture may ask
+    // The page never locks the screen's orientation: it is laid out as it is held.
+    bool lockedToLandscape() const override { return false; }
     bool hasFocus() const override { return focus_; }
     bool isFullScreen() const override;
     std::string manufacturer() const override;

@@ -79,6 +79,9 @@ std::optional<std::string> storeText(const nlohmann::json& data, std::string& er
 }
 
 const char* readStoreText(std::string text, nlohmann::json& out) {
+    // The parser would stop at a NUL and take what came before it for the whole
+    // store; JSON never holds one (a string's is written \u0000).
+    if (text.find('\0') != std::string::npos) return "not JSON";
     bool tooDeep = false;
     text = prepareText(std::move(text), tooDeep);
     if (tooDeep) return "nested too deeply";

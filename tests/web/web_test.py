@@ -129,8 +129,9 @@ def throttle(b, mbps=1.5, latency_ms=400):
 
 
 def loading_then_intro(page_dir, out_dir):
-    # A slow link (1.5 Mbps, 400 ms): the page's own bar is up long before the module is in.
-    g = Game(page_dir, out_dir, 800, 600)
+    # A slow link (1.5 Mbps, 400 ms): the page's own bar is up long before the module is in. The
+    # module comes slower still, so the bar stays up long enough to look at on a busy machine.
+    g = Game(page_dir, out_dir, 800, 600, slow={"vessamire.wasm"}, slow_seconds=4)
     try:
         throttle(g.b)
         start = time.time()
@@ -143,8 +144,8 @@ def loading_then_intro(page_dir, out_dir):
         check(state == [True, True, True], "the bar came after the game's files: %s" % state)
         g.b.wait("the bar to fill a little", lambda: g.b.js(
             "VessamireLoader.bytesLoaded() > VessamireLoader.bytesTotal() / 4 && !VessamireLoader.started"))
-        pic = g.shot("loading.png")
         check(g.dump() is None, "the game was built before its data arrived")
+        pic = g.shot("loading.png")
         # Bar: 640 wide at x = 80, rows 290..309, inside a 2-pixel border of the accent; the loaded
         # part from the left in the background colour.
         check(pic.get(79, 300) == PINK and pic.get(78, 288) == PINK, "no accent border around the bar")

@@ -14,7 +14,7 @@
 #include "leveldata/level_data.h"
 #include "leveldata/pack.h"
 #include "platform/headless/headless_host.h"
-#include "assets/pictures.h"
+#include "content/pictures.h"
 #include "puzzle/heart.h"
 #include "puzzle/level.h"
 #include "startup/main.h"

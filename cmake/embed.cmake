@@ -27,6 +27,7 @@ function(vessamire_finish_assets)
     COMMENT "Embedding assets" VERBATIM)
   # The game's content: the table, its look-ups and the pictures as engine bitmaps.
   vessamire_library(vessamire_embedded
+    FOLDERS content
     SOURCES ${out} ${VESSAMIRE_CONTENT_SOURCES}
     USES vessamire_assets vessamire_engine)
 endfunction()

@@ -9,7 +9,7 @@ endif()
 
 # Where a path of src/ stands: the first matching row wins.
 set(layer_rows
-  "content=^assets/(library|pictures|embedded)\\."
+  "content=^content/"
   "assets=^assets/"
   "leveldata=^leveldata/"
   "solver=^solver/"
@@ -18,7 +18,13 @@ set(layer_rows
   "sdl=^platform/sdl/"
   "web=^platform/web/"
   "platform=^platform/[^/]+$"
-  "game=^(startup|puzzle|frontend|progress|audio)/"
+  "context=^context/"
+  "progress=^progress/"
+  "audio=^audio/"
+  "widgets=^widgets/"
+  "puzzle=^puzzle/"
+  "screens=^screens/"
+  "startup=^startup/"
   "server=^server/"
   "app=^app/")
 
@@ -32,9 +38,17 @@ set(may_platform engine assets content)
 set(may_headless platform engine assets content)
 set(may_sdl platform engine assets content)
 set(may_web platform engine assets content)
-set(may_game engine assets content leveldata)
+# The game, bottom up: each folder sees the ones below it.
+set(game_base engine assets content leveldata)
+set(may_context ${game_base})
+set(may_progress context ${game_base})
+set(may_audio progress context ${game_base})
+set(may_widgets audio progress context ${game_base})
+set(may_puzzle widgets audio progress context ${game_base})
+set(may_screens puzzle widgets audio progress context ${game_base})
+set(may_startup screens puzzle widgets audio progress context ${game_base})
 set(may_server solver leveldata assets)
-set(may_app game platform headless sdl web engine assets content leveldata)
+set(may_app startup screens puzzle widgets audio progress context platform headless sdl web engine assets content leveldata)
 
 # Outside libraries only the hosts may touch.
 set(only_sdl "^SDL" sdl)
@@ -72,6 +86,13 @@ foreach(file ${files})
       if(NOT header MATCHES "/")
         continue()  # a header beside it, in its own folder
       endif()
+      # Folder to folder, for the check below that no two include each other.
+      get_filename_component(from ${file} DIRECTORY)
+      get_filename_component(to ${header} DIRECTORY)
+      if(NOT from STREQUAL to AND NOT DEFINED edge_${from}+${to})
+        set(edge_${from}+${to} "src/${file} includes \"${header}\"")
+        list(APPEND edges "${from}+${to}")
+      endif()
       layer_of(${header} target)
       if(NOT target)
         list(APPEND faults "src/${file}: \"${header}\" is in no layer")
@@ -89,6 +110,17 @@ foreach(file ${files})
       endforeach()
     endif()
   endforeach()
+endforeach()
+
+# Two folders in one layer, or a layer split over folders, could still include
+# each other both ways; no two folders may.
+foreach(edge ${edges})
+  string(REPLACE "+" ";" ends "${edge}")
+  list(GET ends 0 from)
+  list(GET ends 1 to)
+  if(from STRLESS to AND DEFINED edge_${to}+${from})
+    list(APPEND faults "src/${from} and src/${to} include each other: ${edge_${from}+${to}}; ${edge_${to}+${from}}")
+  endif()
 endforeach()
 
 list(LENGTH files checked)

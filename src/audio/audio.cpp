@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "frontend/context_menu.h"
+#include "context/dumpable.h"
+#include "context/game.h"
+#include "context/game_state.h"
 #include "engine/engine.h"
 #include "engine/host.h"
 #include "engine/tween.h"
 #include "progress/saved_data.h"
-#include "startup/dump.h"
-#include "startup/main.h"
 
 namespace vessamire {
 
@@ -25,8 +25,6 @@ constexpr double ENVELOPE_PEAK = 2;
 constexpr double ENVELOPE_FALL = 0.04;
 // The channel volume chases the target by this fraction each frame.
 constexpr double CHASE = 0.25;
-
-const char* muteCaption(bool muted) { return muted ? "Unmute" : "Mute"; }
 }  // namespace
 
 Engine*& Audio::game_ = GameState::current.audio.game;
@@ -38,8 +36,8 @@ double& Audio::rotateVolume_ = GameState::current.audio.rotateVolume;
 bool& Audio::musicPlaying_ = GameState::current.audio.musicPlaying;
 double& Audio::musicVolume_ = GameState::current.audio.musicVolume;
 std::shared_ptr<Tween>& Audio::volTween_ = GameState::current.audio.volTween;
-std::unique_ptr<ContextMenu>& Audio::menu_ = GameState::current.audio.menu;
 std::weak_ptr<Entity>& Audio::muteOverlay = GameState::current.audio.muteOverlay;
+std::function<void(bool)>& Audio::muteChanged = GameState::current.audio.muteChanged;
 int& Audio::keyListener_ = GameState::current.audio.keyListener;
 int& Audio::focusListener_ = GameState::current.audio.focusListener;
 
@@ -48,7 +46,7 @@ void Audio::init(Engine& game) {
     game_ = &game;
     Host& host = game.host();
 
-    if (Main::isIOS) {
+    if (Game::isIOS) {
         // Ambient playback mixes with the player's own music; not every host has it.
         try {
             host.setAmbientAudio();
@@ -61,10 +59,6 @@ void Audio::init(Engine& game) {
 
     dump::add("sound", [] { return state(); });
 
-    if (!Main::touchscreen) {
-        menu_ = std::make_unique<ContextMenu>(game, muteCaption(mute_), [] { toggleMute(); });
-    }
-
     keyListener_ = game.keyDownListeners.add([](KeyEvent& e) {
         if (e.code == 'M' && !e.repeat) toggleMute();  // holding M flips it once
     });
@@ -76,10 +70,6 @@ void Audio::init(Engine& game) {
 void Audio::reset() {
     // Listeners only come off an engine that is still the live one.
     const bool alive = game_ && Engine::instance() == game_;
-    if (menu_) {
-        if (alive) menu_->detach();
-        menu_.reset();
-    }
     if (alive) {
         game_->keyDownListeners.remove(keyListener_);
         game_->focusListeners.remove(focusListener_);
@@ -140,7 +130,7 @@ void Audio::resumeMusic() { startMusic(); }
 
 void Audio::stopMusic() {
     if (!game_) return;
-    if (Main::isAndroid) {
+    if (Game::isAndroid) {
         // Android keeps nothing running in the background: the music starts
         // afresh next time, and the next turn opens a new turning channel.
         Host& host = game_->host();
@@ -158,7 +148,7 @@ void Audio::stopMusic() {
 void Audio::setMute(bool m) {
     if (m == mute_) return;
     mute_ = m;
-    if (menu_) menu_->setCaption(muteCaption(m));
+    if (muteChanged) muteChanged(m);
     if (store_) {
         if (!store_->data.is_object()) store_->data = nlohmann::json::object();
         store_->data[saved::MUTE] = m;
@@ -175,7 +165,7 @@ void Audio::focusChanged(bool gained) {
     if (!game_) return;
     if (gained) {
         resumeMusic();
-    } else if (Main::touchscreen || !game_->host().isFullScreen()) {
+    } else if (Game::touchscreen || !game_->host().isFullScreen()) {
         // A full-screen desktop game that loses the focus is still on show.
         stopMusic();
     }
@@ -188,8 +178,6 @@ nlohmann::json Audio::state() {
     s["musicVolume"] = musicVolume_;
     s["v"] = v;
     s["rotateChannel"] = rotateChannel_ >= 0 ? nlohmann::json(rotateVolume_) : nlohmann::json(nullptr);
-    s["contextMenu"] = menu_ && menu_->isOpen() ? nlohmann::json(menu_->caption()) : nlohmann::json(nullptr);
-    s["menuItem"] = menu_ ? nlohmann::json(menu_->caption()) : nlohmann::json(nullptr);
     return s;
 }
 

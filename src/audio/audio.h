@@ -9,6 +9,9 @@
 //     the scene hands it over with Audio::muteOverlay = overlay; from then on
 //     Audio shows and hides it on every change of the switch. It is held
 //     weakly, so a scene that has ended leaves nothing behind.
+// The right-click menu's mute item is the widgets' (widgets/mute_menu.h); it
+// follows the switch through muteChanged.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +22,6 @@ namespace vessamire {
 class Engine;
 class Entity;
 class Store;
-class ContextMenu;
 class Tween;
 
 class Audio {
@@ -31,8 +33,8 @@ public:
     // Music fades take this many frames.
     static constexpr int FADE_FRAMES = 30;
 
-    // Opens the sound store, sets up the right-click item (desktop), the M key
-    // and focus listeners, and the music fade. Once per game (the game object;
+    // Opens the sound store, sets up the M key and focus listeners, and the
+    // music fade. Once per game (the game object;
     // any Engine serves, so tests can run sound on a bare frame loop).
     static void init(Engine& game);
     // "rotate" swells the turning loop; any other name plays that sound twice.
@@ -51,6 +53,8 @@ public:
 
     // The current scene's overlay over the mute button; see above.
     static std::weak_ptr<Entity>& muteOverlay;
+    // Called with the new value on every change of the switch.
+    static std::function<void(bool)>& muteChanged;
 
     // The turning envelope: 2 after each turn, down 0.04 a frame.
     static double& v;
@@ -59,10 +63,8 @@ public:
     static double rotateVolume() { return rotateVolume_; }
     static bool musicPlaying() { return musicPlaying_; }
     static double musicVolume() { return musicVolume_; }
-    // The right-click menu, or null in touch mode (and before init).
-    static ContextMenu* contextMenu() { return menu_.get(); }
 
-    // {mute, musicPlaying, musicVolume, v, rotateChannel, contextMenu, menuItem}
+    // {mute, musicPlaying, musicVolume, v, rotateChannel}
     static nlohmann::json state();
 
     // Lets go of the game: its listeners come off while it is still the live
@@ -81,7 +83,6 @@ private:
     static bool& musicPlaying_;
     static double& musicVolume_;
     static std::shared_ptr<Tween>& volTween_;
-    static std::unique_ptr<ContextMenu>& menu_;
     static int& keyListener_;
     static int& focusListener_;
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "assets/embedded.h"
+#include "content/embedded.h"
 
 namespace vessamire::platform {
 

@@ -4,13 +4,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "assets/embedded.h"
-#include "leveldata/md5.h"
-#include "leveldata/solution_code.h"
+#include "content/embedded.h"
+#include "context/game.h"
+#include "context/game_state.h"
+#include "engine/engine.h"
 #include "progress/saved_data.h"
-#include "puzzle/cog.h"
-#include "puzzle/level.h"
-#include "startup/main.h"
+#include "progress/solve.h"
 
 namespace vessamire {
 
@@ -23,18 +22,18 @@ std::string Logger::STATS() {
     return doc ? std::string(*doc) : std::string("{}");
 }
 
-void Logger::connect(Main& game) {
+void Logger::connect(Engine& game) {
     isLocal = game.host().loadAddress().rfind("file://", 0) == 0;
     connectServer(game);
     loadClickStats(game);
     connectRest(game);
 }
 
-void Logger::loadClickStats(Main&) {
+void Logger::loadClickStats(Engine&) {
     // The stored document, or the built-in one (not written to the store here).
-    if (Main::so && Main::so->data.is_object()) {
-        auto it = Main::so->data.find(saved::STATS);
-        if (it != Main::so->data.end() && it->is_object()) {
+    if (Game::so && Game::so->data.is_object()) {
+        auto it = Game::so->data.find(saved::STATS);
+        if (it != Game::so->data.end() && it->is_object()) {
             clickStats = *it;
             return;
         }
@@ -50,8 +49,6 @@ void Logger::loadClickStats(Main&) {
 void Logger::startLevel(int, const std::string&) {}
 void Logger::restartLevel(int, const std::string&) {}
 
-void Logger::endLevel(int, const std::string&) { submitScore(); }
-
 const nlohmann::json* Logger::histogram(const std::string& hash) {
     if (!clickStats.is_object()) return nullptr;
     auto it = clickStats.find(hash);
@@ -59,23 +56,9 @@ const nlohmann::json* Logger::histogram(const std::string& hash) {
     return &*it;
 }
 
-std::string Logger::solutionCode(const Level& level) {
-    std::vector<CogPosition> clicks;
-    clicks.reserve(level.undoStack.size());
-    for (const auto& cog : level.undoStack)
-        clicks.push_back({static_cast<int64_t>(std::llround(cog->x)), static_cast<int64_t>(std::llround(cog->y))});
-    return Secret2::encodeSolution(clicks);
-}
-
-void Logger::submitScore() {
-    Main* game = Main::instance();
-    auto* level = game ? dynamic_cast<Level*>(game->world().get()) : nullptr;
-    if (!level) {
-        Main::log("logger: no level scene");
-        return;
-    }
-    const std::string hash = md5Hex(level->data ? *level->data : std::string());
-    const int clicks = level->clicks;
+void Logger::countSolve(const Solve& solve) {
+    const std::string& hash = solve.hash;
+    const int clicks = solve.clicks;
 
     // One more player at this count; a damaged entry starts afresh.
     if (!clickStats.is_object()) clickStats = nlohmann::json::object();
@@ -88,12 +71,9 @@ void Logger::submitScore() {
     else
         players = 1;
 
-    if (Main::so) {
-        Main::so->data[saved::STATS] = clickStats;
-        Main::so->flush();
-    }
+    if (Game::so) Game::so->data[saved::STATS] = clickStats;
 
-    if (queueReport) queueReport(hash, clicks, solutionCode(*level));
+    if (queueReport) queueReport(hash, clicks, solve.code);
 }
 
 }  // namespace vessamire

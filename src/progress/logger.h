@@ -12,8 +12,8 @@
 
 namespace vessamire {
 
-class Level;
-class Main;
+class Engine;
+struct Solve;
 
 class Logger {
 public:
@@ -35,25 +35,29 @@ public:
     static std::string& uid;
     static bool& httpActive;
     static constexpr const char* VERSION = stats::VERSION;
-    // Queues a query: with a handler it goes to the in-memory queue and its
-    // reply is handed over (a handler that throws stops the queue); without one
-    // it is a report for the game store's persisted queue. Starts the next
-    // request when none is in flight.
+    // Queues a query ("magic": the one way anything goes to the server): with a
+    // handler it goes to the in-memory queue and its reply is handed over (a
+    // handler that throws stops the queue); without one it is a report for the
+    // game store's persisted queue, flushed at once. Starts the next request
+    // when none is in flight.
     static void magic(const std::string& query, std::function<void(const std::string&)> handler = {});
+    // Puts a report on the persisted queue in memory only; the caller flushes,
+    // then sends it with sendQueued, which starts the next request when a
+    // report was put there and none is in flight.
+    static void persist(const std::string& query);
+    static void sendQueued();
     static void getUID();
     static void getScores();
     // The best map of the document replaces the normal pack's best-possible counts.
     static void updateBest();
 
-    static void connect(Main& game);
+    static void connect(Engine& game);
     static void startLevel(int id, const std::string& mode);
     static void restartLevel(int id, const std::string& mode);
-    // Right after the solve has been stored: passes on to submitScore.
-    static void endLevel(int id, const std::string& mode);
-    // Records the current level scene's solve: one more player at its click
-    // count in its histogram, the document stored as "stats" and flushed, then
-    // the report handed to queueReport.
-    static void submitScore();
+    // A solve's part in the statistics: one more player at its click count in
+    // its histogram, the document stored as "stats" in the game store's data,
+    // then the report handed to queueReport. Flushes nothing (recordSolve does).
+    static void countSolve(const Solve& solve);
     // A level solved in fewer clicks than its best possible.
     static void alert(const std::string& message);
 
@@ -61,15 +65,13 @@ public:
     static std::string STATS();
     // The histogram of the level with this hash, or null when there is none.
     static const nlohmann::json* histogram(const std::string& hash);
-    // The solution code of a level's clicks, oldest first, undone ones left out.
-    static std::string solutionCode(const Level& level);
 
 private:
-    static void loadClickStats(Main& game);
+    static void loadClickStats(Engine& game);
     // Before the document is read: the server's address and the dump. After
     // it: the best map, the player id, the daily download, the scoreboard.
-    static void connectServer(Main& game);
-    static void connectRest(Main& game);
+    static void connectServer(Engine& game);
+    static void connectRest(Engine& game);
     static void doQueuedMagic();
 };
 

@@ -9,8 +9,11 @@
 #include "progress/scores.h"
 #include "progress/secret.h"
 #include "progress/stats_protocol.h"
-#include "startup/dump.h"
-#include "startup/main.h"
+#include "context/dumpable.h"
+#include "context/game.h"
+#include "context/game_state.h"
+#include "engine/engine.h"
+#include "engine/host.h"
 
 namespace vessamire {
 
@@ -22,12 +25,12 @@ namespace {
 
 constexpr double kDayMs = 1000.0 * 60 * 60 * 24;
 
-GameState::LoggerState& net() { return Main::state().logger; }
+GameState::LoggerState& net() { return Game::state().logger; }
 
 // The persisted queue of reports, or null when the store has none to work on.
 nlohmann::json* persistedQueue() {
-    if (!Main::so || !Main::so->data.is_object()) return nullptr;
-    nlohmann::json& q = Main::so->data[saved::HTTP_QUEUE];
+    if (!Game::so || !Game::so->data.is_object()) return nullptr;
+    nlohmann::json& q = Game::so->data[saved::HTTP_QUEUE];
     if (!q.is_array()) q = nlohmann::json::array();
     return &q;
 }
@@ -37,13 +40,13 @@ nlohmann::json statsDump() {
     nlohmann::json queueA = nlohmann::json::array();
     for (auto& r : s.queueA) queueA.push_back(r.q);
     nlohmann::json persisted = nlohmann::json::array();
-    if (Main::so && Main::so->data.is_object()) {
-        auto it = Main::so->data.find(saved::HTTP_QUEUE);
-        if (it != Main::so->data.end() && it->is_array()) persisted = *it;
+    if (Game::so && Game::so->data.is_object()) {
+        auto it = Game::so->data.find(saved::HTTP_QUEUE);
+        if (it != Game::so->data.end() && it->is_array()) persisted = *it;
     }
     nlohmann::json last;
-    if (Main::so && Main::so->data.is_object() && Main::so->data.contains(saved::LAST_STATS_DOWNLOAD))
-        last = Main::so->data[saved::LAST_STATS_DOWNLOAD];
+    if (Game::so && Game::so->data.is_object() && Game::so->data.contains(saved::LAST_STATS_DOWNLOAD))
+        last = Game::so->data[saved::LAST_STATS_DOWNLOAD];
     return {{"DB", s.DB},
             {"uid", s.uid.empty() ? nlohmann::json() : nlohmann::json(s.uid)},
             {"httpActive", s.httpActive},
@@ -67,41 +70,41 @@ bool unknownPlayer(const std::string& reply) { return reply.rfind("rejected: unk
 void forgetPlayerId(const std::string& query) {
     // A report queued under an older id says nothing about today's.
     if (Logger::uid.empty() || !stats::isReportFrom(query, Logger::uid)) return;
-    Main::log("logger: the server does not know player " + Logger::uid + "; asking for a new id");
+    Game::log("logger: the server does not know player " + Logger::uid + "; asking for a new id");
     Logger::uid.clear();
-    if (Main::so && Main::so->data.is_object()) {
-        Main::so->data.erase(saved::UID);
-        Main::so->flush();
+    if (Game::so && Game::so->data.is_object()) {
+        Game::so->data.erase(saved::UID);
+        Game::so->flush();
     }
     Logger::getUID();
 }
 
 }  // namespace
 
-void Logger::connectServer(Main&) {
+void Logger::connectServer(Engine&) {
     dump::add("stats", statsDump);
-    DB = stats::baseUrl(Main::settings.statsUrl);
+    DB = stats::baseUrl(Game::settings.statsUrl);
 }
 
-void Logger::connectRest(Main& game) {
+void Logger::connectRest(Engine& game) {
     updateBest();
 
     // With no server set nothing is asked for; solves count in the local histograms.
-    if (Main::so && Main::so->data.is_object()) {
-        auto stored = Main::so->data.find(saved::UID);
-        if (stored != Main::so->data.end() && stored->is_string()) uid = stored->get<std::string>();
+    if (Game::so && Game::so->data.is_object()) {
+        auto stored = Game::so->data.find(saved::UID);
+        if (stored != Game::so->data.end() && stored->is_string()) uid = stored->get<std::string>();
     }
     if (uid.empty() && !DB.empty()) getUID();
 
     // A clock set back before the last download waits until it has passed it by a day.
-    const double last = Main::so ? saved::readNumber(Main::so->data, saved::LAST_STATS_DOWNLOAD, 0) : 0;
+    const double last = Game::so ? saved::readNumber(Game::so->data, saved::LAST_STATS_DOWNLOAD, 0) : 0;
     if (!DB.empty() && game.host().nowMs() - last > kDayMs) getScores();
 
     // A solve is reported only with a player id; a report must survive a quit,
-    // so it is written to disk as it is queued.
+    // so it goes to disk with the solve (recordSolve), before it is sent.
     queueReport = [](const std::string& hash, int clicks, const std::string& cogs) {
         if (uid.empty()) return;
-        magic(stats::reportQuery(uid, hash, clicks, cogs));
+        persist(stats::reportQuery(uid, hash, clicks, cogs));
     };
 
     Scores::init();
@@ -112,8 +115,19 @@ void Logger::magic(const std::string& query, std::function<void(const std::strin
         net().queueA.push_back({query, std::move(handler)});
     } else if (nlohmann::json* q = persistedQueue()) {
         q->push_back(query);
-        Main::so->flush();
+        Game::so->flush();
     }
+    if (!httpActive) doQueuedMagic();
+}
+
+void Logger::persist(const std::string& query) {
+    if (nlohmann::json* q = persistedQueue()) q->push_back(query);
+    net().reportWaiting = true;
+}
+
+void Logger::sendQueued() {
+    if (!net().reportWaiting) return;
+    net().reportWaiting = false;
     if (!httpActive) doQueuedMagic();
 }
 
@@ -133,7 +147,7 @@ void Logger::doQueuedMagic() {
         // A hand-edited entry that is no text cannot be sent: it is dropped.
         while (persisted && !persisted->empty() && !persisted->front().is_string()) {
             persisted->erase(persisted->begin());
-            Main::log("logger: dropped a queued report that is no text");
+            Game::log("logger: dropped a queued report that is no text");
         }
         if (!persisted || persisted->empty()) {
             httpActive = false;
@@ -143,16 +157,16 @@ void Logger::doQueuedMagic() {
         s.inFlightFromA = false;
     }
     httpActive = true;
-    Main::host().httpGet(DB + query, [query](const HttpResult& r) {
+    Game::host().httpGet(DB + query, [query](const HttpResult& r) {
         auto& s = net();
         const bool refusedReport = !r.ok && !s.inFlightFromA && refusedForGood(r.status);
         if (!r.ok && !refusedReport) {
             // Stopped, the head kept: the next queued request retries it first.
             s.httpActive = false;
-            Main::log("logger: " + r.error);
+            Game::log("logger: " + r.error);
             return;
         }
-        if (refusedReport) Main::log("logger: report refused, " + r.error);
+        if (refusedReport) Game::log("logger: report refused, " + r.error);
         if (s.inFlightFromA) {
             if (s.queueA.empty()) {
                 s.httpActive = false;
@@ -163,7 +177,7 @@ void Logger::doQueuedMagic() {
                 if (handler) handler(r.body);
             } catch (const std::exception& e) {
                 s.httpActive = false;
-                Main::log(std::string("logger: ") + e.what());
+                Game::log(std::string("logger: ") + e.what());
                 return;
             }
             s.queueA.pop_front();
@@ -177,16 +191,16 @@ void Logger::doQueuedMagic() {
 }
 
 void Logger::getUID() {
-    Main& game = *Main::instance();
+    Engine& game = Game::engine();
     const std::string host =
         stats::hostText(game.host().loadAddress(), game.host().manufacturer(), game.host().osDescription());
     magic(stats::idQuery(host), [](const std::string& reply) {
         auto id = stats::playerId(reply);
         if (!id) throw std::runtime_error("UID not set");
         uid = *id;
-        if (Main::so) {
-            Main::so->data[saved::UID] = uid;
-            Main::so->flush();
+        if (Game::so) {
+            Game::so->data[saved::UID] = uid;
+            Game::so->flush();
         }
     });
 }
@@ -196,9 +210,9 @@ void Logger::getScores() {
         nlohmann::json doc = nlohmann::json::parse(reply, nullptr, false);
         if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("statistics are no JSON object");
         clickStats = std::move(doc);
-        if (Main::so) {
-            Main::so->data[saved::STATS] = clickStats;
-            Main::so->data[saved::LAST_STATS_DOWNLOAD] = Main::host().nowMs();
+        if (Game::so) {
+            Game::so->data[saved::STATS] = clickStats;
+            Game::so->data[saved::LAST_STATS_DOWNLOAD] = Game::host().nowMs();
         }
         updateBest();
     });
@@ -208,8 +222,8 @@ void Logger::updateBest() {
     if (!clickStats.is_object()) return;
     auto best = clickStats.find("best");
     if (best == clickStats.end() || !best->is_object()) return;
-    auto pack = Main::state().levelPacks.find("normal");
-    if (pack == Main::state().levelPacks.end()) return;
+    auto pack = Game::state().levelPacks.find("normal");
+    if (pack == Game::state().levelPacks.end()) return;
     Pack& p = pack->second;
     for (size_t i = 0; i < p.md5.size() && i < p.minClicksArray.size(); ++i) {
         auto it = best->find(p.md5[i]);
@@ -222,9 +236,9 @@ void Logger::updateBest() {
 
 void Logger::alert(const std::string& message) {
     // Outside the queue and without a player id; its reply and errors are ignored.
-    const std::string endpoint = stats::alertEndpoint(Main::settings.alertUrl);
+    const std::string endpoint = stats::alertEndpoint(Game::settings.alertUrl);
     if (endpoint.empty()) return;
-    Main::host().httpGet(endpoint + stats::alertQuery(message, Secret::SALT), [](const HttpResult&) {});
+    Game::host().httpGet(endpoint + stats::alertQuery(message, Secret::SALT), [](const HttpResult&) {});
 }
 
 }  // namespace vessamire

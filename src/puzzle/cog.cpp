@@ -7,20 +7,22 @@
 #include "engine/world.h"
 #include "leveldata/board_rules.h"
 #include "puzzle/heart.h"
-#include "assets/pictures.h"
+#include "content/pictures.h"
 #include "puzzle/puzzle_state.h"
-#include "startup/main.h"
+#include "context/game.h"
+#include "context/game_state.h"
+#include "engine/engine.h"
 
 namespace vessamire {
 
 std::shared_ptr<Cog>& Cog::rotating = GameState::current.rotating;
-std::vector<Cog*> Cog::clickGroup_;
+std::vector<Cog*>& Cog::clickGroup_ = GameState::current.clickGroup;
 
 Cog::Cog(double x, double y) : Entity(x, y) {
     sprite = std::make_shared<Spritemap>(assets::pictureBitmap("COG"), 16, 16);
     sprite->setFrame(cogChoice);
     sprite->centerOrigin();
-    sprite->color = Main::GREY;
+    sprite->color = palette::GREY;
     graphic = sprite;
     centerHitbox(16, 16);
     type = "cog";
@@ -123,7 +125,7 @@ std::vector<Cog*> Cog::partners() const {
 
 bool Cog::hoverTest() const {
     World* w = world();
-    return w && Main::inputHover() && containsPoint(w->mouseX(), w->mouseY());
+    return w && Game::inputHover() && containsPoint(w->mouseX(), w->mouseY());
 }
 
 void Cog::update() {
@@ -146,7 +148,7 @@ void Cog::update() {
     const bool hovered = hoverTest();
     if (hovered) over = true;
     if (over) {
-        Main::instance()->input.cursor = "button";
+        Game::engine().input.cursor = "button";
         std::vector<Cog*> group = partners();
         for (Cog* p : group) p->over = true;
         group.push_back(this);
@@ -154,7 +156,7 @@ void Cog::update() {
             for (auto& h : c->capturedHearts()) h->highlight = true;
     }
     // Only the cog under the pointer queues itself, never a partner lit by it.
-    if (hovered && Main::inputClick() && s) s->actions.push_back(Action::click(std::static_pointer_cast<Cog>(shared_from_this())));
+    if (hovered && Game::inputClick() && s) s->actions.push_back(Action::click(std::static_pointer_cast<Cog>(shared_from_this())));
 }
 
 void Cog::render(Bitmap& target, Point camera) {
@@ -162,7 +164,7 @@ void Cog::render(Bitmap& target, Point camera) {
     bool solved = s && s->gameOver;
     // Grey at rest, so that the white and pink hearts sitting on it stand out; pink
     // while hovered. The art is white, so these are the very colours on screen.
-    sprite->color = over && !solved ? Main::PINK : Main::GREY;
+    sprite->color = over && !solved ? palette::PINK : palette::GREY;
     Entity::render(target, camera);
 }
 
@@ -215,7 +217,7 @@ bool Cog::go(int change, double speed, bool canDelegate) {
         // Still drawn where it stood, pivoting about this cog's centre.
         h->sprite->originX = h->sprite->width() / 2.0 - dx;
         h->sprite->originY = h->sprite->height() / 2.0 - dy;
-        h->sprite->color = Main::WHITE;
+        h->sprite->color = palette::WHITE;
         Heart* hp = h.get();
         turnTweens_.push_back(tweens.tween([hp](double a) { hp->sprite->angle = a; }, 0, turn, turnFrames_));
     }

@@ -68,8 +68,8 @@ private:
     void settleTurnsInTheWay();
     void endTurn();
 
-    // The cogs of the click being started, while its partners start.
-    static std::vector<Cog*> clickGroup_;
+    // The cogs of the click being started, while its partners start (in GameState::current).
+    static std::vector<Cog*>& clickGroup_;
 
     bool turning_ = false;
     bool delegated_ = false;  // the running turn's canDelegate

@@ -1,9 +1,10 @@
 #include "puzzle/heart.h"
 
-#include "assets/pictures.h"
+#include "content/pictures.h"
 #include "puzzle/cog.h"
 #include "puzzle/puzzle_state.h"
-#include "startup/main.h"
+#include "context/game.h"
+#include "engine/host.h"
 
 namespace vessamire {
 
@@ -25,7 +26,7 @@ std::shared_ptr<const Bitmap> rimSheet() {
                         if (hearts.get(fx * FRAME + x, fy * FRAME + y) >> 24 == 0) continue;
                         for (int dy = 0; dy <= 2; ++dy)
                             for (int dx = 0; dx <= 2; ++dx)
-                                out->set(fx * RIM_FRAME + x + dx, fy * RIM_FRAME + y + dy, 0xFF000000u | Main::BLACK);
+                                out->set(fx * RIM_FRAME + x + dx, fy * RIM_FRAME + y + dy, 0xFF000000u | palette::BLACK);
                     }
         return out;
     }();
@@ -37,7 +38,7 @@ std::shared_ptr<const Bitmap> rimSheet() {
 
 Heart::Heart(double x, double y, int r) : Entity(x, y) {
     if (r < 0) {
-        r = static_cast<int>(Main::host().random() * 4);
+        r = static_cast<int>(Game::host().random() * 4);
         if (r > 3) r = 3;  // random() is below 1, but stay in range whatever the host says
     }
     rot = r;
@@ -65,13 +66,13 @@ Heart::Rest Heart::atRest() const {
     return r;
 }
 
-void Heart::restTint() { sprite->color = rot == 0 ? Main::PINK : Main::WHITE; }
+void Heart::restTint() { sprite->color = rot == 0 ? palette::PINK : palette::WHITE; }
 
 void Heart::update() { sprite->setFrame(currentFrame()); }
 
 uint32_t Heart::drawnTint() const {
     if (!highlight) return sprite->color;
-    return sprite->color == Main::PINK ? (Main::PINK & 0xA0A0A0) : Main::GREY;
+    return sprite->color == palette::PINK ? (palette::PINK & 0xA0A0A0) : palette::GREY;
 }
 
 void Heart::render(Bitmap& target, Point camera) {

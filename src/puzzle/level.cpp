@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/embedded.h"
+#include "content/embedded.h"
+#include "content/pictures.h"
 #include "audio/audio.h"
+#include "context/game.h"
+#include "context/game_state.h"
+#include "context/scenes.h"
 #include "engine/engine.h"
-#include "frontend/button.h"
-#include "frontend/intro.h"
-#include "frontend/menu.h"
-#include "frontend/toolbar_icons.h"
+#include "engine/host.h"
 #include "leveldata/board_rules.h"
 #include "leveldata/level_data.h"
 #include "leveldata/level_record.h"
-#include "leveldata/md5.h"
 #include "leveldata/story.h"
 #include "progress/logger.h"
 #include "puzzle/cog.h"
 #include "puzzle/heart.h"
-#include "assets/pictures.h"
-#include "startup/main.h"
+#include "widgets/button.h"
+#include "widgets/toolbar_icons.h"
 
 namespace vessamire {
 
@@ -30,7 +30,7 @@ namespace {
 
 constexpr int BOARD = kBoardPixels;
 
-Main& game() { return *Main::instance(); }
+Engine& game() { return Game::engine(); }
 int screenW() { return game().width(); }
 int screenH() { return game().height(); }
 
@@ -86,7 +86,7 @@ std::shared_ptr<Entity> Level::addGraphic(std::shared_ptr<Graphic> g, double x, 
 
 Level::Level(int id_, std::string mode_) : id(id_), mode(std::move(mode_)) {
     Logger::startLevel(id, mode);
-    const int margin = toolbarIconMargin(screenW(), Main::touchscreen);
+    const int margin = toolbarIconMargin(screenW(), Game::touchscreen);
     makeToolbar(margin);
     makeSkipButton(margin);
     makeLabelAndCounter();
@@ -116,7 +116,7 @@ void Level::makeToolbar(int p) {
     add(redoButton);
     add(undoButton);
     add(resetButton);
-    if (!Main::touchscreen) {
+    if (!Game::touchscreen) {
         add(muteButton);
         add(muteOverlay);
     }
@@ -124,7 +124,7 @@ void Level::makeToolbar(int p) {
 
     // Left to right along the top edge; the mute icon takes no room where it is not shown.
     menuButton->x = 0;
-    muteButton->x = Main::touchscreen ? menuButton->x : menuButton->x + menuButton->width;
+    muteButton->x = Game::touchscreen ? menuButton->x : menuButton->x + menuButton->width;
     resetButton->x = muteButton->x + muteButton->width;
     undoButton->x = resetButton->x + resetButton->width;
     redoButton->x = undoButton->x + undoButton->width;
@@ -156,7 +156,7 @@ void Level::makeLabelAndCounter() {
     // Right-aligned by its measured width.
     auto label = std::make_shared<Text>("Level " + std::to_string(id + 1));
     addGraphic(label, W + 1 - label->width(), 0, -15, true);
-    clickCounter = std::make_shared<Text>(Main::clicks_string + ": 0");
+    clickCounter = std::make_shared<Text>(Game::clicks_string + ": 0");
     addGraphic(clickCounter, 0, H - 11, 0, true);
 }
 
@@ -179,7 +179,7 @@ void Level::makeEndGame() {
     updateLists();
     if (storyText) add(storyText);
     if (fadeIn_) add(fadeIn_);
-    black = std::make_shared<RectGraphic>(screenW(), screenH(), Main::BLACK, 0);
+    black = std::make_shared<RectGraphic>(screenW(), screenH(), palette::BLACK, 0);
     blackEntity_ = addGraphic(black, 0, 0, -20, true);
     updateLists();
 }
@@ -200,7 +200,7 @@ void Level::makeHints() {
     switch (id) {
         case 0: {
             box.leading = 3;
-            std::string verb = Main::touchscreen ? "Tap" : "Click";
+            std::string verb = Game::touchscreen ? "Tap" : "Click";
             addGraphic(std::make_shared<Text>(verb + " cogs to\nrotate hearts", box), 0, 64, 0, false);
             break;
         }
@@ -210,7 +210,7 @@ void Level::makeHints() {
             auto bmp = assets::pictureBitmap(id == 3 ? "R_RESETS_TEXT" : "UNDO_HINT_TEXT");
             std::shared_ptr<Text> orKeys;
             double lift = 0;
-            if (id == 4 && !Main::touchscreen) {
+            if (id == 4 && !Game::touchscreen) {
                 TextOptions o;
                 o.size = 8;
                 o.markup = true;
@@ -244,7 +244,7 @@ void Level::makeStory() {
     o.leading = 3;
     Text text(storyDisplayText(line), o);
     // Laid out and drawn once; afterwards only the picture is shown and faded.
-    auto canvas = std::make_shared<Canvas>(W, H, 0xFF000000u | Main::PINK);
+    auto canvas = std::make_shared<Canvas>(W, H, 0xFF000000u | palette::PINK);
     text.render(canvas->bitmap(), {std::floor((W - width) / 2.0) + 1, std::floor((H - text.height()) / 2.0)}, {0, 0});
     storyText = addGraphic(canvas, 0, 0, -9, true);
 }
@@ -263,7 +263,7 @@ void Level::makeClosingCard() {
     updateLists();
     fadeIn_.reset();
     storyText.reset();
-    addGraphic(std::make_shared<RectGraphic>(W, H, Main::PINK), 0, 0, 0, true);
+    addGraphic(std::make_shared<RectGraphic>(W, H, palette::PINK), 0, 0, 0, true);
     TextOptions o;
     o.width = W;
     o.wordWrap = true;
@@ -276,7 +276,7 @@ void Level::makeClosingCard() {
 
 void Level::begin() {
     LoadableWorld::begin();
-    if (Main::so) record::setResumeHash(Main::so->data, data ? md5Hex(*data) : std::string(record::GAME_OVER));
+    if (Game::so) record::setResumeHash(Game::so->data, data ? hash_ : std::string(record::GAME_OVER));
 }
 
 void Level::end() {
@@ -305,7 +305,7 @@ void Level::update() {
     centreBoard();
     if (!hasLevel(id)) {
         // The closing card: any input goes to the menu.
-        if (Main::anyInput()) game().setWorld(std::make_shared<Menu>());
+        if (Game::anyInput()) Game::scenes().menu();
         return;
     }
     if (pausedForFocus()) return;
@@ -326,8 +326,7 @@ void Level::update() {
         return;
     }
     // Any key on the panel moves on (later requests this frame may win).
-    if (gameOver && clickThrough && game().input.anyKeyPressed())
-        game().setWorld(std::make_shared<Level>(id + 1, mode));
+    if (gameOver && clickThrough && game().input.anyKeyPressed()) Game::scenes().level(id + 1, mode);
 
     const int tilted = clearHighlightsAndCountTilted();
     if (!hasEdited && !gameOver && tilted == 0) win();
@@ -342,7 +341,7 @@ void Level::update() {
     }
     ++time;
     World::update();
-    clickCounter->setText(Main::clicks_string + ": " + std::to_string(clicks) + "/" + std::to_string(minClicks));
+    clickCounter->setText(Game::clicks_string + ": " + std::to_string(clicks) + "/" + std::to_string(minClicks));
     regionHint();
 }
 
@@ -355,8 +354,8 @@ void Level::centreBoard() {
 
 bool Level::pausedForFocus() {
     // Frozen without focus, and the first frame back too.
-    Host& host = Main::host();
-    if (!host.hasFocus() && (Main::touchscreen || !host.isFullScreen())) {
+    Host& host = Game::host();
+    if (!host.hasFocus() && (Game::touchscreen || !host.isFullScreen())) {
         wasUnfocused = true;
         return true;
     }
@@ -369,7 +368,7 @@ bool Level::pausedForFocus() {
 
 void Level::colourToolbar() {
     // Dark hover colours over pink: the story, or the panel over the gathered hearts.
-    const uint32_t tool = (storyText || (gameOver && clickThrough)) ? Main::BLACK : Main::PINK;
+    const uint32_t tool = (storyText || (gameOver && clickThrough)) ? palette::BLACK : palette::PINK;
     menuButton->hoverColor = tool;
     muteButton->hoverColor = tool;
     muteOverlay->normalColor = tool;
@@ -379,7 +378,7 @@ void Level::updateStory() {
     // Only the menu and mute buttons answer until the story is dismissed.
     for (auto* b : {menuButton.get(), muteButton.get(), muteOverlay.get()})
         if (b->world() == this) b->update();
-    if (game().input.cursor != "button" && Main::anyInput()) {
+    if (game().input.cursor != "button" && Game::anyInput()) {
         auto canvas = std::static_pointer_cast<Canvas>(storyText->graphic);
         game().tweens.tween([canvas](double a) { canvas->alpha = a; }, canvas->alpha, 0, 30, Ease::SineOut);
         storyText.reset();
@@ -410,13 +409,13 @@ void Level::resetOrTakeAction() {
 void Level::handleKeys() {
     const Input& in = game().input;
     if (in.pressed('R')) {
-        if (gameOver) game().setWorld(std::make_shared<Level>(id, mode));
+        if (gameOver) Game::scenes().level(id, mode);
         else reset();
     }
     // Developers jump between levels.
     if (Logger::isLocal) {
-        if (in.pressed(Key::Left) && hasLevel(id - 1)) game().setWorld(std::make_shared<Level>(id - 1, mode));
-        if (in.pressed(Key::Right) && hasLevel(id + 1)) game().setWorld(std::make_shared<Level>(id + 1, mode));
+        if (in.pressed(Key::Left) && hasLevel(id - 1)) Game::scenes().level(id - 1, mode);
+        if (in.pressed(Key::Right) && hasLevel(id + 1)) Game::scenes().level(id + 1, mode);
     }
 }
 
@@ -557,13 +556,13 @@ void Level::darken() {
     game().tweens.tween([rect](double a) { rect->alpha = a; }, rect->alpha, to, 16, Ease::Linear, [rect, level] {
         if (rect->alpha < 0.99 || level->gameOver) return;
         level->gameOver = true;
-        game().tweens.alarm(120, [] { game().setWorld(std::make_shared<Intro>(true)); });
+        game().tweens.alarm(120, [] { Game::scenes().intro(true); });
     });
 }
 
-void Level::gotoMenu() { game().setWorld(std::make_shared<Menu>()); }
+void Level::gotoMenu() { Game::scenes().menu(); }
 
-void Level::skip() { game().setWorld(std::make_shared<Level>(id + 1, mode)); }
+void Level::skip() { Game::scenes().level(id + 1, mode); }
 
 void Level::skipPrompt() { skip(); }
 

@@ -10,9 +10,10 @@
 #include "engine/graphics.h"
 #include "engine/text.h"
 #include "leveldata/pack.h"
+#include "context/dumpable.h"
+#include "progress/solve.h"
 #include "puzzle/loadable_world.h"
 #include "puzzle/puzzle_state.h"
-#include "startup/dump.h"
 
 namespace vessamire {
 
@@ -26,11 +27,11 @@ public:
     // The pack records by mode name; the one key is "normal".
     static std::map<std::string, Pack>& levelPacks;
     // Reads the "normal" pack and its story (the embedded LEVELS and STORY, or the
-    // developer's replacements in Main::settings). Throws std::runtime_error naming
+    // developer's replacements in Game::settings). Throws std::runtime_error naming
     // the level record and offset when the pack is damaged.
     static void loadLevels();
 
-    // Editor statics, shared by all level scenes.
+    // Editor statics, shared by all level scenes (in GameState::current).
     static std::optional<Point>& lastHeart;
     static bool& hackBool;
 
@@ -88,6 +89,12 @@ public:
 
     // Whether the level's pack has an entry at index i.
     bool hasLevel(int i) const;
+    // The MD5 of the level's data, worked out once as the data is set.
+    const std::string& hash() const { return hash_; }
+    // The solution code of the clicks that count, oldest first, undone ones left out.
+    std::string solutionCode() const;
+    // This board's solve as it stands: its hash, clicks and code, and the record before it.
+    Solve makeSolve() const;
     std::vector<std::shared_ptr<Cog>> cogs() const;
     std::vector<std::shared_ptr<Heart>> hearts() const;
 
@@ -183,6 +190,7 @@ private:
     // before the gathering (or a stopSpinHack's cogs) took its hearts.
     int winPreviousBest_ = 0;
     std::string solvedBoard_;
+    std::string hash_;
 };
 
 }  // namespace vessamire

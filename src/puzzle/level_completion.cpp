@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/button.h"
-#include "frontend/menu.h"
+#include "context/game.h"
+#include "context/scenes.h"
+#include "engine/engine.h"
 #include "leveldata/level_record.h"
-#include "leveldata/md5.h"
-#include "progress/graph.h"
 #include "progress/logger.h"
-#include "progress/number_string.h"
 #include "progress/saved_data.h"
 #include "progress/scores.h"
+#include "progress/sponsor.h"
 #include "puzzle/completion_panel.h"
 #include "puzzle/level.h"
-#include "startup/main.h"
-#include "startup/sponsor.h"
+#include "widgets/button.h"
+#include "widgets/graph.h"
+#include "widgets/number_string.h"
 
 namespace vessamire {
 
@@ -29,7 +29,7 @@ constexpr int BUTTON_OFFSET = 30;
 constexpr int BUTTON_GAP = 2;
 constexpr int PANEL_LAYER = -15;
 
-Main& game() { return *Main::instance(); }
+Engine& game() { return Game::engine(); }
 
 // A text fixed to the screen across its whole width, as the panel's texts are.
 std::shared_ptr<Text> panelText(const std::string& s, uint32_t colour, bool markup) {
@@ -47,8 +47,8 @@ std::shared_ptr<Text> panelText(const std::string& s, uint32_t colour, bool mark
 
 std::shared_ptr<Button> panelButton(const std::string& caption, std::function<void()> action) {
     auto b = std::make_shared<Button>(0, 0, caption, std::move(action), "", false, true, 0);
-    b->normalColor = Main::WHITE;
-    b->hoverColor = Main::BLACK;
+    b->normalColor = palette::WHITE;
+    b->hoverColor = palette::BLACK;
     b->normalLayer = PANEL_LAYER;
     b->hoverLayer = PANEL_LAYER;
     b->setLayer(PANEL_LAYER);
@@ -86,9 +86,9 @@ std::shared_ptr<Entity> Level::addGraph(const nlohmann::json* stats, const Text&
 
     // A grey border round a black ground, the graph at the bottom, room for the text above it.
     const int h = graph->height() + text.height();
-    auto canvas = std::make_shared<Canvas>(FRAME_WIDTH, h, 0xFF000000u | Main::GREY);
+    auto canvas = std::make_shared<Canvas>(FRAME_WIDTH, h, 0xFF000000u | palette::GREY);
     Bitmap& bmp = canvas->bitmap();
-    bmp.fillRect(1, 1, FRAME_WIDTH - 2, h - 2, 0xFF000000u | Main::BLACK);
+    bmp.fillRect(1, 1, FRAME_WIDTH - 2, h - 2, 0xFF000000u | palette::BLACK);
     bmp.copyPixels(*graph, {0, 0, graph->width(), graph->height()}, (FRAME_WIDTH - graph->width()) / 2,
                    h - 1 - graph->height());
     canvas->setScroll(0);
@@ -107,7 +107,7 @@ Level::ScoreCredit Level::creditScore(int previousBest) {
     const bool zeroBefore = best == 0 && clicks == 0 && solvedBefore;
     const int prevBestScore = best != 0 || zeroBefore ? getScore(best) : 0;
     ScoreCredit c;
-    c.total = Main::so ? saved::readInt(Main::so->data, saved::TOTAL_SCORE) : 0;
+    c.total = Game::so ? saved::readInt(Game::so->data, saved::TOTAL_SCORE) : 0;
     c.line = "Score: " + std::to_string(score);
     if (prevBestScore > score) {
         c.line += " (-" + std::to_string(prevBestScore - score) + ")";
@@ -121,9 +121,9 @@ Level::ScoreCredit Level::creditScore(int previousBest) {
     }
     if (c.increase != 0) {
         c.total += c.increase;
-        if (Main::so) {
-            Main::so->data[saved::TOTAL_SCORE] = c.total;
-            Main::so->flush();
+        if (Game::so) {
+            Game::so->data[saved::TOTAL_SCORE] = c.total;
+            Game::so->flush();
         }
     }
     return c;
@@ -131,25 +131,25 @@ Level::ScoreCredit Level::creditScore(int previousBest) {
 
 void Level::addCompletionUI(int previousBest) {
     const int W = game().width(), H = game().height();
-    const std::string hash = md5Hex(data ? *data : std::string());
+    const std::string& hash = hash_;
     auto p = std::make_shared<CompletionPanel>();
     panel = p;
 
     // The level to resume becomes the next one, none after the pack's last; flushed with the next flush.
-    if (Main::so) {
+    if (Game::so) {
         const Pack* pk = pack();
         std::optional<std::string> next;
         if (pk && id + 1 >= 0 && static_cast<size_t>(id + 1) < pk->md5.size()) next = pk->md5[id + 1];
-        record::setResumeHash(Main::so->data, next);
+        record::setResumeHash(Game::so->data, next);
     }
 
     // The count against the best possible (and, on touch devices, the previous best).
     const int m = minClicks, best = previousBest;
-    const std::string count = Main::clicks_string + ": " + std::to_string(clicks);
+    const std::string count = Game::clicks_string + ": " + std::to_string(clicks);
     std::string result = pink(count);
     if (clicks <= m)
         result += "\nBest possible!";
-    else if (!Main::touchscreen || best == 0 || best == clicks)
+    else if (!Game::touchscreen || best == 0 || best == clicks)
         result += "\nBest possible: " + std::to_string(m);
     else if (best == m)
         result += "\nPrevious best: " + std::to_string(best) + "\n(Best possible)";
@@ -158,14 +158,14 @@ void Level::addCompletionUI(int previousBest) {
     if (clicks < m) {
         result = pink(count + "\nNew record!");
         Logger::alert("Completed " + mode + " level " + std::to_string(id) + " (" + hash + ") in " +
-                      std::to_string(clicks) + " " + Main::clicks_string_lower + " (prev best: " + std::to_string(m) +
+                      std::to_string(clicks) + " " + Game::clicks_string_lower + " (prev best: " + std::to_string(m) +
                       ")");
     }
-    p->resultText = panelText(result, Main::WHITE, true);
+    p->resultText = panelText(result, palette::WHITE, true);
 
     const ScoreCredit credit = creditScore(previousBest);
     const long long total = credit.total, increase = credit.increase;
-    p->scoreText = panelText(credit.line, Main::BLACK, false);
+    p->scoreText = panelText(credit.line, palette::BLACK, false);
 
     Sponsor::testMedals();
 
@@ -173,15 +173,15 @@ void Level::addCompletionUI(int previousBest) {
     const std::string packMode = mode;
     const int index = id;
     auto goTo = [packMode](int level) {
-        return [packMode, level] { game().setWorld(std::make_shared<Level>(level, packMode)); };
+        return [packMode, level] { Game::scenes().level(level, packMode); };
     };
     p->next = panelButton("Next level", goTo(index + 1));
     p->retry = panelButton("Retry", goTo(index));
     const bool submit = Scores::canSubmit() &&
-                        (!Main::so || !Main::so->data.contains(saved::SCORE_SUBMITTED) ||
-                         saved::readNumber(Main::so->data, saved::SCORE_SUBMITTED) < static_cast<double>(total));
+                        (!Game::so || !Game::so->data.contains(saved::SCORE_SUBMITTED) ||
+                         saved::readNumber(Game::so->data, saved::SCORE_SUBMITTED) < static_cast<double>(total));
     p->scoreboard = panelButton(submit ? "Submit" : "High scores", [] { Scores::submitScore(); });
-    p->mainMenu = panelButton("Main menu", [] { game().setWorld(std::make_shared<Menu>()); });
+    p->mainMenu = panelButton("Main menu", [] { Game::scenes().menu(); });
 
     // Two columns about the middle; the lower row drops off the screen on touch devices.
     const double right = W / 2.0 + BUTTON_OFFSET, left = W / 2.0 - BUTTON_OFFSET;
@@ -189,7 +189,7 @@ void Level::addCompletionUI(int previousBest) {
     p->scoreboard->x = right - p->scoreboard->width / 2.0;
     p->retry->x = left - p->retry->width / 2.0;
     p->mainMenu->x = left - p->mainMenu->width / 2.0;
-    const double lowerRow = Main::touchscreen ? H : H - BUTTON_GAP - p->retry->height;
+    const double lowerRow = Game::touchscreen ? H : H - BUTTON_GAP - p->retry->height;
     p->mainMenu->y = p->scoreboard->y = lowerRow;
     p->next->y = p->retry->y = lowerRow - BUTTON_GAP - p->next->height;
 
@@ -202,11 +202,11 @@ void Level::addCompletionUI(int previousBest) {
                         static_cast<double>(total), 30, Ease::Linear);
 
     // The frame between the top and the buttons (mid-screen on touch devices), the texts inside and under it.
-    const bool showScore = !Main::touchscreen && Scores::hasScoreboard();
+    const bool showScore = !Game::touchscreen && Scores::hasScoreboard();
     p->frame = addGraph(hash, *p->resultText);
     const double frameH = p->frame ? frameHeight(*p->frame) : 0;
     double frameY = 11;
-    if (Main::touchscreen)
+    if (Game::touchscreen)
         frameY = (H - frameH) / 2;
     else if (!showScore)
         frameY = (p->next->y - 8 - frameH) / 2 + 8;
@@ -224,7 +224,7 @@ void Level::addCompletionUI(int previousBest) {
     }
     add(p->next);
     add(p->retry);
-    if (!Main::touchscreen) {
+    if (!Game::touchscreen) {
         if (Scores::hasScoreboard()) {
             add(p->scoreboard);
             p->scoreboardAdded = true;

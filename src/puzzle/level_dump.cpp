@@ -1,5 +1,5 @@
 // What the test dump shows of a level scene.
-#include "frontend/button.h"
+#include "widgets/button.h"
 #include "puzzle/cog.h"
 #include "puzzle/completion_panel.h"
 #include "puzzle/heart.h"

@@ -6,7 +6,7 @@
 #include "puzzle/cog.h"
 #include "puzzle/heart.h"
 #include "puzzle/level.h"
-#include "startup/main.h"
+#include "context/game.h"
 
 namespace vessamire {
 
@@ -51,7 +51,7 @@ void Level::toggleEditing() {
 }
 
 void Level::editorFrame() {
-    const Input& in = Main::instance()->input;
+    const Input& in = Game::engine().input;
     if (down(in, Key::Shift)) {
         const int dx = in.pressed(Key::Right) - in.pressed(Key::Left);
         const int dy = in.pressed(Key::Down) - in.pressed(Key::Up);
@@ -122,7 +122,7 @@ void Level::render(Bitmap& target) {
     }
     drawEditorGrid(target);
     World::render(target);
-    if (Main::instance()->input.check(Key::Shift)) drawGuides(target);
+    if (Game::engine().input.check(Key::Shift)) drawGuides(target);
 }
 
 void Level::drawEditorGrid(Bitmap& target) const {
@@ -134,17 +134,17 @@ void Level::drawEditorGrid(Bitmap& target) const {
         int q = v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell);
         return q * kCell + kCellCentre;
     };
-    const Pixel grey = opaque(Main::GREY);
+    const Pixel grey = opaque(palette::GREY);
     for (int y = firstCentre(camY); y - 1 - camY < target.height(); y += kCell)
         for (int x = firstCentre(camX); x - 1 - camX < target.width(); x += kCell)
             target.fillRect(x - 1 - camX, y - 1 - camY, 2, 2, grey);
     const Point p = snappedMouse();
-    target.fillRect(static_cast<int>(p.x) - 1 - camX, static_cast<int>(p.y) - 1 - camY, 2, 2, opaque(Main::PINK));
+    target.fillRect(static_cast<int>(p.x) - 1 - camX, static_cast<int>(p.y) - 1 - camY, 2, 2, opaque(palette::PINK));
 }
 
 void Level::drawGuides(Bitmap& target) const {
     const int W = target.width(), H = target.height();
-    const Pixel grey = opaque(Main::GREY);
+    const Pixel grey = opaque(palette::GREY);
     // Centred on W / 2 and H / 2, where the centred board has its middle.
     target.fillRect(W / 2 - 1, 0, 2, H, grey);
     target.fillRect(0, H / 2 - 1, W, 2, grey);

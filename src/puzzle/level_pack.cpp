@@ -1,12 +1,16 @@
 // The level half that deals in bytes: the pack record and the level data of a scene.
 #include <cmath>
 
-#include "assets/embedded.h"
+#include "content/embedded.h"
+#include "context/game_state.h"
 #include "leveldata/level_data.h"
+#include "leveldata/level_record.h"
+#include "leveldata/md5.h"
+#include "leveldata/solution_code.h"
 #include "puzzle/cog.h"
 #include "puzzle/heart.h"
 #include "puzzle/level.h"
-#include "startup/main.h"
+#include "context/game.h"
 
 namespace vessamire {
 
@@ -14,22 +18,22 @@ std::map<std::string, Pack>& Level::levelPacks = GameState::current.levelPacks;
 
 void Level::loadLevels() {
     std::string_view packBytes;
-    if (Main::settings.packData) {
-        packBytes = *Main::settings.packData;
+    if (Game::settings.packData) {
+        packBytes = *Game::settings.packData;
     } else if (auto embedded = assets::find("LEVELS")) {
         packBytes = *embedded;
     } else {
         throw std::runtime_error("no level pack: the asset LEVELS is not embedded");
     }
     std::optional<std::string_view> story;
-    if (Main::settings.storyData) story = *Main::settings.storyData;
+    if (Game::settings.storyData) story = *Game::settings.storyData;
     else story = assets::find("STORY");
     try {
         loadLevels2("normal", packBytes, story);
     } catch (const std::runtime_error& e) {
         // A developer's own pack is named, so the file to mend is plain.
-        if (Main::settings.packData && !Main::settings.packFile.empty())
-            throw std::runtime_error(Main::settings.packFile + ": " + e.what());
+        if (Game::settings.packData && !Game::settings.packFile.empty())
+            throw std::runtime_error(Game::settings.packFile + ": " + e.what());
         throw;
     }
 }
@@ -61,7 +65,21 @@ void Level::setWorldData(const std::string& bytes) {
     minClicks = 0;
     hasEdited = true;
     data = bytes;
+    hash_ = md5Hex(bytes);
     replacePieces(bytes);
+}
+
+std::string Level::solutionCode() const {
+    std::vector<CogPosition> clicks;
+    clicks.reserve(undoStack.size());
+    for (const auto& cog : undoStack)
+        clicks.push_back({static_cast<int64_t>(std::llround(cog->x)), static_cast<int64_t>(std::llround(cog->y))});
+    return Secret2::encodeSolution(clicks);
+}
+
+Solve Level::makeSolve() const {
+    const record::LevelRecord before = Game::so ? record::read(Game::so->data, hash_) : record::LevelRecord{};
+    return {hash_, clicks, solutionCode(), before.leastClicks, before.completed};
 }
 
 void Level::replacePieces(const std::string& bytes) {
@@ -70,7 +88,7 @@ void Level::replacePieces(const std::string& bytes) {
     // Short data is read as far as it goes; the pieces before the cut stay.
     LevelData d = readLevelData(bytes);
     if (d.capped)
-        Main::log("level data: more than " + std::to_string(kMaxLevelPieces) + " pieces, read as far as byte " +
+        Game::log("level data: more than " + std::to_string(kMaxLevelPieces) + " pieces, read as far as byte " +
                          std::to_string(d.end));
     for (const LevelCog& c : d.cogs) add(std::make_shared<Cog>(static_cast<double>(c.x), static_cast<double>(c.y)));
     for (const LevelHeart& h : d.hearts)

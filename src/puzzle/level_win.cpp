@@ -2,32 +2,27 @@
 // the report, the pause and the gathering of the hearts (the panel that
 // follows is in level_completion.cpp).
 #include "audio/audio.h"
-#include "frontend/button.h"
-#include "leveldata/level_record.h"
-#include "leveldata/md5.h"
-#include "progress/logger.h"
+#include "context/game.h"
+#include "engine/engine.h"
+#include "progress/solve.h"
 #include "puzzle/cog.h"
 #include "puzzle/heart.h"
 #include "puzzle/level.h"
-#include "startup/main.h"
+#include "widgets/button.h"
 
 namespace vessamire {
 
 void Level::win() {
-    // The record, flushed at once.
-    int previousBest = 0;
-    if (Main::so) {
-        const std::string hash = md5Hex(data ? *data : std::string());
-        solvedBefore = record::read(Main::so->data, hash).completed;
-        previousBest = record::recordWin(Main::so->data, hash, clicks);
-        Main::so->flush();
-    }
+    // The solve, made once: its record, histogram and report are on disk at once.
+    const Solve solve = makeSolve();
+    recordSolve(solve);
+    solvedBefore = solve.solvedBefore;
+    const int previousBest = solve.previousBest;
 
     winPreviousBest_ = previousBest;
     solvedBoard_ = getWorldData();
     gameOver = true;
     Audio::play("complete");
-    Logger::endLevel(id, mode);
     time = -1;
     redoButton->setDisabled(true);
     undoButton->setDisabled(true);
@@ -36,8 +31,8 @@ void Level::win() {
 
     // Game-wide, so the panel comes even if the scene has been left.
     auto level = self();
-    winAlarms_.push_back(Main::instance()->tweens.alarm(149, [level, previousBest] {
-        level->winAlarms_.push_back(Main::instance()->tweens.alarm(50, [level, previousBest] {
+    winAlarms_.push_back(Game::engine().tweens.alarm(149, [level, previousBest] {
+        level->winAlarms_.push_back(Game::engine().tweens.alarm(50, [level, previousBest] {
             level->addCompletionUI(previousBest);
             level->clickThrough = true;
         }));
@@ -62,7 +57,7 @@ void Level::forgetWin() {
 }
 
 void Level::gather() {
-    const double grown = Main::instance()->width() / 3.0;
+    const double grown = Game::engine().width() / 3.0;
     for (auto& h : hearts()) {
         h->setLayer(-10);
         h->active = false;
@@ -72,8 +67,8 @@ void Level::gather() {
         tweens.tween([wh](double v) { if (auto p = wh.lock()) p->x = v; }, h->x, 48, 60, Ease::SineIn);
         tweens.tween([wh](double v) { if (auto p = wh.lock()) p->y = v; }, h->y, 48, 60, Ease::SineIn);
         auto sprite = h->sprite;
-        Main::instance()->tweens.tween([sprite](double v) { sprite->scale = v; }, sprite->scale, grown, 60, Ease::SineIn);
-        Main::instance()->tweens.tween([sprite](double v) { sprite->originX = v; }, sprite->originX, 4.5, 60,
+        Game::engine().tweens.tween([sprite](double v) { sprite->scale = v; }, sprite->scale, grown, 60, Ease::SineIn);
+        Game::engine().tweens.tween([sprite](double v) { sprite->originX = v; }, sprite->originX, 4.5, 60,
                                        Ease::SineIn);
     }
 }

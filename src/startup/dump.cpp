@@ -1,15 +1,12 @@
 #include "startup/dump.h"
 
-#include <map>
-
+#include "context/game_state.h"
 #include "engine/text.h"
 #include "startup/main.h"
 
 namespace vessamire::dump {
 
 namespace {
-
-std::map<std::string, std::function<nlohmann::json()>>& extra() { return GameState::current.dumpers; }
 
 void addTexts(nlohmann::json& out, const Entity& e, const Graphic& g, Point camera) {
     if (auto* list = dynamic_cast<const Graphiclist*>(&g)) {
@@ -25,8 +22,6 @@ void addTexts(nlohmann::json& out, const Entity& e, const Graphic& g, Point came
 }
 
 }  // namespace
-
-void add(const std::string& key, std::function<nlohmann::json()> fn) { extra()[key] = std::move(fn); }
 
 nlohmann::json state(Main& game) {
     nlohmann::json out;
@@ -55,7 +50,7 @@ nlohmann::json state(Main& game) {
     out["stores"] = {{"vessamire", Main::so ? Main::so->data : nlohmann::json()},
                      {"audio", game.host().store("audio").data}};
     out["log"] = game.logTags();
-    for (auto& [key, fn] : extra()) out[key] = fn();
+    for (auto& [key, fn] : GameState::current.dumpers) out[key] = fn();
     if (auto* d = dynamic_cast<const Dumpable*>(world.get())) d->dump(out);
     return out;
 }

@@ -1,38 +1,14 @@
-// The input questions every scene asks instead of reading the pointer, the
-// desktop's press-time button dispatch and the device keys.
+// The desktop's press-time button dispatch and the device keys (the input
+// questions themselves are the context's, context/game.cpp).
 #include <exception>
 #include <memory>
 #include <vector>
 
-#include "frontend/button.h"
-#include "frontend/menu.h"
+#include "screens/menu.h"
 #include "startup/main.h"
+#include "widgets/button.h"
 
 namespace vessamire {
-
-bool Main::inputHover() {
-    if (!touchscreen) return true;
-    if (ignoreNextAction) return false;
-    const Input& in = instance()->input;
-    // A finger shows what it is on while down, and once more in the frame it lifts.
-    return in.mouseDown || in.mouseReleased;
-}
-
-bool Main::inputClick() {
-    const Input& in = instance()->input;
-    if (!touchscreen) return in.mousePressed;
-    // A lift counts only after a press the game saw and did not spend elsewhere.
-    if (ignoreNextAction || !hadMouseDown) return false;
-    return in.mouseReleased;
-}
-
-bool Main::anyInput() {
-    const Input& in = instance()->input;
-    bool any = in.mousePressed || in.anyKeyPressed();
-    // The press that dismissed something must not also tap what lies beneath.
-    if (touchscreen && in.mousePressed) ignoreNextAction = true;
-    return any;
-}
 
 void Main::extraMouseListener(MouseEvent& e) {
     if (e.button != 1) return;
@@ -73,7 +49,7 @@ void Main::extraKeyListener(KeyEvent& e) {
         if (e.code == back || e.code == menuKey) {
             auto* menu = dynamic_cast<Menu*>(world().get());
             if (!menu) {
-                setWorld(std::make_shared<Menu>());
+                Main::menu();
                 e.consumed = true;
             } else if (menu->backButton && !menu->backButton->disabled()) {
                 menu->back();

@@ -4,30 +4,20 @@
 #include <cmath>
 #include <iostream>
 
-#include "assets/library.h"
+#include "content/library.h"
 #include "audio/audio.h"
+#include "context/game_state.h"
 #include "engine/text.h"
-#include "frontend/button.h"
-#include "frontend/intro.h"
 #include "progress/logger.h"
 #include "progress/saved_data.h"
 #include "puzzle/level.h"
+#include "screens/intro.h"
+#include "screens/menu.h"
 #include "startup/device_platform.h"
+#include "widgets/button.h"
+#include "widgets/mute_menu.h"
 
 namespace vessamire {
-
-bool& Main::touchscreen = GameState::current.main.touchscreen;
-bool& Main::isIOS = GameState::current.main.isIOS;
-bool& Main::isAndroid = GameState::current.main.isAndroid;
-std::string& Main::platform = GameState::current.main.platform;
-bool& Main::buttonTweak = GameState::current.main.buttonTweak;
-std::string& Main::clicks_string = GameState::current.main.clicks_string;
-std::string& Main::clicks_string_lower = GameState::current.main.clicks_string_lower;
-std::string& Main::antiAliasType = GameState::current.main.antiAliasType;
-Store*& Main::so = GameState::current.main.so;
-GameSettings Main::settings;
-bool& Main::ignoreNextAction = GameState::current.main.ignoreNextAction;
-bool& Main::hadMouseDown = GameState::current.main.hadMouseDown;
 
 namespace {
 
@@ -92,22 +82,23 @@ Main::Main(Host& host) : Main(host, prepare(host)) {}
 Main::Main(Host& host, ScreenSize size) : Engine(host, size.width, size.height, size.scale) {
     // The frame loop: 60 a second, fixed step, on a BLACK screen.
     backgroundColor = BLACK;
+    state().main.scenes = this;
 }
 
 Main::~Main() {
     if (keyListenerId_) keyDownListeners.remove(keyListenerId_);
     if (mouseListenerId_) mouseDownListeners.remove(mouseListenerId_);
+    MuteMenu::reset();
     Audio::reset();
     // Nothing of this game outlives it (the turn lock's cog, the packs, the dump's keys).
     GameState::reset();
 }
 
-void Main::log(const std::string& tag) {
-    if (auto* m = instance()) {
-        m->logTags_.push_back(tag);
-        m->Engine::host().log(tag);
-    }
-}
+void Main::menu() { setWorld(std::make_shared<Menu>()); }
+
+void Main::intro(bool outro) { setWorld(std::make_shared<Intro>(outro)); }
+
+void Main::level(int id, const std::string& mode) { setWorld(std::make_shared<Level>(id, mode)); }
 
 void Main::setStageProperties() {
     // Full screen in touch mode, falling back to fit mode.
@@ -159,6 +150,7 @@ void Main::init() {
     // Sound.
     try {
         Audio::init(*this);
+        MuteMenu::init(*this);
     } catch (...) {
         log("audio");
     }

@@ -1,63 +1,20 @@
 #pragma once
-// The game object: owns the frame loop and the class-wide state every part reads.
-#include <cstdint>
-#include <functional>
-#include <optional>
+// The game object: owns the frame loop and the game state, sets up the game
+// context every part reads (context/game.h), and makes the scenes it is asked for.
 #include <string>
 
+#include "context/game.h"
+#include "context/scenes.h"
 #include "engine/engine.h"
 #include "engine/host.h"
-#include "startup/game_state.h"
-#include "startup/palette.h"
 
 namespace vessamire {
 
-// Settings fixed on the command line.
-struct GameSettings {
-    std::string statsUrl;
-    std::string siteUrl = "https://vessamire.example.org/";
-    std::string alertUrl;
-    int startLevel = -1;  // developer: a level to open instead of the intro
-    // Developer: pack and story bytes that replace the embedded ones.
-    std::optional<std::string> packData, storyData;
-    std::string packFile;  // where packData came from, for its errors
-};
-
-class Main : public Engine {
+class Main : public Engine, public Game, private Scenes {
 public:
-    static constexpr uint32_t PINK = palette::PINK;
-    static constexpr uint32_t BLACK = palette::BLACK;
-    static constexpr uint32_t GREY = palette::GREY;
-    static constexpr uint32_t WHITE = palette::WHITE;
-    static constexpr unsigned SAVEFILE_VERSION = 1;
-
-    // Platform flags, fixed during start-up (references into GameState::current).
-    static bool& touchscreen;
-    static bool& isIOS;
-    static bool& isAndroid;
-    static std::string& platform;
-    static bool& buttonTweak;
-    static std::string& clicks_string;
-    static std::string& clicks_string_lower;
-    // Text rasteriser mode: "normal", or "advanced" for the shared-accounts load address.
-    static std::string& antiAliasType;
-    // The game store "vessamire".
-    static Store*& so;
-    // Given before the game starts (the command line); the game never resets them.
-    static GameSettings settings;
-
-    // Input questions; see input.cpp.
-    static bool inputHover();
-    static bool inputClick();
-    static bool anyInput();
+    using Game::host;
 
     static Main* instance() { return static_cast<Main*>(Engine::instance()); }
-    // The game-wide state; fresh for every game (see game_state.h).
-    static GameState& state() { return GameState::current; }
-    static Host& host() { return instance()->Engine::host(); }
-    // Writes a tag to the debug log.
-    static void log(const std::string& tag);
-    const std::vector<std::string>& logTags() const { return logTags_; }
 
     // Construction starts from a fresh GameState, then detects the platform, gives
     // the store its defaults, sets the text defaults, reads the pack, sizes the screen.
@@ -85,9 +42,9 @@ public:
 private:
     static ScreenSize prepare(Host& host);
     Main(Host& host, ScreenSize size);
-    static bool& ignoreNextAction;
-    static bool& hadMouseDown;
-    std::vector<std::string> logTags_;
+    void menu() override;
+    void intro(bool outro) override;
+    void level(int id, const std::string& mode) override;
     int keyListenerId_ = 0, mouseListenerId_ = 0;
 };
 

@@ -6,7 +6,7 @@
 #include "engine/text.h"
 #include "startup/device_platform.h"
 #include "startup/main.h"
-#include "startup/sponsor.h"
+#include "progress/sponsor.h"
 
 namespace vessamire {
 

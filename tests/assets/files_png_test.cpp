@@ -7,7 +7,7 @@
 
 #include "assets/files.h"
 #include "assets/png.h"
-#include "frontend/png.h"
+#include "screens/png.h"
 #include "support/temp_dir.h"
 
 namespace vessamire::testing {

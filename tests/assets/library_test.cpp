@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/library.h"
+#include "content/library.h"
 
 namespace a = vessamire::assets;
 

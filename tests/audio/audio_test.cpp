@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "audio/audio.h"
-#include "frontend/context_menu.h"
+#include "widgets/context_menu.h"
+#include "widgets/mute_menu.h"
 #include "engine/entity.h"
 #include "startup/dump.h"
 #include "sound_game.h"
@@ -256,8 +257,8 @@ TEST_F(AudioTest, StartingMutedKeepsEverythingSilent) {
     EXPECT_EQ(host->music(), "");
     EXPECT_TRUE(host->channels().empty());
     EXPECT_EQ(Audio::v, 0);
-    ASSERT_NE(Audio::contextMenu(), nullptr);
-    EXPECT_EQ(Audio::contextMenu()->caption(), "Unmute");
+    ASSERT_NE(MuteMenu::contextMenu(), nullptr);
+    EXPECT_EQ(MuteMenu::contextMenu()->caption(), "Unmute");
 }
 
 TEST_F(AudioTest, UnmutingAfterAMutedStartStartsTheMusicAndFadesItIn) {
@@ -271,7 +272,7 @@ TEST_F(AudioTest, UnmutingAfterAMutedStartStartsTheMusicAndFadesItIn) {
     frames(1);
     EXPECT_DOUBLE_EQ(host->musicVolume(), 1);
     EXPECT_EQ(disk("audio")["mute"], false);
-    EXPECT_EQ(Audio::contextMenu()->caption(), "Mute");
+    EXPECT_EQ(MuteMenu::contextMenu()->caption(), "Mute");
 }
 
 TEST_F(AudioTest, MutingMidEnvelopeLetsItRunOutWithoutANewSwell) {

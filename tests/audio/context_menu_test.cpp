@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio.h"
-#include "frontend/context_menu.h"
+#include "widgets/context_menu.h"
+#include "widgets/mute_menu.h"
 #include "startup/dump.h"
 #include "sound_game.h"
 
@@ -32,7 +33,7 @@ protected:
         frames(1);
         return seen;
     }
-    ContextMenu& menu() { return *Audio::contextMenu(); }
+    ContextMenu& menu() { return *MuteMenu::contextMenu(); }
     Pixel at(int x, int y) { return game->screen.get(x, y) & 0xFFFFFF; }
     void draw() {
         game->render();
@@ -41,7 +42,7 @@ protected:
 
 TEST_F(ContextMenuTest, RightClickOpensTheItemAtThePointer) {
     start();
-    ASSERT_NE(Audio::contextMenu(), nullptr);
+    ASSERT_NE(MuteMenu::contextMenu(), nullptr);
     EXPECT_FALSE(menu().isOpen());
     EXPECT_TRUE(dump::state(*game)["sound"]["contextMenu"].is_null());
     rightClick(20, 30);
@@ -150,7 +151,7 @@ TEST_F(ContextMenuTest, TouchDevicesHaveNone) {
     for (const char* maker : {"iOS", "Android"}) {
         SCOPED_TRACE(maker);
         start(maker);
-        EXPECT_EQ(Audio::contextMenu(), nullptr);
+        EXPECT_EQ(MuteMenu::contextMenu(), nullptr);
         rightClick(10, 10);
         auto s = dump::state(*game)["sound"];
         EXPECT_TRUE(s["contextMenu"].is_null());

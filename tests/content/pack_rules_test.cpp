@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "assets/embedded.h"
+#include "content/embedded.h"
 #include "leveldata/level_data.h"
 #include "leveldata/pack.h"
 #include "solver/board.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/embedded.h"
+#include "content/embedded.h"
 #include "leveldata/level_data.h"
 #include "leveldata/pack.h"
 #include "solver/board.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "assets/embedded.h"
+#include "content/embedded.h"
 #include "leveldata/pack.h"
 #include "leveldata/story.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/embedded.h"
+#include "content/embedded.h"
 #include "engine/engine.h"
 #include "platform/sdl/sdl_keys.h"
 #include "support/local_server.h"

@@ -1,5 +1,5 @@
 // The histogram of a level's click counts and the little digit drawer under it.
-#include "progress/graph.h"
+#include "widgets/graph.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/pictures.h"
+#include "content/pictures.h"
 #include "startup/main.h"
 
 namespace vessamire {

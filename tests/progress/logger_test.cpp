@@ -11,6 +11,7 @@
 #include "leveldata/level_data.h"
 #include "leveldata/md5.h"
 #include "leveldata/pack.h"
+#include "progress/solve.h"
 #include "support/in_process_game.h"
 #include "support/temp_dir.h"
 
@@ -102,7 +103,7 @@ TEST_F(LoggerGame, SolveCountsThePlayerStoresTheDocumentAndFlushes) {
         if (!c.before.is_null()) stats[hash] = c.before;
         startWith(json{{"stats", stats}}.dump());
         levelWithClicks({0, 1, 0});
-        Logger::submitScore();
+        recordSolve(level->makeSolve());
         EXPECT_EQ(Logger::clickStats[hash], c.after) << c.name;
         EXPECT_EQ(Logger::clickStats["other"], (json{{"9", 1}})) << c.name;
         EXPECT_EQ(Main::so->data["stats"], Logger::clickStats) << c.name;
@@ -121,20 +122,20 @@ TEST_F(LoggerGame, SolveHandsTheReportWithItsSolutionCodeOn) {
     };
     // The cog at (40, 40), then (56, 40), then the first again.
     levelWithClicks({0, 1, 0});
-    EXPECT_EQ(Logger::solutionCode(*level), "ADABCBCOBOBECOB");
-    Logger::endLevel(0, "normal");
+    EXPECT_EQ(level->solutionCode(), "ADABCBCOBOBECOB");
+    recordSolve(level->makeSolve());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], std::make_tuple(hash, 3, std::string("ADABCBCOBOBECOB")));
 
     // No clicks: the empty code.
     levelWithClicks({});
-    EXPECT_EQ(Logger::solutionCode(*level), "AAAA");
+    EXPECT_EQ(level->solutionCode(), "AAAA");
 }
 
 TEST_F(LoggerGame, WithoutAReportQueueTheSolveStaysLocal) {
     startWith(std::nullopt);
     levelWithClicks({1});
-    Logger::submitScore();
+    recordSolve(level->makeSolve());
     EXPECT_EQ(Logger::clickStats[hash], (json{{"1", 1}}));
     EXPECT_EQ(disk()["httpQueue"], json::array());
 }

@@ -1,5 +1,5 @@
 // The text that keeps a prefix, a number and a suffix in step (the panel's total tally).
-#include "progress/number_string.h"
+#include "widgets/number_string.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,8 @@
 #include "leveldata/pack.h"
 #include "progress/logger.h"
 #include "progress/secret.h"
+#include "progress/solve.h"
+#include "startup/dump.h"
 #include "progress/stats_protocol.h"
 #include "support/in_process_game.h"
 #include "support/temp_dir.h"
@@ -80,7 +82,7 @@ protected:
         auto cogs = level->cogs();
         for (int i : cogIndexes) level->undoStack.push_back(cogs.at(i));
         level->clicks = static_cast<int>(cogIndexes.size());
-        Logger::endLevel(n, "normal");
+        recordSolve(level->makeSolve());
     }
 
     std::vector<std::string> pending() const { return host->pendingHttpUrls(); }

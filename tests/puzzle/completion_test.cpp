@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/button.h"
+#include "widgets/button.h"
 #include "leveldata/level_data.h"
 #include "leveldata/md5.h"
 #include "leveldata/pack.h"
 #include "progress/logger.h"
-#include "progress/number_string.h"
+#include "widgets/number_string.h"
 #include "progress/secret.h"
 #include "progress/stats_protocol.h"
 #include "puzzle/completion_panel.h"

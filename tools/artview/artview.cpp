@@ -12,7 +12,7 @@
 
 #include "assets/png.h"
 
-#include "assets/library.h"
+#include "content/library.h"
 
 namespace {
 

@@ -1,2 +1,3 @@
 #pragma once
-#include "assets/library.h"
+#include "content/library.h"
+#include "engine/bitmap.h"

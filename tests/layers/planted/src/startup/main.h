@@ -1,3 +1,5 @@
 #pragma once
 #include "engine/bitmap.h"
 #include "leveldata/pack.h"
+#include "screens/menu.h"
+#include "app/step.h"

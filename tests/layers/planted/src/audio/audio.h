@@ -1,0 +1,3 @@
+#pragma once
+#include "progress/saved_data.h"
+#include "screens/menu.h"

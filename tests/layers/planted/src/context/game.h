@@ -1,0 +1,3 @@
+#pragma once
+#include "engine/bitmap.h"
+#include "progress/saved_data.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "widgets/button.h"
+#include "screens/menu.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "puzzle/level.h"
+#include "startup/main.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "audio/audio.h"
+#include "puzzle/level.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "assets/embedded.h"
+#include "content/embedded.h"
 #include "leveldata/level_data.h"
 #include "leveldata/md5.h"
 #include "leveldata/pack.h"

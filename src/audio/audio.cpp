@@ -56,6 +56,10 @@ void Audio::init(Engine& game) {
 
     store_ = &host.store(saved::SOUND_STORE);
     mute_ = saved::readBool(store_->data, saved::MUTE, false);
+    // Muted in another tab of the game: this one follows.
+    store_->onChangedElsewhere = [] {
+        if (game_ && store_) setMute(saved::readBool(store_->data, saved::MUTE, false));
+    };
 
     dump::add("sound", [] { return state(); });
 

@@ -22,7 +22,7 @@ struct GameState;
 // Settings fixed on the command line.
 struct GameSettings {
     std::string statsUrl;
-    std::string siteUrl = "https://vessamire.example.org/";
+    std::string siteUrl;  // the maker's web site; empty: none, and no entry links to one
     std::string alertUrl;
     int startLevel = -1;  // developer: a level to open instead of the intro
     // Developer: pack and story bytes that replace the embedded ones.

@@ -28,6 +28,10 @@ public:
     explicit Store(std::string name) : name_(std::move(name)) {}
     virtual ~Store() = default;
     nlohmann::json data = nlohmann::json::object();
+    // Called once another copy of the game (another tab of the browser game)
+    // wrote this store and `data` has taken that in, so that what the game
+    // keeps of it elsewhere can follow.
+    std::function<void()> onChangedElsewhere;
     // False when the data cannot be written at all (it stays in memory); a
     // write that fails at the end of the frame is reported in the log.
     bool flush();

@@ -1,5 +1,5 @@
 // The level half that draws the solved board's pink screen. Grown to a third
-// of the screen's width, every gathered heart covers the whole screen, and
+// of the screen's longer side, every gathered heart covers the whole screen, and
 // drawing two dozen of them scaled each frame is many times a frame's budget;
 // what the player sees is one colour and what stands in front of it.
 #include <algorithm>

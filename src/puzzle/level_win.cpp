@@ -1,6 +1,8 @@
 // The level half that runs once the board is solved: the record, the sound,
 // the report, the pause and the gathering of the hearts (the panel that
 // follows is in level_completion.cpp).
+#include <algorithm>
+
 #include "audio/audio.h"
 #include "context/game.h"
 #include "engine/engine.h"
@@ -57,7 +59,9 @@ void Level::forgetWin() {
 }
 
 void Level::gather() {
-    const double grown = Game::engine().width() / 3.0;
+    // Grown about its middle until it covers the screen: a third of the width
+    // does while the screen is wider than tall; a tall one needs a third of its height.
+    const double grown = std::max(Game::engine().width(), Game::engine().height()) / 3.0;
     for (auto& h : hearts()) {
         h->setLayer(-10);
         h->active = false;

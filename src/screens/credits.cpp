@@ -27,7 +27,10 @@ CreditItem link(std::string t, std::string url) { return {CreditItem::Kind::Link
 // Who and what made the game. Only the team and the tools we really use.
 std::vector<Section> creditsTable() {
     return {
-        {heading("Created by"), link("The Vessamire team", Game::settings.siteUrl), heading("Developed with"),
+        // The team's name links to its site where one is set, and is plain text where none is.
+        {heading("Created by"),
+         Game::settings.siteUrl.empty() ? name("The Vessamire team") : link("The Vessamire team", Game::settings.siteUrl),
+         heading("Developed with"),
          link("SDL", "https://www.libsdl.org/")},
         {heading("Music"), name("Our own synthesizer"), heading("Sound effects"), name("Our own synthesizer")},
         {heading("Libraries"), link("libcurl", "https://curl.se/"),

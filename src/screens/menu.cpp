@@ -121,10 +121,13 @@ void Menu::makeEntries() {
 
     auto levelSelect = std::make_shared<Button>(0, 0, std::string("Level Select"), [this] { gotoLevelSelect(); });
     auto credits = std::make_shared<Button>(0, 0, std::string("Credits"), [this] { gotoCredits(); });
-    std::shared_ptr<Button> link =
-        Game::touchscreen ? makeURLButton("More games", siteLink("/games/" + Game::platform + "/?from=vessamire"))
-                          : makeURLButton("Get mobile version", siteLink("/games/vessamire/mobile.php"));
-    addElements({playButton, levelSelect, credits, link});
+    std::vector<MenuElement> entries{playButton, levelSelect, credits};
+    // The site's entry only where a site is set: with none it would lead nowhere.
+    if (!Game::settings.siteUrl.empty())
+        entries.push_back(
+            Game::touchscreen ? makeURLButton("More games", siteLink("/games/" + Game::platform + "/?from=vessamire"))
+                              : makeURLButton("Get mobile version", siteLink("/games/vessamire/mobile.php")));
+    addElements(entries);
 }
 
 void Menu::makeSnapshot() {

@@ -72,7 +72,8 @@ Main::ScreenSize Main::prepare(Host& host) {
         host.requestFullScreen();  // a refusal is ignored here
         w = host.fullScreenWidth();
         h = host.fullScreenHeight();
-        if (isAndroid && w < h) std::swap(w, h);
+        // An Android app keeps to landscape; a browser tab turns with the device.
+        if (isAndroid && w < h && host.lockedToLandscape()) std::swap(w, h);
     }
     return screenSizeFor(w, h);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "assets/png.h"
 #include "puzzle_game.h"
@@ -82,29 +83,28 @@ TEST_P(PinkScreenSizes, GrownHeartsGiveTheSamePictureAtTheCostOfAFill) {
         }
     // Pink all around what stands in front: the panel, the label and the menu and mute buttons.
     EXPECT_GT(pink, shown.width() * shown.height() * 2 / 5);
+    // Nothing behind the hearts shows anywhere (the toolbar, the counter): with what
+    // stands in front of them taken away, the screen is pink from edge to edge.
+    const int heartLayer = level->hearts().front()->layer();
+    std::vector<Entity*> front;
+    for (Entity* e : level->drawOrder())
+        if (e->layer() < heartLayer && e->visible) front.push_back(e);
+    for (Entity* e : front) e->visible = false;
+    Bitmap behind = everyEntityDrawn(*level);
+    for (Entity* e : front) e->visible = true;
+    for (int y = 0; y < behind.height(); ++y)
+        for (int x = 0; x < behind.width(); ++x)
+            ASSERT_EQ(behind.get(x, y), 0xFF000000u | Main::PINK) << "behind the hearts at " << x << ", " << y;
     if (const char* dir = std::getenv("VESSAMIRE_SHOT_DIR"))
         assets::writePng(std::string(dir) + "/pink-" + std::to_string(shown.width()) + "x" +
                              std::to_string(shown.height()) + ".png",
                          shown.width(), shown.height(), shown.data(), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PinkScreenSizes, ::testing::Values(ScreenSize{480, 400}, ScreenSize{800, 480}));
-
-// On a screen taller than the grown heart, the hearts hide nothing whole, and
-// the level draws every entity as always.
-TEST_F(PinkScreen, HeartsThatLeaveTheScreenUncoveredAreDrawnAsAlways) {
-    auto level = solve(480, 1600);
-    frames(1);
-    ASSERT_TRUE(level->gameOver);
-    ASSERT_GT(game->screen.height(), 8 * game->screen.width() / 3);
-    frames(149 + 70);
-    int before = witness->drawn;
-    frames(5);
-    EXPECT_EQ(witness->drawn, before + 5);
-    Bitmap plain = everyEntityDrawn(*level);
-    for (int y = 0; y < plain.height(); ++y)
-        for (int x = 0; x < plain.width(); ++x) ASSERT_EQ(game->screen.get(x, y), plain.get(x, y));
-}
+// Wide, and tall as a phone held upright or taller still: the grown heart covers each.
+INSTANTIATE_TEST_SUITE_P(Sizes, PinkScreenSizes,
+                         ::testing::Values(ScreenSize{480, 400}, ScreenSize{800, 480}, ScreenSize{480, 1600},
+                                           ScreenSize{720, 1000}, ScreenSize{780, 1692}, ScreenSize{846, 390}));
 
 // A heart moved after the screen was covered takes the cover away at once.
 TEST_F(PinkScreen, ACoverEndsWhenTheFrontHeartMoves) {

@@ -462,6 +462,17 @@ def another_tabs_progress_is_kept(page_dir, out_dir):
         records, _ = solve_level_1(g, records_before=1)
         stored = json.loads(g.b.js("localStorage.getItem('vessamire:vessamire')"))
         check(set(stored["levels"]) == set(records) and "f" * 32 in records, "stored: %s" % stored["levels"])
+        # Muted in the other tab: this one's music goes too, and comes back when it is unmuted there.
+        g.until("the music", lambda d: d["sound"]["musicPlaying"] and d["sound"]["musicVolume"] == 1)
+        other_tab = ("localStorage.setItem('vessamire:audio', %s);"
+                     "window.dispatchEvent(new StorageEvent('storage', {key: 'vessamire:audio',"
+                     " newValue: localStorage.getItem('vessamire:audio'), storageArea: localStorage}))")
+        g.b.js(other_tab % json.dumps(json.dumps({"mute": True})))
+        g.until("mute here too", lambda d: d["sound"]["mute"] is True and d["sound"]["musicVolume"] == 0)
+        g.b.js(other_tab % json.dumps(json.dumps({"mute": False})))
+        g.until("sound back", lambda d: d["sound"]["mute"] is False and d["sound"]["musicVolume"] == 1)
+        check(json.loads(g.b.js("localStorage.getItem('vessamire:audio')")) == {"mute": False},
+              "the audio store: %s" % g.b.js("localStorage.getItem('vessamire:audio')"))
     finally:
         g.close()
 
@@ -491,16 +502,13 @@ def desktop_size(page_dir, out_dir):
     try:
         g.open()
         d = g.until_scene("Intro")
-        # Links go to a new tab; recorded here rather than followed off this machine.
-        g.b.js("window.opened = []; window.open = (url, target) => { opened.push([url, target]); return {}; }")
         check(d["screen"] == {"w": 183, "h": 103, "scale": 7}, "screen %s at 1280x720" % d["screen"])
         g.until("the verse to fade in", lambda d: d["frame"] > 150)
         g.shot("desktop-intro.png")
         d = g.to_menu(g.click)
-        g.click(*g.button(d, "Get mobile version"))
-        opened = g.b.wait("the link", lambda: g.b.js("window.opened"))
-        check(opened == [["https://vessamire.example.org/games/vessamire/mobile.php", "_blank"]],
-              "opened %s" % opened)
+        # The page names no site of the maker's: no entry leads to one (the page is the game already).
+        captions = [b["caption"] for b in d["buttons"] if b["visible"]]
+        check("Get mobile version" not in captions and "Credits" in captions, "the menu's entries: %s" % captions)
         # The right button opens the game's own menu with its one item, not the browser's.
         x, y = g.at(60, 60)
         g.b.mouse("mousePressed", x, y, "right")
@@ -661,9 +669,11 @@ def phones_and_tablets(page_dir, out_dir):
     # pixels, centred, every pixel a square of one colour (no seams at fractional sizes), and the page
     # never scrolls.
     cases = [  # name, CSS size, device pixel ratio, user agent, upright
+        ("phone-upright", 390, 844, 2, ANDROID, True),
         ("phone-landscape", 844, 390, 2, ANDROID, False),
+        ("tablet", 820, 1180, 2, ANDROID_TABLET, True),
         ("tablet-landscape", 1180, 820, 2, ANDROID_TABLET, False),
-        ("phone-fractional", 851, 393, 1.25, ANDROID, False),
+        ("phone-fractional", 393, 851, 1.25, ANDROID, True),
     ]
     for name, w, h, ratio, agent, upright in cases:
         g = Game(page_dir, out_dir, w, h)

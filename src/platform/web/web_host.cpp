@@ -158,6 +158,7 @@ void WebStore::changedElsewhere() {
         return;
     }
     data = std::move(taken);
+    if (onChangedElsewhere) onChangedElsewhere();
 }
 
 void WebStore::report(const std::string& what) const {
@@ -421,6 +422,8 @@ void WebHost::present(const Bitmap& screen, int) {
 void WebHost::storeChangedElsewhere(const std::string& key) {
     for (auto& [name, store] : stores_)
         if (store && WebStore::keyFor(name) == key) store->changedElsewhere();
+    // Between frames, as a key's event: what the game flushed on taking it in is written now.
+    writeFlushedStores();
 }
 
 void WebHost::writeFlushedStores() {

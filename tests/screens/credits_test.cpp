@@ -107,6 +107,15 @@ TEST_F(Credits, SectionsShareThePlaceAboveBackToMenu) {
         EXPECT_NE(button(d, link), nullptr) << link;
 }
 
+// With no site set, the team is named as plain text, not as a link to nowhere.
+TEST_F(Credits, NoSiteTheTeamIsPlainText) {
+    auto r = run(toCredits + "frames 28\ndump\n", {"--site-url", ""});
+    ASSERT_EQ(r.dumps.size(), 1u);
+    EXPECT_NE(text(r.dumps[0], "The Vessamire team"), nullptr);
+    EXPECT_EQ(button(r.dumps[0], "The Vessamire team"), nullptr);
+    EXPECT_NE(button(r.dumps[0], "SDL"), nullptr) << "the other links stay";
+}
+
 TEST_F(Credits, LinkRowsOpenTheirPagesOnlyWhileShown) {
     struct Case {
         const char* row;

@@ -270,6 +270,21 @@ TEST_F(Navigation, TheMenuCrossFadesFromTheLastPicture) {
     EXPECT_EQ(r.dumps[2]["menu"]["snapshotAlpha"], 0);
 }
 
+// With no site of the maker's set, no entry leads to one, and the others close up.
+TEST_F(Navigation, NoSiteNoSiteEntry) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--site-url", ""}, {"--site-url", "", "--manufacturer", "Android Linux"}}) {
+        SCOPED_TRACE(args.size());
+        const auto d = mainPage(args);
+        EXPECT_EQ(button(d, "Get mobile version"), nullptr);
+        EXPECT_EQ(button(d, "More games"), nullptr);
+        for (const char* e : {"Play", "Level Select", "Credits"}) EXPECT_NE(button(d, e), nullptr) << e;
+        const int gap = (*button(d, "Level Select"))["y"].get<int>() - (*button(d, "Play"))["y"].get<int>();
+        EXPECT_EQ((*button(d, "Credits"))["y"].get<int>() - (*button(d, "Level Select"))["y"].get<int>(), gap);
+        EXPECT_GT(gap, (*button(d, "Play"))["h"].get<int>()) << "three entries spread over the room of four";
+    }
+}
+
 TEST_F(Navigation, LinksAndIconsByPlatform) {
     struct Case {
         std::vector<std::string> args;

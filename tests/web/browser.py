@@ -7,6 +7,7 @@ import functools
 import http.server
 import json
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -139,6 +140,9 @@ class Browser:
 
     def _read(self):
         while b"\0" not in self.buffer:
+            # A browser that stops answering fails the test with a reason rather than holding it.
+            if not select.select([self.inp], [], [], 90)[0]:
+                raise RuntimeError("Chromium sent nothing for 90 s")
             chunk = self.inp.read(1 << 16)
             if not chunk:
                 raise RuntimeError("Chromium closed the pipe")
@@ -197,11 +201,17 @@ class Browser:
                        "UTF8ToString(Module._vessamire_dump()) : ''")
         return json.loads(text) if text else None
 
-    def screenshot(self, path):
-        data = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
-        with open(path, "wb") as f:
-            f.write(data)
-        return read_png(data)
+    def screenshot(self, path=None, clip=None, decode=True):
+        """The page as a PNG (device pixels), kept at `path` when given; `clip` (x, y, width, height in CSS
+        pixels) takes a part of it. Decoding here is slow for a large page: decode=False only keeps it."""
+        params = {"format": "png"}
+        if clip:
+            params["clip"] = {"x": clip[0], "y": clip[1], "width": clip[2], "height": clip[3], "scale": 1}
+        data = base64.b64decode(self.call("Page.captureScreenshot", **params)["data"])
+        if path:
+            with open(path, "wb") as f:
+                f.write(data)
+        return read_png(data) if decode else None
 
     def mouse(self, kind, x, y, button="left"):
         held = {"left": 1, "right": 2}[button] if kind == "mousePressed" else 0

@@ -664,60 +664,87 @@ ANDROID_TABLET = ("Mozilla/5.0 (Linux; Android 13; SM-X700) AppleWebKit/537.36 (
                   "Chrome/120.0 Safari/537.36")
 
 
-def phones_and_tablets(page_dir, out_dir):
-    # Each held as it is: the picture fills the page's width (or height) at a whole-number scale of device
-    # pixels, centred, every pixel a square of one colour (no seams at fractional sizes), and the page
-    # never scrolls.
-    cases = [  # name, CSS size, device pixel ratio, user agent, upright
-        ("phone-upright", 390, 844, 2, ANDROID, True),
-        ("phone-landscape", 844, 390, 2, ANDROID, False),
-        ("tablet", 820, 1180, 2, ANDROID_TABLET, True),
-        ("tablet-landscape", 1180, 820, 2, ANDROID_TABLET, False),
-        ("phone-fractional", 393, 851, 1.25, ANDROID, True),
-    ]
-    for name, w, h, ratio, agent, upright in cases:
-        g = Game(page_dir, out_dir, w, h)
-        try:
-            g.b.call("Emulation.setDeviceMetricsOverride", width=w, height=h, deviceScaleFactor=ratio, mobile=True)
-            g.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-            g.b.call("Emulation.setUserAgentOverride", userAgent=agent, platform="Linux armv8l")
-            g.open()
-            d = g.to_menu(g.tap)
-            check(d["main"]["touchscreen"], "%s: not in touch mode" % name)
-            sw, sh = int(w * ratio), int(h * ratio)
-            lw, lh, scale = d["screen"]["w"], d["screen"]["h"], d["screen"]["scale"]
-            check((lh > lw) == upright, "%s: a %dx%d layout" % (name, lw, lh))
-            left, top, per, cw, ch = g.placement()
-            s = round(per * ratio)
-            check(abs(per * ratio - s) < 1e-9 and (cw, ch) == (lw, lh), "%s: placed %s" % (name, g.placement()))
-            x, y = round(left * ratio), round(top * ratio)
-            # Fills one way to within a pixel, and is centred the other.
-            fills_w, fills_h = sw - s < cw * s <= sw + s, sh - s < ch * s <= sh + s
-            check(fills_w or fills_h, "%s: %dx%d at %d in %dx%d" % (name, cw, ch, s, sw, sh))
-            check(x == (max(0, sw - cw * s) // 2) and y == (max(0, sh - ch * s) // 2),
-                  "%s: at %d,%d for %dx%d at %d in %dx%d" % (name, x, y, cw, ch, s, sw, sh))
-            box = g.b.js("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
-                         " const e = document.scrollingElement;"
-                         " return [r.right <= innerWidth, r.bottom <= innerHeight,"
-                         " e.scrollWidth <= innerWidth, e.scrollHeight <= innerHeight]; })()")
-            check(box == [True] * 4, "%s: the canvas or the page overflows: %s" % (name, box))
-            pic = g.shot(name + ".png")
-            check(sw <= pic.width <= sw + 1 and sh <= pic.height <= sh + 1, "%s: a %dx%d screenshot"
-                  % (name, pic.width, pic.height))
-            seams = []
-            for ly in range(0, ch, 3):
-                for lx in range(0, cw, 2):
-                    px, py = x + lx * s, y + ly * s
-                    if px + s > sw or py + s > sh:
-                        continue
-                    if len({pic.get(px + i, py + j) for i in (0, s - 1) for j in (0, s - 1)}) != 1:
-                        seams.append((lx, ly))
-            check(not seams, "%s: pixels not square blocks at %s" % (name, seams[:8]))
-        finally:
-            g.close()
+# Phones and tablets, each held as it is: name, CSS size, device pixel ratio, user agent, upright.
+HELD = {
+    "phone_upright": (390, 844, 2, ANDROID, True),
+    "phone_landscape": (844, 390, 2, ANDROID, False),
+    "tablet": (820, 1180, 2, ANDROID_TABLET, True),
+    "tablet_landscape": (1180, 820, 2, ANDROID_TABLET, False),
+    "phone_fractional": (393, 851, 1.25, ANDROID, True),
+}
 
 
-CASES = {"phones_and_tablets": phones_and_tablets, "offline_and_update": offline_and_update, "failed_loads_say_so": failed_loads_say_so, "loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
+def held(name, page_dir, out_dir):
+    # The picture fills the page's width (or height) at a whole-number scale of device pixels, centred,
+    # every pixel a square of one colour (no seams at fractional sizes), and the page never scrolls.
+    w, h, ratio, agent, upright = HELD[name]
+    g = Game(page_dir, out_dir, w, h)
+    try:
+        g.b.call("Emulation.setDeviceMetricsOverride", width=w, height=h, deviceScaleFactor=ratio, mobile=True)
+        g.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        g.b.call("Emulation.setUserAgentOverride", userAgent=agent, platform="Linux armv8l")
+        g.open()
+        d = g.to_menu(g.tap)
+        check(d["main"]["touchscreen"], "%s: not in touch mode" % name)
+        sw, sh = int(w * ratio), int(h * ratio)
+        lw, lh, scale = d["screen"]["w"], d["screen"]["h"], d["screen"]["scale"]
+        check((lh > lw) == upright, "%s: a %dx%d layout" % (name, lw, lh))
+        left, top, per, cw, ch = g.placement()
+        s = round(per * ratio)
+        check(abs(per * ratio - s) < 1e-9 and (cw, ch) == (lw, lh), "%s: placed %s" % (name, g.placement()))
+        x, y = round(left * ratio), round(top * ratio)
+        # Fills one way to within a pixel, and is centred the other.
+        fills_w, fills_h = sw - s < cw * s <= sw + s, sh - s < ch * s <= sh + s
+        check(fills_w or fills_h, "%s: %dx%d at %d in %dx%d" % (name, cw, ch, s, sw, sh))
+        check(x == (max(0, sw - cw * s) // 2) and y == (max(0, sh - ch * s) // 2),
+              "%s: at %d,%d for %dx%d at %d in %dx%d" % (name, x, y, cw, ch, s, sw, sh))
+        box = g.b.js("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                     " const e = document.scrollingElement;"
+                     " return [r.right <= innerWidth, r.bottom <= innerHeight,"
+                     " e.scrollWidth <= innerWidth, e.scrollHeight <= innerHeight]; })()")
+        check(box == [True] * 4, "%s: the canvas or the page overflows: %s" % (name, box))
+        g.b.screenshot(os.path.join(out_dir, name.replace("_", "-") + ".png"), decode=False)
+        # Pixels as square blocks of one colour, in the part of the picture that holds the title and its cog.
+        ox = max(0, cw // 2 - 30)
+        part = min(cw, 60) * per, min(ch, 40) * per
+        pic = g.b.screenshot(clip=(left + ox * per, top) + part)
+        check(abs(pic.width - part[0] * ratio) <= 1, "%s: a %d wide part for %s" % (name, pic.width, part))
+        check(len(pic.colours()) >= 3, "%s: the title is not in %s" % (name, pic.colours()))
+        seams = []
+        for ly in range(0, min(ch, 40)):
+            for lx in range(0, min(cw, 60)):
+                px, py = lx * s, ly * s
+                if px + s > pic.width or py + s > pic.height:
+                    continue
+                if len({pic.get(px + i, py + j) for i in (0, s - 1) for j in (0, s - 1)}) != 1:
+                    seams.append((lx, ly))
+        check(not seams, "%s: pixels not square blocks at %s" % (name, seams[:8]))
+    finally:
+        g.close()
+
+
+def phone_upright(page_dir, out_dir):
+    held("phone_upright", page_dir, out_dir)
+
+
+def phone_landscape(page_dir, out_dir):
+    held("phone_landscape", page_dir, out_dir)
+
+
+def tablet(page_dir, out_dir):
+    held("tablet", page_dir, out_dir)
+
+
+def tablet_landscape(page_dir, out_dir):
+    held("tablet_landscape", page_dir, out_dir)
+
+
+def phone_fractional(page_dir, out_dir):
+    held("phone_fractional", page_dir, out_dir)
+
+
+CASES = {"phone_upright": phone_upright, "phone_landscape": phone_landscape, "tablet": tablet,
+         "tablet_landscape": tablet_landscape, "phone_fractional": phone_fractional, "offline_and_update": offline_and_update, "failed_loads_say_so": failed_loads_say_so, "loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
          "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size,
          "missing_module_says_so": missing_module_says_so, "another_tabs_progress_is_kept": another_tabs_progress_is_kept}

@@ -646,8 +646,20 @@ def offline_and_update(page_dir, out_dir):
             g.until_scene("Intro")
             check(g.b.js("[typeof buildMark, 'vessamire-' + VESSAMIRE_BUILD.version]") == ["undefined", old],
                   "the open game changed build: %s" % g.b.js("[typeof buildMark, VESSAMIRE_BUILD.version]"))
-            # Once no page of the old build is open, the next start is wholly the new one.
+            # Once no page of the old build is open, the next start is wholly the new one. The browser
+            # lets the new build take over a moment after the tab is gone: that moment is waited for.
             g.b.new_tab()
+            g.b.call("ServiceWorker.enable")
+
+            def new_build_active():
+                g.b.call("Runtime.evaluate", expression="0")
+                status = {}
+                for e in g.b.events:
+                    if e.get("method") == "ServiceWorker.workerVersionUpdated":
+                        for v in e["params"]["versions"]:
+                            status[v["versionId"]] = v["status"]
+                return status and "installed" not in status.values() and "activating" not in status.values()
+            g.b.wait("the new build to take over", new_build_active, timeout=30)
             g.open()
             g.until_scene("Intro")
             mark, version = g.b.js("[window.buildMark, 'vessamire-' + VESSAMIRE_BUILD.version]")

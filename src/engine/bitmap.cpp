@@ -300,7 +300,7 @@ struct DrawJob {
 
 // Unrotated, unscaled: a straight (possibly mirrored) copy with blending.
 template <Modulate::Mode M>
-inline void drawStraight(const DrawJob& j, Modulate m) {
+[[gnu::always_inline]] inline void drawStraight(const DrawJob& j, Modulate m) {
     const DrawParams& p = j.p;
     const int fw = j.f.w, fh = j.f.h;
     // Destination pixel d covers source column floor(d + 0.5 - tx).
@@ -330,7 +330,7 @@ struct InverseMap {
     bool empty() const { return bx1 <= bx0 || by1 <= by0; }
 };
 
-InverseMap inverseMap(const DrawJob& j) {
+inline InverseMap inverseMap(const DrawJob& j) {
     const DrawParams& p = j.p;
     const double cs = j.cs, sn = j.sn;
     const double isx = 1.0 / p.scaleX, isy = 1.0 / p.scaleY;
@@ -358,7 +358,7 @@ InverseMap inverseMap(const DrawJob& j) {
 // each destination column steps the source by a whole pixel or not at
 // all, so rows are walked with a pointer over exactly their covered run.
 template <Modulate::Mode M>
-inline void drawQuarterTurn(const DrawJob& j, const InverseMap& im, Modulate m) {
+[[gnu::always_inline]] inline void drawQuarterTurn(const DrawJob& j, const InverseMap& im, Modulate m) {
     const DrawParams& p = j.p;
     const int fw = j.f.w, fh = j.f.h, sw = j.sw;
     const double a = im.a, b = im.b, c = im.c, d = im.d;
@@ -425,7 +425,7 @@ struct FixedSteps {
 // 0 <= s < size along the row in floating point with a column of slack each
 // side; the fixed-point test in the pixel loop then decides exactly.
 template <class Paint>
-inline void eachRow(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Paint&& paint) {
+[[gnu::always_inline]] inline void eachRow(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Paint&& paint) {
     const DrawParams& p = j.p;
     const double a = im.a, b = im.b, c = im.c, d = im.d, cx = fx.cx;
     for (long y = im.by0; y < im.by1; ++y) {
@@ -468,7 +468,7 @@ inline void eachRow(const DrawJob& j, const InverseMap& im, const FixedSteps& fx
 // worked out once, as eachRow would for any row; a row only finds its source
 // row. (b * py and c * px are zeros, which leave the sums they join unchanged.)
 template <Modulate::Mode M>
-inline void drawAxisAligned(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Modulate m) {
+[[gnu::always_inline]] inline void drawAxisAligned(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Modulate m) {
     const DrawParams& p = j.p;
     const double a = im.a, d = im.d, cx = fx.cx, ox = j.ox, oy = j.oy;
     const int fw = j.f.w, fh = j.f.h;
@@ -498,7 +498,7 @@ inline void drawAxisAligned(const DrawJob& j, const InverseMap& im, const FixedS
 // Nearly axis-aligned: each row still samples one source row, and rows that
 // start alike share their runs.
 template <Modulate::Mode M>
-inline void drawNearlyAxisAligned(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Modulate m) {
+[[gnu::always_inline]] inline void drawNearlyAxisAligned(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Modulate m) {
     std::vector<Run> runs;
     bool haveRuns = false;
     long runXs = 0, runXe = 0;
@@ -519,7 +519,7 @@ inline void drawNearlyAxisAligned(const DrawJob& j, const InverseMap& im, const 
 // Any turn and scale: every pixel sampled on its own. Also the per-pixel
 // yardstick the shortcuts above are held to.
 template <Modulate::Mode M>
-inline void drawSampled(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Modulate m) {
+[[gnu::always_inline]] inline void drawSampled(const DrawJob& j, const InverseMap& im, const FixedSteps& fx, Modulate m) {
     const int64_t limU = fx.limU, limV = fx.limV, dv = fx.dv;
     const Pixel* sbase = fx.sbase;
     const int sw = j.sw;

@@ -333,6 +333,25 @@ void file(const Line& l) {
     }
 }
 
+// A game controller: pad down NAME, pad up NAME, pad axis NAME VALUE (-1 to 1).
+void pad(const Line& l) {
+    const auto& w = l.w;
+    if (w.size() == 3 && (w[1] == "down" || w[1] == "up")) {
+        const auto b = padButtonFromName(w[2]);
+        if (!b) throw Failure{"unknown pad button '" + w[2] + "' (a, b, x, y, start, back, dpup, dpdown, dpleft, dpright)"};
+        const bool down = w[1] == "down";
+        l.host.queue([=](Engine& e) { e.deliverPadButton(*b, down); });
+    } else if (w.size() == 4 && w[1] == "axis") {
+        const auto a = padAxisFromName(w[2]);
+        if (!a) throw Failure{"unknown pad axis '" + w[2] + "' (leftx, lefty)"};
+        const double v = num(w[3]);
+        if (!(v >= -1 && v <= 1)) throw Failure{"not a pad axis value (-1 to 1): '" + w[3] + "'"};
+        l.host.queue([=](Engine& e) { e.deliverPadAxis(*a, v); });
+    } else {
+        throw Failure{"'pad' takes down NAME, up NAME or axis NAME VALUE"};
+    }
+}
+
 using Command = void (*)(const Line&);
 
 const std::map<std::string, Command, std::less<>>& commands() {
@@ -354,6 +373,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"dump", dumpCommand},
         {"http", http},
         {"file", file},
+        {"pad", pad},
     };
     return table;
 }

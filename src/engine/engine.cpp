@@ -28,6 +28,7 @@ Engine::~Engine() {
 
 void Engine::frame() {
     host_.pumpEvents(*this);
+    input.stepPad();
     ++frames_;
     update();
     applySwitch();
@@ -106,6 +107,10 @@ void Engine::deliverRightClick(MouseEvent& e) {
     input.mouseMoveEvent(e.x, e.y);
     rightClickListeners.dispatch(e);
 }
+
+void Engine::deliverPadButton(PadButton b, bool down) { input.padButtonEvent(b, down); }
+
+void Engine::deliverPadAxis(PadAxis a, double value) { input.padAxisEvent(a, value); }
 
 void Engine::deliverFocus(bool gained) {
     // Keys let go while the window was away never send their key-up.

@@ -1,7 +1,8 @@
 #pragma once
 // The fixed-step frame loop. One frame, in order: the host pumps events (raw
-// listeners run at once), update(), a pending world switch takes effect, input
-// this-frame flags clear, the world renders, the host presents.
+// listeners run at once), held pad directions step, update(), a pending world
+// switch takes effect, input this-frame flags clear, the world renders, the host
+// presents, the stores flushed during the frame are written.
 #include <functional>
 #include <map>
 #include <memory>
@@ -118,6 +119,9 @@ public:
     void deliverMouseDown(MouseEvent& e);
     void deliverMouseUp(double x, double y);
     void deliverMouseMove(double x, double y);
+    // A game controller (any one: all that are plugged in act as one).
+    void deliverPadButton(PadButton b, bool down);
+    void deliverPadAxis(PadAxis a, double value);
     void deliverRightClick(MouseEvent& e);
     void deliverFocus(bool gained);
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "fake_host.h"
 
 namespace vessamire {
@@ -277,6 +282,138 @@ TEST(InputTest, PressHoldReleaseAcrossFrames) {
     EXPECT_FALSE(in.released('B'));
     in.clearFrame();
     EXPECT_FALSE(in.released('A'));
+}
+
+// One frame of pad input as the engine runs it: events, the pad's step, the
+// frame's polling, the flags cleared. Returns the directions that moved.
+std::string padFrame(Input& in, const std::function<void()>& events = {}) {
+    if (events) events();
+    in.stepPad();
+    std::string moved;
+    for (auto [d, c] : {std::pair{Direction::Up, 'U'}, {Direction::Down, 'D'}, {Direction::Left, 'L'}, {Direction::Right, 'R'}})
+        if (in.padMoved(d)) moved += c;
+    in.clearFrame();
+    return moved;
+}
+
+TEST(PadInput, ButtonsPressHoldAndRelease) {
+    Input in;
+    in.padButtonEvent(PadButton::A, true);
+    EXPECT_TRUE(in.padPressed(PadButton::A));
+    EXPECT_TRUE(in.padHeld(PadButton::A));
+    EXPECT_TRUE(in.anyPadPressed());
+    EXPECT_FALSE(in.anyKeyPressed());  // a pad is not a key
+    in.clearFrame();
+    EXPECT_FALSE(in.padPressed(PadButton::A));
+    EXPECT_TRUE(in.padHeld(PadButton::A));
+    in.padButtonEvent(PadButton::A, true);  // again while held: no new press
+    EXPECT_FALSE(in.padPressed(PadButton::A));
+    in.padButtonEvent(PadButton::A, false);
+    EXPECT_TRUE(in.padReleased(PadButton::A));
+    EXPECT_FALSE(in.padHeld(PadButton::A));
+    in.padButtonEvent(PadButton::B, false);  // never went down
+    EXPECT_FALSE(in.padReleased(PadButton::B));
+
+    // Down and up before one frame: still a press, and the d-pad still moves once.
+    in.clearFrame();
+    EXPECT_EQ(padFrame(in, [&] {
+                  in.padButtonEvent(PadButton::DpadLeft, true);
+                  in.padButtonEvent(PadButton::DpadLeft, false);
+              }),
+              "L");
+    EXPECT_EQ(padFrame(in), "");
+
+    // Focus lost: nothing stays held, the stick rests.
+    in.padButtonEvent(PadButton::X, true);
+    in.padAxisEvent(PadAxis::LeftX, 1);
+    in.releaseAll();
+    EXPECT_FALSE(in.padHeld(PadButton::X));
+    EXPECT_EQ(in.padAxis(PadAxis::LeftX), 0);
+    EXPECT_EQ(padFrame(in), "");
+}
+
+TEST(PadInput, StickDeadZoneAndScale) {
+    struct Case {
+        double raw, seen;
+    };
+    const double z = Input::kDeadZone;
+    const Case cases[] = {{0, 0}, {z, 0}, {-z, 0}, {1, 1}, {-1, -1}, {(1 + z) / 2, 0.5}, {-(1 + z) / 2, -0.5},
+                          {7, 1}, {-7, -1}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (auto c : cases) {
+        Input in;
+        in.padAxisEvent(PadAxis::LeftY, c.raw);
+        EXPECT_DOUBLE_EQ(in.padAxis(PadAxis::LeftY), c.seen) << c.raw;
+        EXPECT_EQ(in.padAxis(PadAxis::LeftX), 0) << c.raw;
+    }
+}
+
+TEST(PadInput, HeldDirectionsRepeatAfterAPause) {
+    Input in;
+    // Frames on which a direction held from frame 0 moves.
+    auto movesWhileHeld = [&](const std::function<void()>& push, char d, int frames) {
+        std::vector<int> at;
+        for (int f = 0; f < frames; ++f)
+            if (padFrame(in, f == 0 ? push : nullptr).find(d) != std::string::npos) at.push_back(f);
+        return at;
+    };
+    const int p = Input::kRepeatDelay, e = Input::kRepeatEvery;
+    const std::vector<int> expected{0, p, p + e, p + 2 * e};
+    EXPECT_EQ(movesWhileHeld([&] { in.padButtonEvent(PadButton::DpadDown, true); }, 'D', p + 2 * e + 1), expected);
+    padFrame(in, [&] { in.padButtonEvent(PadButton::DpadDown, false); });
+    EXPECT_EQ(movesWhileHeld([&] { in.padAxisEvent(PadAxis::LeftX, -0.9); }, 'L', p + 2 * e + 1), expected);
+
+    // The stick: the stronger axis wins; a tilt between let-go and push keeps a push
+    // going but starts none; below let-go it ends.
+    struct Step {
+        double x, y;
+        const char* moved;
+    };
+    const Step steps[] = {
+        {0, 0, ""},       {0.45, 0, ""},  {0.6, 0, "R"},  {0.4, 0, ""},  {0.3, 0, ""}, {0.45, 0, ""},
+        {0.6, 0.7, "D"},  {0, -0.5, "U"}, {0, 0.2, ""},   {-1, 0.99, "L"},
+    };
+    padFrame(in, [&] { in.padAxisEvent(PadAxis::LeftX, 0); });
+    for (const Step& st : steps) {
+        std::string moved = padFrame(in, [&] {
+            in.padAxisEvent(PadAxis::LeftX, st.x);
+            in.padAxisEvent(PadAxis::LeftY, st.y);
+        });
+        EXPECT_EQ(moved, st.moved) << st.x << ", " << st.y;
+    }
+    // Still held at 0.4 after a push: no new move, but the hold carries on (it repeats later).
+    padFrame(in, [&] { in.padAxisEvent(PadAxis::LeftY, 0); in.padAxisEvent(PadAxis::LeftX, 0.6); });
+    int repeats = 0;
+    for (int f = 1; f <= p; ++f) repeats += padFrame(in, [&] { in.padAxisEvent(PadAxis::LeftX, 0.4); }) == "R";
+    EXPECT_EQ(repeats, 1);
+}
+
+TEST(PadInput, NamesAreSdlsGameControllerNames) {
+    const char* buttons[] = {"a", "b", "x", "y", "back", "start", "dpup", "dpdown", "dpleft", "dpright"};
+    for (const char* n : buttons) {
+        auto b = padButtonFromName(n);
+        ASSERT_TRUE(b) << n;
+        EXPECT_STREQ(padButtonName(*b), n);
+    }
+    EXPECT_EQ(padButtonFromName("A"), std::nullopt);
+    EXPECT_EQ(padButtonFromName("leftx"), std::nullopt);
+    EXPECT_EQ(padAxisFromName("leftx"), PadAxis::LeftX);
+    EXPECT_EQ(padAxisFromName("lefty"), PadAxis::LeftY);
+    EXPECT_EQ(padAxisFromName("rightx"), std::nullopt);
+}
+
+TEST_F(EngineTest, PadEventsReachInputAndHeldDirectionsStepOncePerFrame) {
+    auto a = scene("a");
+    engine.switchNow(a);
+    std::vector<bool> moved;
+    a->onUpdate = [&] { moved.push_back(engine.input.padMoved(Direction::Right)); };
+    host.queue([](Engine& e) { e.deliverPadButton(PadButton::DpadRight, true); });
+    for (int f = 0; f < Input::kRepeatDelay + 1; ++f) engine.frame();
+    std::vector<bool> expected(Input::kRepeatDelay + 1, false);
+    expected.front() = expected.back() = true;
+    EXPECT_EQ(moved, expected);
+    host.queue([](Engine& e) { e.deliverPadAxis(PadAxis::LeftX, -1); });
+    engine.frame();
+    EXPECT_DOUBLE_EQ(engine.input.padAxis(PadAxis::LeftX), -1);
 }
 
 TEST(KeyNames, LookUpBothWays) {

@@ -134,6 +134,11 @@ TEST(Startup, BadCommandLinesAndScripts) {
         {{"--record", "game.txt"}, "", 2, "--record is for the desktop game"},
         {{}, "keyrepeat\n", 3, "script line 1: 'keyrepeat' takes 1 argument(s)"},
         {{}, "frames 1\nkeyrepeat Nokey\n", 3, "script line 2: unknown key 'Nokey'"},
+        {{}, "pad down z\n", 3, "script line 1: unknown pad button 'z'"},
+        {{}, "pad up\n", 3, "script line 1: 'pad' takes down NAME, up NAME or axis NAME VALUE"},
+        {{}, "frames 1\npad axis rightx 0.5\n", 3, "script line 2: unknown pad axis 'rightx'"},
+        {{}, "pad axis leftx 1.5\n", 3, "script line 1: not a pad axis value (-1 to 1)"},
+        {{}, "pad axis lefty nan\n", 3, "script line 1: not a pad axis value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

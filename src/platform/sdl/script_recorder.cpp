@@ -97,6 +97,12 @@ void ScriptRecorder::rightClick(double x, double y) {
 
 void ScriptRecorder::focus(bool gained) { line(gained ? "focus on" : "focus off"); }
 
+void ScriptRecorder::padButton(const char* name, bool down) { line(std::string(down ? "pad down " : "pad up ") + name); }
+
+void ScriptRecorder::padAxis(const char* name, double value) {
+    line(std::string("pad axis ") + name + " " + scriptNumber(value));
+}
+
 void ScriptRecorder::httpReply(bool ok, const std::string& body) {
     // A script line cannot hold a line break; such a reply replays as a failure.
     if (ok && body.find_first_of("\r\n") == std::string::npos) line("http reply " + body);

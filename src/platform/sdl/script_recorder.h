@@ -40,6 +40,9 @@ public:
     // The headless `rightclick` runs the frame itself.
     void rightClick(double x, double y);
     void focus(bool gained);
+    // A game controller, by the names `pad` takes ("a", "dpup", "leftx").
+    void padButton(const char* name, bool down);
+    void padAxis(const char* name, double value);
     // An HTTP reply, answered in the replay from the script (it runs with --scripted-http).
     void httpReply(bool ok, const std::string& body);
     // Dialog answers: the bytes an open dialog read, whether a save went through.

@@ -109,6 +109,9 @@ SdlHost::SdlHost(const HostOptions& options, LogFunction logSink)
     }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) failStart("SDL renderer");
+    // Game controllers are a way to play, not a need: without them the game runs on.
+    // Those plugged in already arrive as device-added events, like any plugged in later.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log("game controllers: none (" + sdlError() + ")");
     // Key presses only; no input method should swallow them.
     SDL_StopTextInput();
     focus_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -195,6 +198,7 @@ SdlHost::~SdlHost() {
     audioOut_.reset();
     if (arrow_) SDL_FreeCursor(arrow_);
     if (hand_) SDL_FreeCursor(hand_);
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -532,6 +536,13 @@ void SdlHost::handle(const SDL_Event& ev, Engine& engine) {
         case SDL_FINGERUP:
             handleFinger(ev.tfinger, engine);
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            handlePad(ev, engine);
+            break;
         default:
             break;
     }
@@ -647,6 +658,95 @@ void SdlHost::handleFinger(const SDL_TouchFingerEvent& f, Engine& engine) {
     } else if (f.type == SDL_FINGERUP) {
         fingerDown_ = false;
         engine.deliverMouseUp(p.x, p.y);
+    }
+}
+
+namespace {
+
+std::optional<PadButton> padButtonOf(uint8_t b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// Every controller plugged in plays as the one pad; one pulled out lets go of what it held.
+void SdlHost::handlePad(const SDL_Event& ev, Engine& engine) {
+    auto button = [&](PadButton b, bool down) {
+        if (recorder_) recorder_->padButton(padButtonName(b), down);
+        engine.deliverPadButton(b, down);
+    };
+    auto axis = [&](PadAxis a, double v) {
+        if (recorder_) recorder_->padAxis(padAxisName(a), v);
+        engine.deliverPadAxis(a, v);
+    };
+    switch (ev.type) {
+        case SDL_CONTROLLERDEVICEADDED: {
+            SDL_GameController* c = SDL_GameControllerOpen(ev.cdevice.which);
+            if (!c) {
+                log("game controller: " + sdlError());
+                return;
+            }
+            const int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+            if (pads_.count(id)) {
+                SDL_GameControllerClose(c);  // told twice (at start-up and as plugged in)
+                return;
+            }
+            pads_[id].controller = c;
+            const char* name = SDL_GameControllerName(c);
+            log(std::string("game controller: ") + (name ? name : "unnamed") + " plugged in");
+            return;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = pads_.find(ev.cdevice.which);
+            if (it == pads_.end()) return;
+            const Pad pad = it->second;
+            pads_.erase(it);
+            SDL_GameControllerClose(pad.controller);
+            for (int b = 0; b < kPadButtons; ++b)
+                if (pad.held & (1u << b)) button(static_cast<PadButton>(b), false);
+            for (int a = 0; a < kPadAxes; ++a)
+                if (pad.axes[a] != 0) axis(static_cast<PadAxis>(a), 0);
+            log("game controller: unplugged");
+            return;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            auto it = pads_.find(ev.cbutton.which);
+            const auto b = padButtonOf(ev.cbutton.button);
+            if (it == pads_.end() || !b) return;
+            const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
+            const unsigned bit = 1u << static_cast<int>(*b);
+            it->second.held = down ? it->second.held | bit : it->second.held & ~bit;
+            button(*b, down);
+            return;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            auto it = pads_.find(ev.caxis.which);
+            if (it == pads_.end()) return;
+            PadAxis a;
+            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) a = PadAxis::LeftX;
+            else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) a = PadAxis::LeftY;
+            else return;
+            // SDL's range is -32768 to 32767; a full tilt either way is 1.
+            const double v = std::clamp(ev.caxis.value / 32767.0, -1.0, 1.0);
+            it->second.axes[static_cast<int>(a)] = v;
+            axis(a, v);
+            return;
+        }
+        default:
+            return;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/host.h"
+#include "engine/input.h"
 #include "platform/curl_http.h"
 #include "platform/file_dialog.h"
 #include "platform/file_store.h"
@@ -27,6 +28,7 @@ union SDL_Event;
 struct SDL_WindowEvent;
 struct SDL_KeyboardEvent;
 struct SDL_TouchFingerEvent;
+struct _SDL_GameController;
 
 namespace vessamire {
 
@@ -119,6 +121,7 @@ private:
     void handleKey(const SDL_KeyboardEvent& k, Engine& engine);
     void handleMouse(const SDL_Event& ev, Engine& engine);
     void handleFinger(const SDL_TouchFingerEvent& f, Engine& engine);
+    void handlePad(const SDL_Event& ev, Engine& engine);
     void startRecording();
     std::string scriptKeyName(int code) const;
     // Window coordinates (as SDL reports the pointer) to logical pixels.
@@ -155,6 +158,13 @@ private:
     bool quit_ = false;
     bool fingerDown_ = false;
     int64_t finger_ = 0;
+    // Game controllers plugged in, by SDL's instance id, with what each holds.
+    struct Pad {
+        _SDL_GameController* controller = nullptr;
+        unsigned held = 0;  // a bit per PadButton
+        double axes[kPadAxes] = {};
+    };
+    std::map<int, Pad> pads_;
 
     struct AudioOut;
     uint32_t audioDevice_ = 0;

@@ -77,6 +77,27 @@ EM_JS(void, vh_music_volume, (double volume), { VessamireHost.musicVolume(volume
 EM_JS(void, vh_stop_music, (), { VessamireHost.stopMusic(); });
 EM_JS(double, vh_now, (), { return Date.now(); });
 EM_JS(void, vh_log, (const char* text), { VessamireHost.log(UTF8ToString(text)); });
+// Every gamepad plugged in, as one: a bit per button held (A, B, X, Y, back, start,
+// then the d-pad up, down, left, right: the standard layout's 0-3, 8, 9, 12-15), and the
+// left stick of the pad tilted furthest into axes[0] and axes[1].
+EM_JS(int, vh_pads, (double* axes), {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    var order = [0, 1, 2, 3, 8, 9, 12, 13, 14, 15];
+    var held = 0, x = 0, y = 0;
+    for (var i = 0; i < pads.length; ++i) {
+        var p = pads[i];
+        if (!p || p.connected === false) continue;
+        for (var bit = 0; bit < order.length; ++bit) {
+            var b = p.buttons[order[bit]];
+            if (b && (b.pressed || b.value > 0.5)) held |= 1 << bit;
+        }
+        var px = +p.axes[0] || 0, py = +p.axes[1] || 0;
+        if (Math.abs(px) + Math.abs(py) > Math.abs(x) + Math.abs(y)) { x = px; y = py; }
+    }
+    HEAPF64[axes >> 3] = x;
+    HEAPF64[(axes >> 3) + 1] = y;
+    return held;
+});
 
 namespace vessamire {
 
@@ -315,6 +336,24 @@ void WebHost::pumpEvents(Engine& engine) {
         auto f = std::move(pending_.front());
         pending_.pop_front();
         f(engine);
+    }
+    pollPads(engine);
+}
+
+// The browser sends no events for gamepads' buttons: they are read each frame and
+// what changed since the last is delivered. A pad unplugged reads as let go.
+void WebHost::pollPads(Engine& engine) {
+    double axes[kPadAxes] = {};
+    const unsigned held = static_cast<unsigned>(vh_pads(axes));
+    for (int b = 0; b < kPadButtons; ++b) {
+        const unsigned bit = 1u << b;
+        if ((held & bit) != (padHeld_ & bit)) engine.deliverPadButton(static_cast<PadButton>(b), (held & bit) != 0);
+    }
+    padHeld_ = held;
+    for (int a = 0; a < kPadAxes; ++a) {
+        if (axes[a] == padAxes_[a]) continue;
+        padAxes_[a] = axes[a];
+        engine.deliverPadAxis(static_cast<PadAxis>(a), axes[a]);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/host.h"
+#include "engine/input.h"
 #include "platform/fit_mode.h"
 
 namespace vessamire {
@@ -113,6 +114,7 @@ public:
 
 private:
     LogicalPoint toLogical(double clientX, double clientY) const;
+    void pollPads(Engine& engine);
     // The game, from the moment it is built (events before then have nothing to reach).
     Engine* engine() const;
 
@@ -122,6 +124,8 @@ private:
     int presentedW_ = 0, presentedH_ = 0;
     double devicePixelRatio_ = 1;
     std::vector<uint8_t> rgba_;
+    unsigned padHeld_ = 0;  // a bit per PadButton, as last read
+    double padAxes_[kPadAxes] = {};
     bool fingerDown_ = false;
     long finger_ = 0;
     double lastTouchMs_ = -1e9;

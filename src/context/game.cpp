@@ -21,6 +21,11 @@ GameSettings Game::settings;
 bool& Game::ignoreNextAction = GameState::current.main.ignoreNextAction;
 bool& Game::hadMouseDown = GameState::current.main.hadMouseDown;
 
+Store& Game::store() {
+    if (!so) throw std::logic_error("no game store: no game is running");
+    return *so;
+}
+
 Engine& Game::engine() { return *Engine::instance(); }
 
 Host& Game::host() { return engine().host(); }

@@ -50,7 +50,12 @@ public:
     static std::string& clicks_string_lower;
     // Text rasteriser mode: "normal", or "advanced" for the shared-accounts load address.
     static std::string& antiAliasType;
-    // The game store "vessamire" ("so": the shared object it was saved in).
+    // The game store "vessamire". A game always has it: the game object opens it
+    // first thing, and no part of the game runs before (throws std::logic_error
+    // when no game is running).
+    static Store& store();
+    // The pointer behind store() ("so", for the shared object it was once saved
+    // in): null while no game runs.
     static Store*& so;
     // Given before the game starts (the command line); the game never resets them.
     static GameSettings settings;

@@ -31,9 +31,10 @@ void Logger::connect(Engine& game) {
 
 void Logger::loadClickStats(Engine&) {
     // The stored document, or the built-in one (not written to the store here).
-    if (Game::so && Game::so->data.is_object()) {
-        auto it = Game::so->data.find(saved::STATS);
-        if (it != Game::so->data.end() && it->is_object()) {
+    const nlohmann::json& data = Game::store().data;
+    if (data.is_object()) {
+        auto it = data.find(saved::STATS);
+        if (it != data.end() && it->is_object()) {
             clickStats = *it;
             return;
         }
@@ -71,7 +72,7 @@ void Logger::countSolve(const Solve& solve) {
     else
         players = 1;
 
-    if (Game::so) Game::so->data[saved::STATS] = clickStats;
+    Game::store().data[saved::STATS] = clickStats;
 
     if (queueReport) queueReport(hash, clicks, solve.code);
 }

@@ -29,8 +29,9 @@ GameState::LoggerState& net() { return Game::state().logger; }
 
 // The persisted queue of reports, or null when the store has none to work on.
 nlohmann::json* persistedQueue() {
-    if (!Game::so || !Game::so->data.is_object()) return nullptr;
-    nlohmann::json& q = Game::so->data[saved::HTTP_QUEUE];
+    nlohmann::json& data = Game::store().data;
+    if (!data.is_object()) return nullptr;
+    nlohmann::json& q = data[saved::HTTP_QUEUE];
     if (!q.is_array()) q = nlohmann::json::array();
     return &q;
 }
@@ -40,13 +41,13 @@ nlohmann::json statsDump() {
     nlohmann::json queueA = nlohmann::json::array();
     for (auto& r : s.queueA) queueA.push_back(r.q);
     nlohmann::json persisted = nlohmann::json::array();
-    if (Game::so && Game::so->data.is_object()) {
-        auto it = Game::so->data.find(saved::HTTP_QUEUE);
-        if (it != Game::so->data.end() && it->is_array()) persisted = *it;
+    const nlohmann::json& data = Game::store().data;
+    if (data.is_object()) {
+        auto it = data.find(saved::HTTP_QUEUE);
+        if (it != data.end() && it->is_array()) persisted = *it;
     }
     nlohmann::json last;
-    if (Game::so && Game::so->data.is_object() && Game::so->data.contains(saved::LAST_STATS_DOWNLOAD))
-        last = Game::so->data[saved::LAST_STATS_DOWNLOAD];
+    if (data.is_object() && data.contains(saved::LAST_STATS_DOWNLOAD)) last = data[saved::LAST_STATS_DOWNLOAD];
     return {{"DB", s.DB},
             {"uid", s.uid.empty() ? nlohmann::json() : nlohmann::json(s.uid)},
             {"httpActive", s.httpActive},
@@ -72,9 +73,10 @@ void forgetPlayerId(const std::string& query) {
     if (Logger::uid.empty() || !stats::isReportFrom(query, Logger::uid)) return;
     Game::log("logger: the server does not know player " + Logger::uid + "; asking for a new id");
     Logger::uid.clear();
-    if (Game::so && Game::so->data.is_object()) {
-        Game::so->data.erase(saved::UID);
-        Game::so->flush();
+    Store& store = Game::store();
+    if (store.data.is_object()) {
+        store.data.erase(saved::UID);
+        store.flush();
     }
     Logger::getUID();
 }
@@ -90,14 +92,15 @@ void Logger::connectRest(Engine& game) {
     updateBest();
 
     // With no server set nothing is asked for; solves count in the local histograms.
-    if (Game::so && Game::so->data.is_object()) {
-        auto stored = Game::so->data.find(saved::UID);
-        if (stored != Game::so->data.end() && stored->is_string()) uid = stored->get<std::string>();
+    const nlohmann::json& data = Game::store().data;
+    if (data.is_object()) {
+        auto stored = data.find(saved::UID);
+        if (stored != data.end() && stored->is_string()) uid = stored->get<std::string>();
     }
     if (uid.empty() && !DB.empty()) getUID();
 
     // A clock set back before the last download waits until it has passed it by a day.
-    const double last = Game::so ? saved::readNumber(Game::so->data, saved::LAST_STATS_DOWNLOAD, 0) : 0;
+    const double last = saved::readNumber(data, saved::LAST_STATS_DOWNLOAD, 0);
     if (!DB.empty() && game.host().nowMs() - last > kDayMs) getScores();
 
     // A solve is reported only with a player id; a report must survive a quit,
@@ -115,7 +118,7 @@ void Logger::magic(const std::string& query, std::function<void(const std::strin
         net().queueA.push_back({query, std::move(handler)});
     } else if (nlohmann::json* q = persistedQueue()) {
         q->push_back(query);
-        Game::so->flush();
+        Game::store().flush();
     }
     if (!httpActive) doQueuedMagic();
 }
@@ -198,10 +201,8 @@ void Logger::getUID() {
         auto id = stats::playerId(reply);
         if (!id) throw std::runtime_error("UID not set");
         uid = *id;
-        if (Game::so) {
-            Game::so->data[saved::UID] = uid;
-            Game::so->flush();
-        }
+        Game::store().data[saved::UID] = uid;
+        Game::store().flush();
     });
 }
 
@@ -210,10 +211,8 @@ void Logger::getScores() {
         nlohmann::json doc = nlohmann::json::parse(reply, nullptr, false);
         if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("statistics are no JSON object");
         clickStats = std::move(doc);
-        if (Game::so) {
-            Game::so->data[saved::STATS] = clickStats;
-            Game::so->data[saved::LAST_STATS_DOWNLOAD] = Game::host().nowMs();
-        }
+        Game::store().data[saved::STATS] = clickStats;
+        Game::store().data[saved::LAST_STATS_DOWNLOAD] = Game::host().nowMs();
         updateBest();
     });
 }

@@ -8,9 +8,10 @@
 namespace vessamire {
 
 void recordSolve(const Solve& solve) {
-    if (Game::so) record::recordWin(Game::so->data, solve.hash, solve.clicks);
+    Store& store = Game::store();
+    record::recordWin(store.data, solve.hash, solve.clicks);
     Logger::countSolve(solve);
-    if (Game::so) Game::so->flush();
+    store.flush();
     Logger::sendQueued();
 }
 

@@ -276,7 +276,7 @@ void Level::makeClosingCard() {
 
 void Level::begin() {
     LoadableWorld::begin();
-    if (Game::so) record::setResumeHash(Game::so->data, data ? hash_ : std::string(record::GAME_OVER));
+    record::setResumeHash(Game::store().data, data ? hash_ : std::string(record::GAME_OVER));
 }
 
 void Level::end() {

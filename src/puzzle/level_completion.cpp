@@ -107,7 +107,8 @@ Level::ScoreCredit Level::creditScore(int previousBest) {
     const bool zeroBefore = best == 0 && clicks == 0 && solvedBefore;
     const int prevBestScore = best != 0 || zeroBefore ? getScore(best) : 0;
     ScoreCredit c;
-    c.total = Game::so ? saved::readInt(Game::so->data, saved::TOTAL_SCORE) : 0;
+    Store& store = Game::store();
+    c.total = saved::readInt(store.data, saved::TOTAL_SCORE);
     c.line = "Score: " + std::to_string(score);
     if (prevBestScore > score) {
         c.line += " (-" + std::to_string(prevBestScore - score) + ")";
@@ -121,10 +122,8 @@ Level::ScoreCredit Level::creditScore(int previousBest) {
     }
     if (c.increase != 0) {
         c.total += c.increase;
-        if (Game::so) {
-            Game::so->data[saved::TOTAL_SCORE] = c.total;
-            Game::so->flush();
-        }
+        store.data[saved::TOTAL_SCORE] = c.total;
+        store.flush();
     }
     return c;
 }
@@ -136,11 +135,11 @@ void Level::addCompletionUI(int previousBest) {
     panel = p;
 
     // The level to resume becomes the next one, none after the pack's last; flushed with the next flush.
-    if (Game::so) {
+    {
         const Pack* pk = pack();
         std::optional<std::string> next;
         if (pk && id + 1 >= 0 && static_cast<size_t>(id + 1) < pk->md5.size()) next = pk->md5[id + 1];
-        record::setResumeHash(Game::so->data, next);
+        record::setResumeHash(Game::store().data, next);
     }
 
     // The count against the best possible (and, on touch devices, the previous best).
@@ -178,8 +177,8 @@ void Level::addCompletionUI(int previousBest) {
     p->next = panelButton("Next level", goTo(index + 1));
     p->retry = panelButton("Retry", goTo(index));
     const bool submit = Scores::canSubmit() &&
-                        (!Game::so || !Game::so->data.contains(saved::SCORE_SUBMITTED) ||
-                         saved::readNumber(Game::so->data, saved::SCORE_SUBMITTED) < static_cast<double>(total));
+                        (!Game::store().data.contains(saved::SCORE_SUBMITTED) ||
+                         saved::readNumber(Game::store().data, saved::SCORE_SUBMITTED) < static_cast<double>(total));
     p->scoreboard = panelButton(submit ? "Submit" : "High scores", [] { Scores::submitScore(); });
     p->mainMenu = panelButton("Main menu", [] { Game::scenes().menu(); });
 

@@ -78,7 +78,7 @@ std::string Level::solutionCode() const {
 }
 
 Solve Level::makeSolve() const {
-    const record::LevelRecord before = Game::so ? record::read(Game::so->data, hash_) : record::LevelRecord{};
+    const record::LevelRecord before = record::read(Game::store().data, hash_);
     return {hash_, clicks, solutionCode(), before.leastClicks, before.completed};
 }
 

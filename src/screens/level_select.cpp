@@ -74,7 +74,7 @@ std::shared_ptr<Button> Menu::addLevelButton(int i, const std::string& mode) {
 
     // Progress, by the level's hash.
     record::LevelRecord rec;
-    if (Game::so && idx < pack.md5.size()) rec = record::read(Game::so->data, pack.md5[idx]);
+    if (idx < pack.md5.size()) rec = record::read(Game::store().data, pack.md5[idx]);
     if (rec.completed) {
         const int least = rec.leastClicks;
         const int best = idx < pack.minClicksArray.size() ? pack.minClicksArray[idx] : 0;

@@ -95,7 +95,7 @@ void Menu::makeLevelButtons() {
     auto packIt = Level::levelPacks.find("normal");
     if (packIt == Level::levelPacks.end()) return;
     const Pack& pack = packIt->second;
-    const std::optional<std::string> resume = Game::so ? record::resumeHash(Game::so->data) : std::nullopt;
+    const std::optional<std::string> resume = record::resumeHash(Game::store().data);
     for (size_t i = 0; i < pack.levels.size(); ++i) {
         auto b = addLevelButton(static_cast<int>(i));
         // Hidden levels get no button and are never resumed.
@@ -109,7 +109,7 @@ void Menu::makeEntries() {
     const int W = game().width(), H = game().height();
     std::string playText = "Play";
     if (resumeLevel >= 0) playText = "Resume";
-    else if (Game::so && record::resumeHash(Game::so->data) == record::GAME_OVER) playText = "Play again";
+    else if (record::resumeHash(Game::store().data) == record::GAME_OVER) playText = "Play again";
     const int start = resumeLevel >= 0 ? resumeLevel : 0;
     playButton = std::make_shared<Button>(0, 0, playText,
                                           [start] { Game::scenes().level(start, "normal"); });

@@ -47,7 +47,7 @@ nlohmann::json state(Main& game) {
         out["camera"] = {0, 0};
     }
     out["texts"] = texts;
-    out["stores"] = {{"vessamire", Main::so ? Main::so->data : nlohmann::json()},
+    out["stores"] = {{"vessamire", Main::store().data},
                      {"audio", game.host().store("audio").data}};
     out["log"] = game.logTags();
     for (auto& [key, fn] : GameState::current.dumpers) out[key] = fn();

@@ -7,7 +7,6 @@
 #include "content/pictures.h"
 #include "audio/audio.h"
 #include "context/game.h"
-#include "context/game_state.h"
 #include "context/scenes.h"
 #include "engine/engine.h"
 #include "engine/host.h"
@@ -22,9 +21,6 @@
 #include "widgets/toolbar_icons.h"
 
 namespace vessamire {
-
-std::optional<Point>& Level::lastHeart = GameState::current.lastHeart;
-bool& Level::hackBool = GameState::current.hackBool;
 
 namespace {
 
@@ -112,6 +108,8 @@ void Level::makeToolbar(int p) {
     muteButton = mute.button;
     muteOverlay = mute.overlay;
     menuButton = std::make_shared<Button>(0, 0, Button::MENU, [this] { gotoMenu(); }, "Menu", false, true, p);
+    history.undoButton = undoButton.get();
+    history.redoButton = redoButton.get();
 
     add(redoButton);
     add(undoButton);
@@ -283,23 +281,13 @@ void Level::end() {
     LoadableWorld::end();
     // The stacks and the queue hold cogs; let them go with the scene.
     actions.clear();
-    undoStack.clear();
-    redoStack.clear();
+    history.undoStack.clear();
+    history.redoStack.clear();
 }
 
-std::vector<std::shared_ptr<Cog>> Level::cogs() const {
-    std::vector<std::shared_ptr<Cog>> out;
-    for (const auto& e : entities())
-        if (auto c = std::dynamic_pointer_cast<Cog>(e)) out.push_back(c);
-    return out;
-}
+std::vector<std::shared_ptr<Cog>> Level::cogs() const { return board.cogs(); }
 
-std::vector<std::shared_ptr<Heart>> Level::hearts() const {
-    std::vector<std::shared_ptr<Heart>> out;
-    for (const auto& e : entities())
-        if (auto h = std::dynamic_pointer_cast<Heart>(e)) out.push_back(h);
-    return out;
-}
+std::vector<std::shared_ptr<Heart>> Level::hearts() const { return board.hearts(); }
 
 void Level::update() {
     centreBoard();
@@ -322,13 +310,13 @@ void Level::update() {
     // Developers edit the board in place; nothing else of the level runs meanwhile.
     if (game().input.pressed('E') && Logger::isLocal) toggleEditing();
     if (editing) {
-        editorFrame();
+        editor.frame();
         return;
     }
     // Any key on the panel moves on (later requests this frame may win).
     if (gameOver && clickThrough && game().input.anyKeyPressed()) Game::scenes().level(id + 1, mode);
 
-    const int tilted = clearHighlightsAndCountTilted();
+    const int tilted = board.clearHighlightsAndCountTilted();
     if (!hasEdited && !gameOver && tilted == 0) win();
     resetOrTakeAction();
     computeBeat();
@@ -341,7 +329,7 @@ void Level::update() {
     }
     ++time;
     World::update();
-    clickCounter->setText(Game::clicks_string + ": " + std::to_string(clicks) + "/" + std::to_string(minClicks));
+    clickCounter->setText(Game::clicks_string + ": " + std::to_string(history.clicks) + "/" + std::to_string(minClicks));
     regionHint();
 }
 
@@ -385,20 +373,10 @@ void Level::updateStory() {
     }
 }
 
-int Level::clearHighlightsAndCountTilted() {
-    for (auto& c : cogs()) c->over = false;
-    int tilted = 0;
-    for (auto& h : hearts()) {
-        h->highlight = false;
-        if (h->rot != 0) ++tilted;
-    }
-    return tilted;
-}
-
 void Level::resetOrTakeAction() {
     // One action a frame, and none while a cog turns.
     if (!gameOver && reseting) {
-        resetStep();
+        history.resetStep(reseting, board);
     } else if (!actions.empty() && !gameOver && !Cog::rotating) {
         Action a = actions.front();
         actions.pop_front();
@@ -423,19 +401,15 @@ void Level::carryOut(const Action& a) {
     switch (a.kind) {
         case Action::Kind::Click: {
             if (!a.cog) return;
-            undoStack.push_back(a.cog);
-            undoButton->setDisabled(false);
-            forgetFuture();
-            ++clicks;
-            a.cog->go();
+            history.click(a.cog);
             if (endGameHack) {
                 actions.clear();
                 if (a.cog->x < 50) darken();
             }
             break;
         }
-        case Action::Kind::Undo: actuallyUndo(); break;
-        case Action::Kind::Redo: actuallyRedo(); break;
+        case Action::Kind::Undo: history.undo(); break;
+        case Action::Kind::Redo: history.redo(); break;
     }
 }
 
@@ -449,80 +423,15 @@ void Level::redo() {
     actions.push_back(Action::redo());
 }
 
-void Level::actuallyUndo() {
-    if (undoStack.empty()) return;
-    auto cog = undoStack.back();
-    undoStack.pop_back();
-    if (!cog->undo()) {
-        undoStack.push_back(cog);
-        return;
-    }
-    --clicks;
-    redoStack.push_back(cog);
-    undoButton->setDisabled(undoStack.empty());
-    redoButton->setDisabled(redoStack.empty());
-}
-
-void Level::actuallyRedo() {
-    if (redoStack.empty()) return;
-    auto cog = redoStack.back();
-    redoStack.pop_back();
-    if (!cog->redo()) {
-        redoStack.push_back(cog);
-        return;
-    }
-    ++clicks;
-    undoStack.push_back(cog);
-    undoButton->setDisabled(undoStack.empty());
-    redoButton->setDisabled(redoStack.empty());
-}
-
-void Level::forgetPast() {
-    undoStack.clear();
-    undoButton->setDisabled(true);
-}
-
-void Level::forgetFuture() {
-    redoStack.clear();
-    redoButton->setDisabled(true);
-}
-
 void Level::resetState() {
-    forgetPast();
-    forgetFuture();
+    history.clear();
     actions.clear();
-    clicks = 0;
 }
 
 void Level::reset() {
     if (endGameHack) return;
     reseting = true;
     Logger::restartLevel(id, mode);
-}
-
-void Level::resetStep() {
-    if (!undoStack.empty()) {
-        actuallyUndo();  // refused while the previous cog turns; tried again next frame
-        return;
-    }
-    if (Cog::rotating) return;
-    reseting = false;
-    auto all = cogs();
-    if (all.empty()) return;
-    // A flourish under the lock: every cog half a turn back, hearts still.
-    std::shared_ptr<Cog> first = all.front();
-    Cog::rotating = first;
-    for (auto& c : all) {
-        auto sprite = c->sprite;
-        std::function<void()> done;
-        if (c == first)
-            done = [first] {
-                // Release only our own hold: a newer scene may have taken the lock since.
-                if (Cog::rotating == first) Cog::rotating.reset();
-            };
-        game().tweens.tween([sprite](double a) { sprite->angle = a; }, sprite->angle, sprite->angle + 180, 12,
-                            Ease::Linear, std::move(done));
-    }
 }
 
 void Level::computeBeat() {
@@ -541,7 +450,7 @@ void Level::regionHint() {
         if (!c->containsPoint(mx, my)) continue;
         const int region = regionOf(*c);
         int n = 0;
-        for (auto& u : undoStack)
+        for (auto& u : history.undoStack)
             if (regionOf(*u) == region) ++n;
         clickCounter->setText(clickCounter->text() + " (" + std::to_string(n) + "/" + std::to_string(region) + ")");
         return;
@@ -565,5 +474,32 @@ void Level::gotoMenu() { Game::scenes().menu(); }
 void Level::skip() { Game::scenes().level(id + 1, mode); }
 
 void Level::skipPrompt() { skip(); }
+
+void Level::toggleEditing() {
+    editing = !editing;
+    if (editing && gameOver && !endGameHack) {
+        // A solved board is edited to be played again: the win is called off, and the
+        // board comes back as it was solved, before the gathering took its hearts.
+        const std::string solved = solvedBoard_;
+        forgetWin();
+        board.replace(solved);
+    }
+    // The pieces stand still while editing; a hover frozen with them would stay lit.
+    if (editing) board.clearHighlightsAndCountTilted();
+    // Either way the board is no longer the pack's: never completed, no best to beat.
+    hasEdited = true;
+    minClicks = 0;
+    resetState();
+}
+
+void Level::render(Bitmap& target) {
+    if (!editing) {
+        if (!drawCoveredScreen(target)) World::render(target);
+        return;
+    }
+    editor.drawGrid(target);
+    World::render(target);
+    if (Game::engine().input.check(Key::Shift)) editor.drawGuides(target);
+}
 
 }  // namespace vessamire

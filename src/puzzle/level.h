@@ -1,6 +1,8 @@
 #pragma once
-// The level scene: one level of a pack, its toolbar, story overlay, action
-// queue with undo, redo and reset, heart beat, win, end game and closing card.
+// The level scene: one level of a pack, its toolbar, story overlay, heart beat,
+// win, end game and closing card. Its board (level_board.h) and its clicks with undo,
+// redo and reset (history.h) are parts of their own; it takes one action a
+// frame from the queue the cogs fill and hands it to the history.
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +14,10 @@
 #include "leveldata/pack.h"
 #include "context/dumpable.h"
 #include "progress/solve.h"
+#include "puzzle/completion_panel.h"
+#include "puzzle/level_board.h"
+#include "puzzle/history.h"
+#include "puzzle/level_editor.h"
 #include "puzzle/loadable_world.h"
 #include "puzzle/puzzle_state.h"
 
@@ -20,7 +26,6 @@ namespace vessamire {
 class Button;
 class Cog;
 class Heart;
-struct CompletionPanel;
 
 class Level : public LoadableWorld, public PuzzleState, public Dumpable {
 public:
@@ -30,10 +35,6 @@ public:
     // developer's replacements in Game::settings). Throws std::runtime_error naming
     // the level record and offset when the pack is damaged.
     static void loadLevels();
-
-    // Editor statics, shared by all level scenes (in GameState::current).
-    static std::optional<Point>& lastHeart;
-    static bool& hackBool;
 
     Level(int id, std::string mode);
 
@@ -53,46 +54,18 @@ public:
     void skip();
     void skipPrompt();
     void reset();
-    void actuallyUndo();
-    void actuallyRedo();
-    void forgetPast();
-    void forgetFuture();
+    // No clicks, no queue: play starts afresh on this board.
     void resetState();
-    // The completion panel: the count against the best possible, the histogram,
-    // the score and the buttons on; see level_completion.cpp.
+    // The completion panel (completion_panel.h) for this level's solve, and down again.
     void addCompletionUI(int previousBest);
+    void removeCompletionUI();
     // The score of solving this level in c clicks.
     int getScore(int c) const;
-    // The histogram frame for a level hash (looked up in the click statistics) or a
-    // histogram, sized to hold `text` above the graph; added to the scene and
-    // returned, or none (nothing added) when there are no statistics.
-    std::shared_ptr<Entity> addGraph(const std::string& hash, const Text& text);
-    std::shared_ptr<Entity> addGraph(const nlohmann::json* stats, const Text& text);
-    // Takes the panel down again (new pieces opened over a won board).
-    void removeCompletionUI();
-    // The score of this solve against the best before it, the total raised by any gain
-    // and saved; the panel shows it, and a win called off before its panel still counts.
-    struct ScoreCredit {
-        std::string line;
-        long long total = 0;
-        long long increase = 0;
-    };
-    ScoreCredit creditScore(int previousBest);
-
-    // The editor's placing and removing, at the snapped mouse position.
-    void makeHeart(int orientation);
-    void makeCog();
-    void removeUnderMouse();
-    // The mouse position in scene coordinates, each rounded to the nearest
-    // multiple of 4 (halves up).
-    Point snappedMouse() const;
 
     // Whether the level's pack has an entry at index i.
     bool hasLevel(int i) const;
     // The MD5 of the level's data, worked out once as the data is set.
     const std::string& hash() const { return hash_; }
-    // The solution code of the clicks that count, oldest first, undone ones left out.
-    std::string solutionCode() const;
     // This board's solve as it stands: its hash, clicks and code, and the record before it.
     Solve makeSolve() const;
     std::vector<std::shared_ptr<Cog>> cogs() const;
@@ -102,7 +75,6 @@ public:
     std::string mode;
     std::optional<std::string> data;
     int minClicks = 0;
-    int clicks = 0;
     int time = 0;
     bool clickThrough = false;
     bool hasEdited = false;
@@ -115,8 +87,9 @@ public:
     std::shared_ptr<Button> skipButton;
     std::shared_ptr<RectGraphic> black;
 
-    std::vector<std::shared_ptr<Cog>> undoStack;
-    std::vector<std::shared_ptr<Cog>> redoStack;
+    LevelBoard board{*this};
+    History history;
+    LevelEditor editor{*this, board};
     // Built 199 frames after the win.
     std::shared_ptr<CompletionPanel> panel;
     // The level's record was completed before this win.
@@ -142,24 +115,18 @@ private:
     bool pausedForFocus();
     void colourToolbar();
     void updateStory();
-    int clearHighlightsAndCountTilted();
     void resetOrTakeAction();
     void handleKeys();
     void carryOut(const Action& a);
-    void resetStep();
     void computeBeat();
     void regionHint();
-    // The editing mode (level_editor.cpp).
+    // Into the editor and out (the editor itself is level_editor.h).
     void toggleEditing();
-    void editorFrame();
-    void removeMeeting(Point centre, double side);
-    void drawEditorGrid(Bitmap& target) const;
-    void drawGuides(Bitmap& target) const;
     void win();
+    // What the panel tells of this level's solve, against the best before it.
+    CompletionPanel::Facts panelFacts(int previousBest) const;
     void gather();
     void forgetWin();
-    // Replaces every cog and heart by the pieces of level data.
-    void replacePieces(const std::string& bytes);
     void darken();
     std::shared_ptr<Level> self();
     // Once the gathered hearts of a solved level hide the screen: a fill and

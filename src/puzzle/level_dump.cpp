@@ -19,7 +19,7 @@ void Level::dump(nlohmann::json& out) const {
     out["level"] = {
         {"id", id},
         {"mode", mode},
-        {"clicks", clicks},
+        {"clicks", history.clicks},
         {"minClicks", minClicks},
         {"time", time},
         {"gameOver", gameOver},
@@ -33,8 +33,8 @@ void Level::dump(nlohmann::json& out) const {
         {"stopSpinHack", stopSpinHack},
         {"halfSlowHack", halfSlowHack},
         {"endGameHack", endGameHack},
-        {"undo", positions(undoStack)},
-        {"redo", positions(redoStack)},
+        {"undo", positions(history.undoStack)},
+        {"redo", positions(history.redoStack)},
         {"queue", actions.size()},
         {"beating", beating},
         {"counter", clickCounter ? clickCounter->text() : std::string()},
@@ -43,9 +43,9 @@ void Level::dump(nlohmann::json& out) const {
     auto point = [](std::optional<Point> p) { return p ? nlohmann::json({p->x, p->y}) : nlohmann::json(); };
     out["editor"] = {
         {"editing", editing},
-        {"snapped", point(snappedMouse())},
-        {"lastHeart", point(lastHeart)},
-        {"hackBool", hackBool},
+        {"snapped", point(editor.snappedMouse())},
+        {"lastHeart", point(LevelEditor::lastHeart)},
+        {"hackBool", LevelEditor::hackBool},
     };
     nlohmann::json cs = nlohmann::json::array();
     for (auto& c : cogs())

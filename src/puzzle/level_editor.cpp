@@ -1,14 +1,19 @@
-// The editor half of Level: on a local run, E switches the scene into a mode in
-// which the keyboard places and removes pieces at the mouse position.
+#include "puzzle/level_editor.h"
+
 #include <cmath>
 
+#include "context/game.h"
+#include "context/game_state.h"
 #include "engine/engine.h"
+#include "engine/world.h"
+#include "puzzle/level_board.h"
 #include "puzzle/cog.h"
 #include "puzzle/heart.h"
-#include "puzzle/level.h"
-#include "context/game.h"
 
 namespace vessamire {
+
+std::optional<Point>& LevelEditor::lastHeart = GameState::current.lastHeart;
+bool& LevelEditor::hackBool = GameState::current.hackBool;
 
 namespace {
 
@@ -31,36 +36,19 @@ bool down(const Input& in, int key) { return in.check(key) || in.pressed(key); }
 
 }  // namespace
 
-Point Level::snappedMouse() const { return {snap(mouseX()), snap(mouseY())}; }
+Point LevelEditor::snappedMouse() const { return {snap(scene_.mouseX()), snap(scene_.mouseY())}; }
 
-void Level::toggleEditing() {
-    editing = !editing;
-    if (editing && gameOver && !endGameHack) {
-        // A solved board is edited to be played again: the win is called off, and the
-        // board comes back as it was solved, before the gathering took its hearts.
-        const std::string solved = solvedBoard_;
-        forgetWin();
-        replacePieces(solved);
-    }
-    // The pieces stand still while editing; a hover frozen with them would stay lit.
-    if (editing) clearHighlightsAndCountTilted();
-    // Either way the board is no longer the pack's: never completed, no best to beat.
-    hasEdited = true;
-    minClicks = 0;
-    resetState();
-}
-
-void Level::editorFrame() {
+void LevelEditor::frame() {
     const Input& in = Game::engine().input;
     if (down(in, Key::Shift)) {
         const int dx = in.pressed(Key::Right) - in.pressed(Key::Left);
         const int dy = in.pressed(Key::Down) - in.pressed(Key::Up);
         if (dx != 0 || dy != 0) {
-            for (auto& c : cogs()) {
+            for (auto& c : board_.cogs()) {
                 c->x += 4 * dx;
                 c->y += 4 * dy;
             }
-            for (auto& h : hearts()) {
+            for (auto& h : board_.hearts()) {
                 h->x += 4 * dx;
                 h->y += 4 * dy;
             }
@@ -78,56 +66,46 @@ void Level::editorFrame() {
     if (down(in, Key::Backspace)) removeUnderMouse();
 }
 
-void Level::removeMeeting(Point centre, double side) {
+void LevelEditor::removeMeeting(Point centre, double side) {
     const double half = side / 2, left = centre.x - half, top = centre.y - half;
     // A heart a frozen turn carries is met where that turn sets it down, as it is
     // saved, not on the carrier's centre where its hitbox waits.
-    for (auto& h : hearts()) {
+    for (auto& h : board_.hearts()) {
         if (!h->collidable) continue;
         const Heart::Rest r = h->atRest();
         const double hl = r.x - h->originX, ht = r.y - h->originY;
-        if (hl < left + side && left < hl + h->width && ht < top + side && top < ht + h->height) remove(h.get());
+        if (hl < left + side && left < hl + h->width && ht < top + side && top < ht + h->height) scene_.remove(h.get());
     }
-    for (Entity* e : collideRectAll("cog", left, top, side, side)) remove(e);
+    for (Entity* e : scene_.collideRectAll("cog", left, top, side, side)) scene_.remove(e);
 }
 
-void Level::makeHeart(int orientation) {
+void LevelEditor::makeHeart(int orientation) {
     hackBool = false;
     const Point p = snappedMouse();
     // A stroke stays on the 8-pixel grid through its first heart.
     if (lastHeart && !(onStrokeGrid(lastHeart->x, p.x) && onStrokeGrid(lastHeart->y, p.y))) return;
     lastHeart = p;
     removeMeeting(p, kHeartClearance);
-    add(std::make_shared<Heart>(p.x, p.y, orientation));
+    scene_.add(std::make_shared<Heart>(p.x, p.y, orientation));
     // At once, so the next piece of this frame finds this one.
-    updateLists();
+    scene_.updateLists();
 }
 
-void Level::makeCog() {
+void LevelEditor::makeCog() {
     const Point p = snappedMouse();
     removeMeeting(p, kCogClearance);
-    add(std::make_shared<Cog>(p.x, p.y));
-    updateLists();
+    scene_.add(std::make_shared<Cog>(p.x, p.y));
+    scene_.updateLists();
 }
 
-void Level::removeUnderMouse() {
+void LevelEditor::removeUnderMouse() {
     removeMeeting(snappedMouse(), kEraser);
-    updateLists();
+    scene_.updateLists();
 }
 
-void Level::render(Bitmap& target) {
-    if (!editing) {
-        if (!drawCoveredScreen(target)) World::render(target);
-        return;
-    }
-    drawEditorGrid(target);
-    World::render(target);
-    if (Game::engine().input.check(Key::Shift)) drawGuides(target);
-}
-
-void Level::drawEditorGrid(Bitmap& target) const {
+void LevelEditor::drawGrid(Bitmap& target) const {
     // Screen position of a scene point: the camera is the scene point at the top-left.
-    const int camX = static_cast<int>(std::floor(cameraX)), camY = static_cast<int>(std::floor(cameraY));
+    const int camX = static_cast<int>(std::floor(scene_.cameraX)), camY = static_cast<int>(std::floor(scene_.cameraY));
     auto firstCentre = [](int from) {
         // The first cell centre whose dot reaches the screen's first pixel.
         int v = from - 1 - kCellCentre;
@@ -142,7 +120,7 @@ void Level::drawEditorGrid(Bitmap& target) const {
     target.fillRect(static_cast<int>(p.x) - 1 - camX, static_cast<int>(p.y) - 1 - camY, 2, 2, opaque(palette::PINK));
 }
 
-void Level::drawGuides(Bitmap& target) const {
+void LevelEditor::drawGuides(Bitmap& target) const {
     const int W = target.width(), H = target.height();
     const Pixel grey = opaque(palette::GREY);
     // Centred on W / 2 and H / 2, where the centred board has its middle.

@@ -46,18 +46,7 @@ void Level::loadLevels2(const std::string& mode, std::string_view bytes, std::op
     }
 }
 
-std::string Level::getWorldData() {
-    std::vector<LevelCog> cs;
-    std::vector<LevelHeart> hs;
-    // Positions are whole except mid-animation; cut towards zero.
-    for (auto& c : cogs()) cs.push_back({static_cast<int64_t>(std::trunc(c->x)), static_cast<int64_t>(std::trunc(c->y))});
-    // A heart mid-turn is written where the turn sets it down, as the board will rest.
-    for (auto& h : hearts()) {
-        const Heart::Rest r = h->atRest();
-        hs.push_back({static_cast<int64_t>(std::trunc(r.x)), static_cast<int64_t>(std::trunc(r.y)), r.rot});
-    }
-    return writeLevelData(cs, hs);
-}
+std::string Level::getWorldData() { return board.data(); }
 
 void Level::setWorldData(const std::string& bytes) {
     forgetWin();
@@ -66,34 +55,12 @@ void Level::setWorldData(const std::string& bytes) {
     hasEdited = true;
     data = bytes;
     hash_ = md5Hex(bytes);
-    replacePieces(bytes);
-}
-
-std::string Level::solutionCode() const {
-    std::vector<CogPosition> clicks;
-    clicks.reserve(undoStack.size());
-    for (const auto& cog : undoStack)
-        clicks.push_back({static_cast<int64_t>(std::llround(cog->x)), static_cast<int64_t>(std::llround(cog->y))});
-    return Secret2::encodeSolution(clicks);
+    board.replace(bytes);
 }
 
 Solve Level::makeSolve() const {
     const record::LevelRecord before = record::read(Game::store().data, hash_);
-    return {hash_, clicks, solutionCode(), before.leastClicks, before.completed};
-}
-
-void Level::replacePieces(const std::string& bytes) {
-    for (auto& c : cogs()) remove(c.get());
-    for (auto& h : hearts()) remove(h.get());
-    // Short data is read as far as it goes; the pieces before the cut stay.
-    LevelData d = readLevelData(bytes);
-    if (d.capped)
-        Game::log("level data: more than " + std::to_string(kMaxLevelPieces) + " pieces, read as far as byte " +
-                         std::to_string(d.end));
-    for (const LevelCog& c : d.cogs) add(std::make_shared<Cog>(static_cast<double>(c.x), static_cast<double>(c.y)));
-    for (const LevelHeart& h : d.hearts)
-        add(std::make_shared<Heart>(static_cast<double>(h.x), static_cast<double>(h.y), h.rot));
-    updateLists();
+    return {hash_, history.clicks, history.solutionCode(), before.leastClicks, before.completed};
 }
 
 }  // namespace vessamire

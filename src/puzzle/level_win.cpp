@@ -1,6 +1,5 @@
-// The level half that runs once the board is solved: the record, the sound,
-// the report, the pause and the gathering of the hearts (the panel that
-// follows is in level_completion.cpp).
+// The level half that runs once the board is solved: the solve, the sound,
+// the pause, the gathering of the hearts and the panel (completion_panel.h).
 #include <algorithm>
 
 #include "audio/audio.h"
@@ -50,13 +49,34 @@ void Level::forgetWin() {
     for (auto& a : winAlarms_)
         if (auto t = a.lock()) t->cancel();
     winAlarms_.clear();
-    if (!panel) creditScore(winPreviousBest_);
+    if (!panel) CompletionPanel::creditScore(panelFacts(winPreviousBest_));
     removeCompletionUI();
     gameOver = false;
     clickThrough = false;
     time = 0;
     resetButton->setDisabled(false);
 }
+
+CompletionPanel::Facts Level::panelFacts(int previousBest) const {
+    CompletionPanel::Facts f;
+    f.solve = {hash_, history.clicks, std::string(), previousBest, solvedBefore};
+    f.minClicks = minClicks;
+    f.id = id;
+    f.mode = mode;
+    const Pack* pk = pack();
+    if (pk && id + 1 >= 0 && static_cast<size_t>(id + 1) < pk->md5.size()) f.nextHash = pk->md5[id + 1];
+    return f;
+}
+
+void Level::addCompletionUI(int previousBest) { panel = CompletionPanel::show(*this, panelFacts(previousBest)); }
+
+void Level::removeCompletionUI() {
+    if (!panel) return;
+    panel->remove(*this);
+    panel.reset();
+}
+
+int Level::getScore(int c) const { return CompletionPanel::scoreFor(c, minClicks); }
 
 void Level::gather() {
     // Grown about its middle until it covers the screen: a third of the width

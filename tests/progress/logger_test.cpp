@@ -49,8 +49,8 @@ protected:
         level = std::make_shared<Level>(0, "normal");
         game->switchNow(level);
         auto cogs = level->cogs();
-        for (int i : cogIndexes) level->undoStack.push_back(cogs.at(i));
-        level->clicks = static_cast<int>(cogIndexes.size());
+        for (int i : cogIndexes) level->history.undoStack.push_back(cogs.at(i));
+        level->history.clicks = static_cast<int>(cogIndexes.size());
         return level;
     }
     void stop() override {
@@ -122,14 +122,14 @@ TEST_F(LoggerGame, SolveHandsTheReportWithItsSolutionCodeOn) {
     };
     // The cog at (40, 40), then (56, 40), then the first again.
     levelWithClicks({0, 1, 0});
-    EXPECT_EQ(level->solutionCode(), "ADABCBCOBOBECOB");
+    EXPECT_EQ(level->history.solutionCode(), "ADABCBCOBOBECOB");
     recordSolve(level->makeSolve());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], std::make_tuple(hash, 3, std::string("ADABCBCOBOBECOB")));
 
     // No clicks: the empty code.
     levelWithClicks({});
-    EXPECT_EQ(level->solutionCode(), "AAAA");
+    EXPECT_EQ(level->history.solutionCode(), "AAAA");
 }
 
 TEST_F(LoggerGame, WithoutAReportQueueTheSolveStaysLocal) {

@@ -75,7 +75,7 @@ TEST_F(SolveWrites, TheWinFrameAndThePanelWriteTheStoreOnceEach) {
     const json won = disk();
     EXPECT_EQ(won["levels"][hash], (json{{"completed", true}, {"leastClicks", 1}}));
     EXPECT_EQ(won["stats"][hash]["1"], 1);
-    EXPECT_EQ(won["httpQueue"], json::array({stats::reportQuery("7", hash, 1, level->solutionCode())}));
+    EXPECT_EQ(won["httpQueue"], json::array({stats::reportQuery("7", hash, 1, level->history.solutionCode())}));
     ASSERT_EQ(host->pendingHttpUrls().size(), 1u) << "the report is sent once it is on disk";
 
     while (!level->panel && frame < 400) frames(1), ++frame;

@@ -80,8 +80,8 @@ protected:
         level = std::make_shared<Level>(n, "normal");
         game->switchNow(level);
         auto cogs = level->cogs();
-        for (int i : cogIndexes) level->undoStack.push_back(cogs.at(i));
-        level->clicks = static_cast<int>(cogIndexes.size());
+        for (int i : cogIndexes) level->history.undoStack.push_back(cogs.at(i));
+        level->history.clicks = static_cast<int>(cogIndexes.size());
         recordSolve(level->makeSolve());
     }
 

@@ -49,7 +49,7 @@ protected:
     // player's count is in the statistics, as the win puts it there.
     const CompletionPanel& solve(int clicks, int best, int previousBest, long long total = 0, bool counted = true) {
         if (counted) Logger::clickStats[md5Hex(*scene->data)][std::to_string(clicks)] = 1;
-        scene->clicks = clicks;
+        scene->history.clicks = clicks;
         scene->minClicks = best;
         Main::so->data["totalScore"] = total;
         scene->addCompletionUI(previousBest);
@@ -171,7 +171,7 @@ TEST_F(Panel, ScoreTextAndTheTotal) {
 TEST_F(Panel, MissingOrDamagedTotalCountsAsZero) {
     for (json total : {json(), json("lots"), json::array({3})}) {
         start(false);
-        scene->clicks = 7;
+        scene->history.clicks = 7;
         scene->minClicks = 7;
         if (total.is_null())
             Main::so->data.erase("totalScore");

@@ -41,8 +41,8 @@ TEST_F(GameStateTest, ASecondGameStartsCleanAndTheFirstLetsGoOfItsState) {
     Cog::rotating = cog;
     std::weak_ptr<Cog> held = cog;
     cog.reset();
-    Level::hackBool = true;
-    Level::lastHeart = Point{4, 4};
+    LevelEditor::hackBool = true;
+    LevelEditor::lastHeart = Point{4, 4};
     Audio::v = 2;
     dump::add("leftover", [] { return nlohmann::json(1); });
 
@@ -51,7 +51,7 @@ TEST_F(GameStateTest, ASecondGameStartsCleanAndTheFirstLetsGoOfItsState) {
     EXPECT_EQ(Main::so, nullptr);
 
     // Something written after the game went (a stray callback) is gone too.
-    Level::hackBool = true;
+    LevelEditor::hackBool = true;
     Main::buttonTweak = false;
 
     makeHost = nullptr;
@@ -65,8 +65,8 @@ TEST_F(GameStateTest, ASecondGameStartsCleanAndTheFirstLetsGoOfItsState) {
     EXPECT_EQ(Main::clicks_string, "Clicks");
     EXPECT_EQ(Main::clicks_string_lower, "clicks");
     EXPECT_FALSE(Logger::isLocal);
-    EXPECT_FALSE(Level::hackBool);
-    EXPECT_FALSE(Level::lastHeart);
+    EXPECT_FALSE(LevelEditor::hackBool);
+    EXPECT_FALSE(LevelEditor::lastHeart);
     EXPECT_EQ(Audio::v, 0);
     ASSERT_EQ(Level::levelPacks.size(), 1u);
     EXPECT_EQ(Level::levelPacks["normal"].levels.size(), 1u);

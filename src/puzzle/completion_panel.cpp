@@ -1,20 +1,17 @@
-// The completion panel: 199 frames after the win, over the gathered hearts, the
-// click count against the best possible, the histogram of other players' counts,
-// the score and the total (kept, and counted up, even though no scoreboard shows
-// them), and the buttons to the next level, a retry and the menu.
+#include "puzzle/completion_panel.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "context/game.h"
 #include "context/scenes.h"
 #include "engine/engine.h"
+#include "engine/world.h"
 #include "leveldata/level_record.h"
 #include "progress/logger.h"
 #include "progress/saved_data.h"
 #include "progress/scores.h"
 #include "progress/sponsor.h"
-#include "puzzle/completion_panel.h"
-#include "puzzle/level.h"
 #include "widgets/button.h"
 #include "widgets/graph.h"
 #include "widgets/number_string.h"
@@ -61,7 +58,7 @@ int frameHeight(const Entity& frame) { return static_cast<const Canvas&>(*frame.
 
 }  // namespace
 
-int Level::getScore(int c) const {
+int CompletionPanel::scoreFor(int c, int minClicks) {
     long long s = 10 - (static_cast<long long>(c) - minClicks);
     if (s < 0) s = 0;
     if (s >= 10) s += 5;
@@ -69,11 +66,8 @@ int Level::getScore(int c) const {
     return static_cast<int>(std::min<long long>(s, INT32_MAX));
 }
 
-std::shared_ptr<Entity> Level::addGraph(const std::string& hash, const Text& text) {
-    return addGraph(Logger::histogram(hash), text);
-}
-
-std::shared_ptr<Entity> Level::addGraph(const nlohmann::json* stats, const Text& text) {
+std::shared_ptr<Entity> CompletionPanel::addGraph(World& scene, const nlohmann::json* stats, int clicks,
+                                                  const Text& text) {
     GraphOptions o;
     o.highlight = clicks;
     o.minX = 30;
@@ -94,18 +88,18 @@ std::shared_ptr<Entity> Level::addGraph(const nlohmann::json* stats, const Text&
     canvas->setScroll(0);
     auto frame = std::make_shared<Entity>((game().width() - FRAME_WIDTH) / 2.0, 0, canvas);
     frame->setLayer(PANEL_LAYER);
-    add(frame);
+    scene.add(frame);
     return frame;
 }
 
-Level::ScoreCredit Level::creditScore(int previousBest) {
+CompletionPanel::ScoreCredit CompletionPanel::creditScore(const Facts& f) {
     // The score against the best one so far; the total rises by any gain.
-    const int best = previousBest;
-    const int score = getScore(clicks);
+    const int clicks = f.solve.clicks, best = f.solve.previousBest;
+    const int score = scoreFor(clicks, f.minClicks);
     // A stored best of 0 counts as none, but a level solved before in no clicks at all
     // (one with nothing to turn) was scored then: crediting it again would add up forever.
-    const bool zeroBefore = best == 0 && clicks == 0 && solvedBefore;
-    const int prevBestScore = best != 0 || zeroBefore ? getScore(best) : 0;
+    const bool zeroBefore = best == 0 && clicks == 0 && f.solve.solvedBefore;
+    const int prevBestScore = best != 0 || zeroBefore ? scoreFor(best, f.minClicks) : 0;
     ScoreCredit c;
     Store& store = Game::store();
     c.total = saved::readInt(store.data, saved::TOTAL_SCORE);
@@ -128,22 +122,17 @@ Level::ScoreCredit Level::creditScore(int previousBest) {
     return c;
 }
 
-void Level::addCompletionUI(int previousBest) {
+std::shared_ptr<CompletionPanel> CompletionPanel::show(World& scene, const Facts& f) {
     const int W = game().width(), H = game().height();
-    const std::string& hash = hash_;
+    const std::string& hash = f.solve.hash;
+    const int clicks = f.solve.clicks;
     auto p = std::make_shared<CompletionPanel>();
-    panel = p;
 
     // The level to resume becomes the next one, none after the pack's last; flushed with the next flush.
-    {
-        const Pack* pk = pack();
-        std::optional<std::string> next;
-        if (pk && id + 1 >= 0 && static_cast<size_t>(id + 1) < pk->md5.size()) next = pk->md5[id + 1];
-        record::setResumeHash(Game::store().data, next);
-    }
+    record::setResumeHash(Game::store().data, f.nextHash);
 
     // The count against the best possible (and, on touch devices, the previous best).
-    const int m = minClicks, best = previousBest;
+    const int m = f.minClicks, best = f.solve.previousBest;
     const std::string count = Game::clicks_string + ": " + std::to_string(clicks);
     std::string result = pink(count);
     if (clicks <= m)
@@ -156,21 +145,21 @@ void Level::addCompletionUI(int previousBest) {
         result += "\nPrevious best: " + std::to_string(best) + "\nBest possible: " + std::to_string(m);
     if (clicks < m) {
         result = pink(count + "\nNew record!");
-        Logger::alert("Completed " + mode + " level " + std::to_string(id) + " (" + hash + ") in " +
+        Logger::alert("Completed " + f.mode + " level " + std::to_string(f.id) + " (" + hash + ") in " +
                       std::to_string(clicks) + " " + Game::clicks_string_lower + " (prev best: " + std::to_string(m) +
                       ")");
     }
     p->resultText = panelText(result, palette::WHITE, true);
 
-    const ScoreCredit credit = creditScore(previousBest);
+    const ScoreCredit credit = creditScore(f);
     const long long total = credit.total, increase = credit.increase;
     p->scoreText = panelText(credit.line, palette::BLACK, false);
 
     Sponsor::testMedals();
 
     // The actions hold no pointer to the scene: a panel built after the level was left must not keep it.
-    const std::string packMode = mode;
-    const int index = id;
+    const std::string packMode = f.mode;
+    const int index = f.id;
     auto goTo = [packMode](int level) {
         return [packMode, level] { Game::scenes().level(level, packMode); };
     };
@@ -202,7 +191,7 @@ void Level::addCompletionUI(int previousBest) {
 
     // The frame between the top and the buttons (mid-screen on touch devices), the texts inside and under it.
     const bool showScore = !Game::touchscreen && Scores::hasScoreboard();
-    p->frame = addGraph(hash, *p->resultText);
+    p->frame = addGraph(scene, Logger::histogram(hash), clicks, *p->resultText);
     const double frameH = p->frame ? frameHeight(*p->frame) : 0;
     double frameY = 11;
     if (Game::touchscreen)
@@ -216,32 +205,30 @@ void Level::addCompletionUI(int previousBest) {
     p->result->setLayer(PANEL_LAYER);
     p->score->setLayer(PANEL_LAYER);
 
-    add(p->result);
+    scene.add(p->result);
     if (showScore) {
-        add(p->score);
+        scene.add(p->score);
         p->scoreShown = true;
     }
-    add(p->next);
-    add(p->retry);
+    scene.add(p->next);
+    scene.add(p->retry);
     if (!Game::touchscreen) {
         if (Scores::hasScoreboard()) {
-            add(p->scoreboard);
+            scene.add(p->scoreboard);
             p->scoreboardAdded = true;
         } else {
             p->mainMenu->x = (W - p->mainMenu->width) / 2.0;
         }
-        add(p->mainMenu);
+        scene.add(p->mainMenu);
         p->mainMenuAdded = true;
     }
+    return p;
 }
 
-void Level::removeCompletionUI() {
-    if (!panel) return;
-    for (Entity* e : std::initializer_list<Entity*>{panel->frame.get(), panel->result.get(), panel->score.get(),
-                                                    panel->next.get(), panel->retry.get(), panel->scoreboard.get(),
-                                                    panel->mainMenu.get()})
-        remove(e);  // also what is still waiting to be added
-    panel.reset();
+void CompletionPanel::remove(World& scene) {
+    for (Entity* e : std::initializer_list<Entity*>{frame.get(), result.get(), score.get(), next.get(), retry.get(),
+                                                    scoreboard.get(), mainMenu.get()})
+        scene.remove(e);  // also what is still waiting to be added
 }
 
 nlohmann::json CompletionPanel::dump() const {

@@ -1,9 +1,12 @@
 // Solver speed: the time to prove each level of a pack and the whole pack, a three-region level
 // (10 + 11 + 8 = 29), and the deep single-region levels of bench/deep/ with their proven minima.
 // Each reports the boards expanded and generated per second of search, table building left out
-// (it is reported apart, as "tables s").
+// (it is reported apart, as "tables s"). The whole pack and the deep levels run on 1, 2, 4, 8
+// and every thread of the machine, in that order, one run each: "speed-up" is against the
+// 1-thread run of the same benchmark, "per thread" the boards expanded a second by each
+// thread. The deep levels on every thread run once more with the striped-lock table.
 //
-//   bench_solver [--pack=PATH] [--deep=DIR] [benchmark options]
+//   bench_solver [--pack=PATH] [--deep=DIR] [--threads=N,N,...] [benchmark options]
 // PATH defaults to $VESSAMIRE_PACK, then to the pack built in this build tree (../assets/levels/);
 // DIR to bench/deep/ of the source tree.
 #include <benchmark/benchmark.h>
@@ -14,7 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -81,6 +86,46 @@ void report(benchmark::State& state, const Work& w) {
         state.counters["generated/s"] = static_cast<double>(w.generated) / w.searchSeconds;
     }
     state.counters["tables s"] = w.tableSeconds;
+}
+
+std::vector<int> g_threads;  // the thread counts each threaded benchmark runs on
+
+int everyCore() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+std::vector<int> threadCounts(int& argc, char** argv) {
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--threads=", 10) == 0) {
+            std::stringstream list(argv[i] + 10);
+            for (std::string n; std::getline(list, n, ',');) counts.push_back(n == "all" ? everyCore() : std::atoi(n.c_str()));
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    }
+    if (counts.empty()) counts = {1, 2, 4, 8, everyCore()};
+    std::vector<int> out;
+    for (int n : counts)
+        if (n > 0 && std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+    return out;
+}
+
+// One threaded run's figures beside the 1-thread run of the same benchmark, when it ran first;
+// negative threads for the striped-lock table.
+void reportThreads(benchmark::State& state, const std::string& name, int threads, double seconds, const Work& w) {
+    static std::map<std::string, double> alone;
+    report(state, w);
+    const bool striped = threads < 0;
+    threads = std::abs(threads);
+    state.counters["threads"] = threads;
+    if (w.searchSeconds > 0)
+        state.counters["per thread"] = static_cast<double>(w.expanded) / w.searchSeconds / threads;
+    if (threads == 1 && !striped) alone[name] = seconds;
+    else if (alone.count(name) && seconds > 0) state.counters["speed-up"] = alone[name] / seconds;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
 void BM_ThreeRegions(benchmark::State& state) {
@@ -166,19 +211,25 @@ void registerPack(const std::string& path) {
             report(state, w);
         })->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("BM_ProveWholePack", [](benchmark::State& state) {
-        Work w;
-        for (auto _ : state) {
-            w = {};
-            for (size_t i = 0; i < pack.levels.size(); ++i) {
-                SolveResult r = solve(Board::fromLevelData(pack.levels[i], pack.special[i]));
-                if (r.status == SolveStatus::Solved && r.clicks != pack.minClicksArray[i])
-                    state.SkipWithError(("level " + std::to_string(i) + ": not its count").c_str());
-                w.add(r);
+    for (int threads : g_threads)
+        benchmark::RegisterBenchmark(("BM_ProveWholePack/threads:" + std::to_string(threads)).c_str(), [threads](benchmark::State& state) {
+            SolveOptions o;
+            o.threads = threads;
+            Work w;
+            double seconds = 0;
+            for (auto _ : state) {
+                w = {};
+                const auto from = std::chrono::steady_clock::now();
+                for (size_t i = 0; i < pack.levels.size(); ++i) {
+                    SolveResult r = solve(Board::fromLevelData(pack.levels[i], pack.special[i]), o);
+                    if (r.status == SolveStatus::Solved && r.clicks != pack.minClicksArray[i])
+                        state.SkipWithError(("level " + std::to_string(i) + ": not its count").c_str());
+                    w.add(r);
+                }
+                seconds = secondsSince(from);
             }
-        }
-        report(state, w);
-    })->Unit(benchmark::kMillisecond);
+            reportThreads(state, "pack", threads, seconds, w);
+        })->Unit(benchmark::kMillisecond);
 }
 
 std::string deepPath(int& argc, char** argv) {
@@ -222,24 +273,37 @@ void registerDeepLevels(const std::string& dir) {
         if (!src.best) continue;
         const int best = *src.best;
         Board board(src.cogs, src.hearts, src.flags);
-        benchmark::RegisterBenchmark(("BM_DeepLevel/" + file.stem().string()).c_str(), [board, best](benchmark::State& state) {
-            Work w;
-            for (auto _ : state) {
-                SolveResult r = solve(board);
-                if (r.status != SolveStatus::Solved || r.clicks != best || r.regions.size() != 1)
-                    state.SkipWithError(("not proven " + std::to_string(best) + " in one region").c_str());
-                w = {};
-                w.add(r);
-            }
-            state.counters["clicks"] = best;
-            report(state, w);
-        })->Unit(benchmark::kMillisecond)->Iterations(1);
+        const std::string name = file.stem().string();
+        std::vector<std::pair<int, bool>> runs;  // threads, striped
+        for (int threads : g_threads) runs.push_back({threads, false});
+        runs.push_back({g_threads.back(), true});
+        for (auto [threads, striped] : runs)
+            benchmark::RegisterBenchmark(("BM_DeepLevel/" + name + "/threads:" + std::to_string(threads) + (striped ? "/striped" : "")).c_str(),
+                                         [board, best, name, threads, striped](benchmark::State& state) {
+                SolveOptions o;
+                o.threads = threads;
+                o.stripedTable = striped;
+                Work w;
+                double seconds = 0;
+                for (auto _ : state) {
+                    const auto from = std::chrono::steady_clock::now();
+                    SolveResult r = solve(board, o);
+                    seconds = secondsSince(from);
+                    if (r.status != SolveStatus::Solved || r.clicks != best || r.regions.size() != 1)
+                        state.SkipWithError(("not proven " + std::to_string(best) + " in one region").c_str());
+                    w = {};
+                    w.add(r);
+                }
+                state.counters["clicks"] = best;
+                reportThreads(state, name, striped ? -threads : threads, seconds, w);
+            })->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_threads = threadCounts(argc, argv);
     std::string path = packPath(argc, argv);
     if (!path.empty()) registerPack(path);
     std::string deep = deepPath(argc, argv);

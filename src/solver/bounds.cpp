@@ -1,6 +1,7 @@
 #include "solver/bounds.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vessamire::detail {
 
@@ -10,6 +11,7 @@ constexpr size_t kTableCells = size_t(1) << 21;   // largest table
 constexpr size_t kTableBudget = size_t(1) << 25;  // all tables of a region
 constexpr size_t kGroupCells = size_t(1) << 16;   // a group's table
 constexpr size_t kMostLookups = 128;  // past this many, consulting costs more than it cuts
+constexpr size_t kSharedLevel = 4096;  // cells of a table's level worth sharing among threads
 
 // Predecessors of each state of an orbit under each move: list[start[m * (R + 1) + s] ..
 // start[m * (R + 1) + s + 1]).
@@ -40,6 +42,9 @@ size_t cellsOf(const Region& rg, const std::vector<int>& orbits) {
 
 }  // namespace
 
+// Backwards from the cells where every heart is upright, a level of distance at a time. A large
+// level is shared among the pool's threads: each cell is claimed by whichever thread reaches it
+// first, and its distance is the same either way.
 PatternTable Patterns::build(const std::vector<int>& orbits) const {
     const int K = static_cast<int>(orbits.size()), M = m_rg.M;
     std::vector<const Orbit*> o;
@@ -51,43 +56,66 @@ PatternTable Patterns::build(const std::vector<int>& orbits) const {
         R.push_back(static_cast<uint32_t>(o.back()->R()));
     }
     PatternTable t{orbits, std::vector<uint8_t>(cellsOf(m_rg, orbits), kNever)};
-    std::vector<uint32_t> queue;
+    std::vector<uint32_t> level;
     // Every cell whose hearts are all upright, digit by digit.
-    std::vector<uint32_t> digit(K, 0);
-    for (size_t cell = 0; cell < t.d.size(); ++cell) {
-        bool up = true;
-        for (int i = 0; i < K && up; ++i) up = o[i]->upright(static_cast<int>(digit[i]));
-        if (up) t.d[cell] = 0, queue.push_back(static_cast<uint32_t>(cell));
-        for (int i = K - 1; i >= 0 && ++digit[i] == R[i]; --i) digit[i] = 0;
+    {
+        std::vector<uint32_t> digit(K, 0);
+        for (size_t cell = 0; cell < t.d.size(); ++cell) {
+            bool up = true;
+            for (int i = 0; i < K && up; ++i) up = o[i]->upright(static_cast<int>(digit[i]));
+            if (up) t.d[cell] = 0, level.push_back(static_cast<uint32_t>(cell));
+            for (int i = K - 1; i >= 0 && ++digit[i] == R[i]; --i) digit[i] = 0;
+        }
     }
     // Each predecessor of a joint state is one predecessor of each heart under the same move.
-    std::vector<const uint16_t*> list(K);
-    std::vector<uint32_t> from(K), to(K), at(K);
-    for (size_t qi = 0; qi < queue.size(); ++qi) {
-        const uint32_t cell = queue[qi];
-        const uint8_t d = t.d[cell];
-        if (d >= kNever - 1) continue;
-        uint32_t rest = cell;
-        for (int i = K - 1; i >= 0; --i) digit[i] = rest % R[i], rest /= R[i];
-        for (int m = 0; m < M; ++m) {
-            bool none = false;
-            for (int i = 0; i < K; ++i) {
-                const uint32_t* st = &preds[i].start[static_cast<size_t>(m) * (R[i] + 1)];
-                list[i] = &preds[i].list[static_cast<size_t>(m) * R[i]];
-                from[i] = at[i] = st[digit[i]];
-                to[i] = st[digit[i] + 1];
-                none = none || from[i] == to[i];
-            }
-            if (none) continue;
-            while (true) {
-                uint32_t pc = 0;
-                for (int i = 0; i < K; ++i) pc = pc * R[i] + list[i][at[i]];
-                if (t.d[pc] == kNever) t.d[pc] = d + 1, queue.push_back(pc);
-                int i = K - 1;
-                while (i >= 0 && ++at[i] == to[i]) at[i] = from[i], --i;
-                if (i < 0) break;
+    auto expand = [&](const uint32_t* cells, size_t count, uint8_t d, bool shared, std::vector<uint32_t>& out) {
+        std::vector<const uint16_t*> list(K);
+        std::vector<uint32_t> digit(K), from(K), to(K), at(K);
+        for (size_t qi = 0; qi < count; ++qi) {
+            uint32_t rest = cells[qi];
+            for (int i = K - 1; i >= 0; --i) digit[i] = rest % R[i], rest /= R[i];
+            for (int m = 0; m < M; ++m) {
+                bool none = false;
+                for (int i = 0; i < K; ++i) {
+                    const uint32_t* st = &preds[i].start[static_cast<size_t>(m) * (R[i] + 1)];
+                    list[i] = &preds[i].list[static_cast<size_t>(m) * R[i]];
+                    from[i] = at[i] = st[digit[i]];
+                    to[i] = st[digit[i] + 1];
+                    none = none || from[i] == to[i];
+                }
+                if (none) continue;
+                while (true) {
+                    uint32_t pc = 0;
+                    for (int i = 0; i < K; ++i) pc = pc * R[i] + list[i][at[i]];
+                    if (shared) {
+                        std::atomic_ref<uint8_t> cell(t.d[pc]);
+                        uint8_t never = kNever;
+                        if (cell.load(std::memory_order_relaxed) == kNever &&
+                            cell.compare_exchange_strong(never, d + 1, std::memory_order_relaxed))
+                            out.push_back(pc);
+                    } else if (t.d[pc] == kNever) {
+                        t.d[pc] = d + 1, out.push_back(pc);
+                    }
+                    int i = K - 1;
+                    while (i >= 0 && ++at[i] == to[i]) at[i] = from[i], --i;
+                    if (i < 0) break;
+                }
             }
         }
+    };
+    for (uint8_t d = 0; !level.empty() && d < kNever - 1; ++d) {
+        const int workers = level.size() >= kSharedLevel ? m_threads : 1;
+        std::vector<std::vector<uint32_t>> found(workers);
+        if (workers == 1) {
+            expand(level.data(), level.size(), d, false, found[0]);
+        } else {
+            Pool::shared().run(workers, [&](int w) {
+                const size_t lo = level.size() * w / workers, hi = level.size() * (w + 1) / workers;
+                expand(level.data() + lo, hi - lo, d, true, found[w]);
+            });
+        }
+        level.clear();
+        for (const auto& f : found) level.insert(level.end(), f.begin(), f.end());
     }
     return t;
 }
@@ -192,24 +220,32 @@ bool Patterns::conflicts(Conflicts& out, size_t bytes, const Deadline& deadline,
         for (int B = 0; B < past; ++B)
             c.bits[((static_cast<size_t>(B) * G + a) * G + b) * c.W + x / 64] |= uint64_t(1) << (x % 64);
     };
-    // Each cell of each table, under all six orders of its three hearts (they are alike).
-    for (int a = 0; a < O; ++a)
-        for (int b = a; b < O; ++b)
-            for (int d = b; d < O; ++d) {
-                const PatternTable& t = *tables[(static_cast<size_t>(a) * O + b) * O + d];
-                const size_t ra = m_rg.orbits[a].R(), rb = m_rg.orbits[b].R(), rd = m_rg.orbits[d].R();
-                size_t cell = 0;
-                for (size_t i = 0; i < ra; ++i)
-                    for (size_t j = 0; j < rb; ++j)
-                        for (size_t k = 0; k < rd; ++k, ++cell) {
-                            const int past = std::min<int>(t.d[cell], c.levels);  // past every bound below it
-                            if (past == 0) continue;
-                            const size_t x = offset[a] + i, y = offset[b] + j, z = offset[d] + k;
-                            mark(x, y, z, past), mark(y, x, z, past);
-                            mark(x, z, y, past), mark(z, x, y, past);
-                            mark(y, z, x, past), mark(z, y, x, past);
-                        }
-            }
+    // Each cell of each table, under all six orders of its three hearts (they are alike). Each
+    // thread writes the sets of its own share of first states.
+    const int workers = G * G * G >= kSharedLevel * 64 ? m_threads : 1;
+    auto markShare = [&](int w) {
+        const size_t lo = G * w / workers, hi = G * (w + 1) / workers;
+        auto mine = [&](size_t x) { return x >= lo && x < hi; };
+        for (int a = 0; a < O; ++a)
+            for (int b = a; b < O; ++b)
+                for (int d = b; d < O; ++d) {
+                    const PatternTable& t = *tables[(static_cast<size_t>(a) * O + b) * O + d];
+                    const size_t ra = m_rg.orbits[a].R(), rb = m_rg.orbits[b].R(), rd = m_rg.orbits[d].R();
+                    size_t cell = 0;
+                    for (size_t i = 0; i < ra; ++i)
+                        for (size_t j = 0; j < rb; ++j)
+                            for (size_t k = 0; k < rd; ++k, ++cell) {
+                                const int past = std::min<int>(t.d[cell], c.levels);  // past every bound below it
+                                if (past == 0) continue;
+                                const size_t x = offset[a] + i, y = offset[b] + j, z = offset[d] + k;
+                                if (mine(x)) mark(x, y, z, past), mark(x, z, y, past);
+                                if (mine(y)) mark(y, x, z, past), mark(y, z, x, past);
+                                if (mine(z)) mark(z, x, y, past), mark(z, y, x, past);
+                            }
+                }
+    };
+    if (workers == 1) markShare(0);
+    else Pool::shared().run(workers, markShare);
     out = std::move(c);
     return true;
 }

@@ -4,12 +4,14 @@
 // the boards where those hearts are upright. Hearts are alike, so one table serves every set
 // of hearts from the same orbits.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "solver/pool.h"
 #include "solver/regions.h"
 
 namespace vessamire::detail {
@@ -62,12 +64,18 @@ struct PairSets {
 struct Deadline {
     std::chrono::steady_clock::time_point at;
     bool timed = false;
-    bool passed() const { return timed && std::chrono::steady_clock::now() > at; }
+    const std::atomic<bool>* cancel = nullptr;
+    bool passed() const {
+        return (timed && std::chrono::steady_clock::now() > at) || (cancel && cancel->load(std::memory_order_relaxed));
+    }
 };
 
 class Patterns {
 public:
     explicit Patterns(const Region& rg) : m_rg(rg), m_groupOf(rg.n, -1) {}
+
+    // Tables built from now on are built on this many threads.
+    void setThreads(int threads) { m_threads = threads; }
 
     // Puts hearts with few states together in tables of several hearts each.
     void addGroups();
@@ -100,6 +108,7 @@ private:
     std::vector<int> m_groupOf;  // per heart: its group, or -1
     size_t m_cells = 0;
     bool m_triples = false;
+    int m_threads = 1;
 };
 
 }  // namespace vessamire::detail

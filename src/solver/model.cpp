@@ -1,5 +1,6 @@
 #include "solver/model.h"
 
+#include <algorithm>
 #include <map>
 
 namespace vessamire::detail {
@@ -43,7 +44,12 @@ Model buildModel(const Board& board) {
         for (const Turn& t : board.turnsOf(static_cast<int>(i), 1)) m.turns.push_back({board.cogs()[t.cog], t.change});
         md.moves.push_back(std::move(m));
     }
-    for (const LevelHeart& h : board.hearts()) addPosition(md, {h.x, h.y});
+    // Positions numbered from the hearts' in board order, not listing order, so that a board
+    // is numbered (and searched) alike however its hearts are listed.
+    std::vector<std::pair<int64_t, int64_t>> starts;
+    for (const LevelHeart& h : board.hearts()) starts.emplace_back(h.y, h.x);
+    std::sort(starts.begin(), starts.end());
+    for (auto [y, x] : starts) addPosition(md, {x, y});
     // Close the positions under every move; the list grows while it is walked.
     std::vector<std::vector<std::pair<int, int8_t>>> table(md.moves.size());
     for (int p = 0; p < md.P(); ++p)

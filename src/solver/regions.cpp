@@ -69,6 +69,28 @@ Orbit buildOrbit(const Model& md, const std::vector<int>& moves, int s0) {
     return o;
 }
 
+// The region's hearts in one order whatever the order the level lists them in, those turned by
+// the same clicks together: the tables over pairs and triples take them in this order, so a
+// board searches alike however it was written.
+std::vector<int> canonicalOrder(const Model& md, const Board& board, std::vector<int> hearts, const std::vector<int>& moves) {
+    struct Key {
+        std::vector<bool> turnedBy;
+        int64_t x, y;
+        int32_t rot;
+        auto operator<=>(const Key&) const = default;
+    };
+    std::map<int, Key> keys;
+    for (int h : hearts) {
+        const LevelHeart& lh = board.hearts()[h];
+        const int p = md.index.at({lh.x, lh.y});
+        Key k{{}, lh.x, lh.y, lh.rot};
+        for (int m : moves) k.turnedBy.push_back(md.turn(m, p) != 0 || md.next(m, p) != p);
+        keys.emplace(h, std::move(k));
+    }
+    std::stable_sort(hearts.begin(), hearts.end(), [&](int a, int b) { return keys.at(b) < keys.at(a); });
+    return hearts;
+}
+
 Region buildRegion(const Model& md, const Board& board, const std::vector<int>& hearts, const std::vector<int>& moves) {
     Region rg;
     rg.moves = moves;
@@ -76,7 +98,7 @@ Region buildRegion(const Model& md, const Board& board, const std::vector<int>& 
     rg.M = static_cast<int>(moves.size());
     std::unordered_map<int, std::pair<int, int>> known;  // model state -> orbit, local state
     std::vector<int> starts;
-    for (int h : hearts) {
+    for (int h : canonicalOrder(md, board, hearts, moves)) {
         const LevelHeart& lh = board.hearts()[h];
         int s = md.index.at({lh.x, lh.y}) * 4 + lh.rot;
         if (std::find(starts.begin(), starts.end(), s) != starts.end()) continue;  // the same heart twice

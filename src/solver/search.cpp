@@ -4,6 +4,7 @@
 #include <random>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 namespace vessamire::detail {
 
@@ -76,8 +77,96 @@ BfsOutcome breadthFirst(const Region& rg, int cap, std::vector<int>& solution, u
     return BfsOutcome::Exhausted;
 }
 
-Search::Search(const Region& rg, Clock::time_point deadline, bool timed, std::function<void(int, uint64_t)> tick)
-    : m_rg(rg), m_deadline(deadline), m_timed(timed), m_tick(std::move(tick)) {
+// ---- the shared transposition table
+
+namespace {
+constexpr size_t kStripes = 4096;  // locks of the striped table
+}
+
+Table::Table(int bits, bool striped)
+    : m_bits(bits), m_mask((size_t(1) << bits) - 1), m_slots(new Slot[size_t(1) << bits]), m_striped(striped) {
+    if (striped) m_locks.reset(new std::atomic<bool>[kStripes]);
+}
+
+uint64_t Table::pack(const Entry& e) {
+    return uint64_t(e.check) << 40 | uint64_t(e.iter) << 24 | uint64_t(e.g) << 16 | uint64_t(e.bound) << 8 | e.owner;
+}
+
+Table::Entry Table::unpack(uint64_t a, uint64_t b) {
+    Entry e;
+    e.k1 = a ^ b;
+    e.check = static_cast<uint32_t>(b >> 40);
+    e.iter = static_cast<uint16_t>(b >> 24);
+    e.g = static_cast<uint8_t>(b >> 16);
+    e.bound = static_cast<uint8_t>(b >> 8);
+    e.owner = static_cast<uint8_t>(b);
+    return e;
+}
+
+void Table::lock(size_t slot) const {
+    std::atomic<bool>& l = m_locks[slot & (kStripes - 1)];
+    while (l.exchange(true, std::memory_order_acquire))
+        while (l.load(std::memory_order_relaxed)) {
+        }
+}
+
+void Table::unlock(size_t slot) const { m_locks[slot & (kStripes - 1)].store(false, std::memory_order_release); }
+
+bool Table::read(uint64_t k1, uint64_t k2, Entry& e) const {
+    const size_t i = k1 & m_mask;
+    if (m_striped) lock(i);
+    const uint64_t a = m_slots[i].a.load(std::memory_order_relaxed), b = m_slots[i].b.load(std::memory_order_relaxed);
+    if (m_striped) unlock(i);
+    e = unpack(a, b);
+    return e.iter != 0 && e.k1 == k1 && e.check == checkOf(k2);
+}
+
+void Table::write(const Entry& e) {
+    const size_t i = e.k1 & m_mask;
+    const uint64_t b = pack(e);
+    if (m_striped) lock(i);
+    m_slots[i].a.store(e.k1 ^ b, std::memory_order_relaxed);
+    m_slots[i].b.store(b, std::memory_order_relaxed);
+    if (m_striped) unlock(i);
+}
+
+// Twice the slots, each entry moved to its new place; what two entries shared is lost.
+void Table::grow() {
+    std::unique_ptr<Slot[]> old = std::move(m_slots);
+    const size_t was = m_mask + 1;
+    ++m_bits;
+    m_mask = (size_t(1) << m_bits) - 1;
+    m_slots.reset(new Slot[m_mask + 1]);
+    for (size_t i = 0; i < was; ++i) {
+        const Entry e = unpack(old[i].a.load(std::memory_order_relaxed), old[i].b.load(std::memory_order_relaxed));
+        if (e.iter != 0 && (e.k1 & (was - 1)) == i) write(e);
+    }
+}
+
+// The pass counter wrapped: nothing seen is trusted as this pass's.
+void Table::renumberPasses() {
+    for (size_t i = 0; i <= m_mask; ++i) {
+        Entry e = unpack(m_slots[i].a.load(std::memory_order_relaxed), m_slots[i].b.load(std::memory_order_relaxed));
+        if (e.iter == 0 || (e.k1 & m_mask) != i) continue;
+        e.iter = 1;
+        write(e);
+    }
+}
+
+// ---- the search
+
+namespace {
+
+constexpr int kTasksPerThread = 64;  // subtrees a pass is cut into, per thread
+constexpr int kMostSplitDepth = 12;
+constexpr int kLeastTaskDepth = 3;   // clicks a subtree leaves below its board, at least
+
+}  // namespace
+
+Search::Search(const Region& rg, Clock::time_point deadline, bool timed, std::function<void(int, uint64_t)> tick,
+               int threads, bool striped, const std::atomic<bool>* cancel)
+    : m_rg(rg), m_deadline(deadline), m_timed(timed), m_tick(std::move(tick)), m_cancel(cancel),
+      m_table(kFirstTableBits, striped) {
     const Keys keys(rg);
     const int M = rg.M, G = rg.states();
     m_offset = rg.offsets();
@@ -97,16 +186,17 @@ Search::Search(const Region& rg, Clock::time_point deadline, bool timed, std::fu
         }
     }
     for (int k = 0; k < rg.n; ++k) m_start.push_back(static_cast<uint16_t>(m_offset[rg.orbitOf[k]] + rg.start[k]));
-    m_scratch.resize(rg.n);
     prepareMoves();
     std::mt19937_64 rnd(0xc0ffee);
     const int contexts = 1 + rg.M * m_maxRun;
     m_c1.resize(contexts);
     m_c2.resize(contexts);
     for (int c = 1; c < contexts; ++c) m_c1[c] = rnd(), m_c2[c] = rnd();
-    m_tableBits = kFirstTableBits;
-    m_table.assign(size_t(1) << m_tableBits, Entry{});
+    threads = std::clamp(threads, 1, kMostThreads);
+    for (int i = 0; i < threads; ++i) m_walkers.push_back(std::make_unique<Walker>(*this, i));
 }
+
+Search::~Search() = default;
 
 // Which runs of one click and which pairs of clicks the search may leave out.
 void Search::prepareMoves() {
@@ -146,6 +236,10 @@ bool Search::allowed(int last, int run, int m) const {
     return !(m < last && m_commute[static_cast<size_t>(last) * m_rg.M + m]);
 }
 
+bool Search::pastDeadline() const {
+    return (m_timed && Clock::now() > m_deadline) || (m_cancel && m_cancel->load(std::memory_order_relaxed));
+}
+
 void Search::setLookups(const std::vector<Lookup>& lookups) {
     m_lookups = lookups;
     for (Lookup& l : m_lookups)
@@ -157,13 +251,275 @@ void Search::setLookups(const std::vector<Lookup>& lookups) {
 void Search::dropHeld() {
     const int held = m_conflicts ? 3 : m_pairSets ? 2 : 0;
     std::erase_if(m_lookups, [held](const Lookup& l) { return l.size <= held; });
+    updateWalkers();
+}
+
+void Search::updateWalkers() {
+    for (auto& w : m_walkers) {
+        w->setLookups(m_lookups);
+        w->setPairs(m_rg.n, m_conflicts != nullptr);
+    }
 }
 
 void Search::setPairSets(const PairSets* pairs) {
     m_pairSets = pairs;
-    m_heartOrder.resize(m_rg.n);
-    for (int k = 0; k < m_rg.n; ++k) m_heartOrder[k] = k;
     dropHeld();
+}
+
+void Search::setConflicts(const Conflicts* conflicts) {
+    m_conflicts = conflicts;
+    dropHeld();
+}
+
+int Search::heuristic(const uint16_t* local, int enough) {
+    std::vector<uint16_t> s(m_rg.n);
+    for (int k = 0; k < m_rg.n; ++k) s[k] = static_cast<uint16_t>(m_offset[m_rg.orbitOf[k]] + local[k]);
+    return m_walkers[0]->bound(s.data(), enough);
+}
+
+uint64_t Search::expanded() const {
+    uint64_t total = 0;
+    for (const auto& w : m_walkers) total += w->expanded;
+    return total;
+}
+
+uint64_t Search::generated() const {
+    uint64_t total = 0;
+    for (const auto& w : m_walkers) total += w->generated;
+    return total;
+}
+
+Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget) {
+    for (auto& w : m_walkers) w->prepare(maxDepth);
+    uint64_t k1 = 0, k2 = 0;
+    int h1 = 0;
+    for (uint16_t x : m_start) {
+        k1 += m_z1[x];
+        k2 += m_z2[x];
+        h1 = std::max<int>(h1, m_dist[x]);
+    }
+    int T = from;
+    while (true) {
+        bound = T;
+        if (T > maxDepth) return Outcome::Deeper;
+        const uint64_t done = expanded();
+        if (budget > 0 && done > budget) return Outcome::Budget;
+        // A table well below the boards of a pass forgets too much.
+        while (m_table.bits() < kMostTableBits && done - m_expandedAtGrowth > (uint64_t(2) << m_table.bits())) {
+            m_table.grow();
+            m_expandedAtGrowth = done;
+        }
+        if (++m_iter == 0) {
+            m_table.renumberPasses();
+            m_iter = 2;
+        }
+        m_T = T;
+        if (m_tick) m_tick(T, done);
+        bool found = false, finiteCut = false;
+        const int next = threads() > 1 && m_lastPass >= m_splitFrom ? passSplit(m_start.data(), k1, k2, h1, found, finiteCut)
+                                                                   : passAlone(m_start.data(), k1, k2, h1, found, finiteCut);
+        m_lastPass = expanded() - done;
+        if (m_stopped) return Outcome::Stopped;
+        if (found) {
+            bound = static_cast<int>(m_solution.size());
+            return Outcome::Found;
+        }
+        if (!finiteCut) return Outcome::Exhausted;
+        T = std::max(T + 1, next);
+    }
+}
+
+int Search::passAlone(const uint16_t* start, uint64_t k1, uint64_t k2, int h1, bool& found, bool& finiteCut) {
+    Walker& w = *m_walkers[0];
+    m_firstFound.store(kInf, std::memory_order_relaxed);
+    w.startPass();
+    const int next = w.dfs(0, start, k1, k2, -1, 0, h1);
+    m_stopped = m_stop.load(std::memory_order_relaxed);
+    if (w.found && !m_stopped) {
+        found = true;
+        m_solution.assign(w.path.begin(), w.path.begin() + w.foundDepth);
+    }
+    finiteCut = w.finiteCut;
+    return next;
+}
+
+// Lists the subtrees of a pass: the boards below the start, a level at a time, each in the
+// place where a single thread would meet it, until there are enough to share out. Returns the
+// least g + h met beyond the bound above them.
+int Search::splitTasks(const uint16_t* start, uint64_t k1, uint64_t k2, int h1, bool& finiteCut) {
+    const int n = m_rg.n;
+    Walker& w = *m_walkers[0];
+    w.startPass();
+    m_tasks.assign(1, Task{0, -1, 0, h1, k1, k2, 0});
+    m_taskMoves.clear();
+    m_taskStates.assign(start, start + n);
+    const size_t enough = static_cast<size_t>(kTasksPerThread) * threads();
+    const int deepest = std::min(kMostSplitDepth, m_T - kLeastTaskDepth);
+    struct Seen {
+        uint64_t t2;
+        int g;
+    };
+    std::unordered_map<uint64_t, Seen> seen;  // boards in their context, at the least depth met
+    int best = kInf;
+    std::vector<Task> tasks;
+    std::vector<int> moves;
+    std::vector<uint16_t> states;
+    for (int depth = 0; depth < deepest && m_tasks.size() < enough; ++depth) {
+        tasks.clear();
+        moves.clear();
+        states.clear();
+        bool grew = false;
+        for (const Task& t : m_tasks) {
+            const uint16_t* s = &m_taskStates[t.at * n];
+            // Every task of a level keeps depth + 1 clicks, a board kept whole padded out.
+            auto keep = [&](const Task& k, const int* path, const uint16_t* hearts) {
+                Task c = k;
+                c.at = tasks.size();
+                moves.insert(moves.end(), path, path + depth + 1);
+                states.insert(states.end(), hearts, hearts + n);
+                tasks.push_back(c);
+            };
+            const int* path = m_taskMoves.data() + t.at * depth;
+            if (t.g < depth) {  // a board kept whole: its subtree is one task
+                std::vector<int> padded(path, path + t.g);
+                padded.resize(depth + 1, -1);
+                keep(t, padded.data(), s);
+                continue;
+            }
+            const int ctx = context(t.last, t.run);
+            const uint64_t t1 = t.k1 ^ m_c1[ctx], t2 = t.k2 ^ m_c2[ctx];
+            int h = t.h1 >= kNever ? t.h1 : w.tableBound(t.g, s, t.h1);
+            if (h >= kNever) continue;
+            if (t.g + h > m_T) {
+                finiteCut = true;
+                best = std::min(best, t.g + h);
+                continue;
+            }
+            Table::Entry known;
+            if (m_table.read(t1, t2, known) && known.bound > h) {
+                h = known.bound;
+                if (h >= kNever) continue;
+                if (t.g + h > m_T) {
+                    finiteCut = true;
+                    best = std::min(best, t.g + h);
+                    continue;
+                }
+            }
+            auto [it, fresh] = seen.try_emplace(t1, Seen{t2, t.g});
+            if (!fresh && it->second.t2 == t2 && it->second.g <= t.g) {
+                best = std::min(best, m_T + 1);  // the same subtree as one before it
+                continue;
+            }
+            if (h == 0) {  // solved: its task finds it at once
+                std::vector<int> padded(path, path + t.g);
+                padded.resize(depth + 1, -1);
+                keep(t, padded.data(), s);
+                continue;
+            }
+            ++w.expanded;
+            const int A = w.children(t.g, s, t.last, t.run);
+            const size_t at = static_cast<size_t>(t.g) * m_rg.M;
+            std::vector<int> childPath(path, path + t.g);
+            childPath.push_back(0);
+            for (int j = 0; j < A; ++j) {
+                const int m = w.kidMove[at + j], ch = w.kidH1[at + j];
+                if (ch >= kNever) continue;
+                if (t.g + 1 + ch > m_T) {
+                    finiteCut = true;
+                    best = std::min(best, t.g + 1 + ch);
+                    continue;
+                }
+                childPath.back() = m;
+                keep(Task{t.g + 1, m, m == t.last ? t.run + 1 : 1, ch, w.kidK1[at + j], w.kidK2[at + j], 0},
+                     childPath.data(), &w.kids[(at + j) * n]);
+                grew = true;
+            }
+        }
+        std::swap(m_tasks, tasks);
+        std::swap(m_taskMoves, moves);
+        std::swap(m_taskStates, states);
+        if (!grew) break;
+    }
+    return best;
+}
+
+int Search::passSplit(const uint16_t* start, uint64_t k1, uint64_t k2, int h1, bool& found, bool& finiteCut) {
+    int best = splitTasks(start, k1, k2, h1, finiteCut);
+    const size_t stride = m_tasks.empty() ? 0 : m_taskMoves.size() / m_tasks.size();
+    m_nextTask.store(0, std::memory_order_relaxed);
+    m_firstFound.store(kInf, std::memory_order_relaxed);
+    std::vector<int> bests(threads(), kInf);
+    Pool::shared().run(threads(), [&](int id) {
+        Walker& w = *m_walkers[id];
+        w.startPass();
+        while (true) {
+            const size_t i = m_nextTask.fetch_add(1, std::memory_order_relaxed);
+            if (i >= m_tasks.size() || haltedFor(static_cast<int>(i))) break;
+            const Task& t = m_tasks[i];
+            w.startTask(static_cast<int>(i));
+            std::copy(m_taskMoves.begin() + i * stride, m_taskMoves.begin() + i * stride + t.g, w.path.begin());
+            const int r = w.dfs(t.g, &m_taskStates[i * m_rg.n], t.k1, t.k2, t.last, t.run, t.h1);
+            if (w.found) {
+                std::lock_guard<std::mutex> lk(m_foundMutex);
+                if (static_cast<int>(i) < m_firstFound.load(std::memory_order_relaxed)) {
+                    m_firstFound.store(static_cast<int>(i), std::memory_order_relaxed);
+                    m_foundPath.assign(w.path.begin(), w.path.begin() + w.foundDepth);
+                }
+                break;  // every later subtree comes after this one
+            }
+            if (w.halted) break;
+            bests[id] = std::min(bests[id], r);
+        }
+    });
+    for (auto& w : m_walkers) finiteCut = finiteCut || w->finiteCut;
+    for (int b : bests) best = std::min(best, b);
+    m_stopped = m_stop.load(std::memory_order_relaxed);
+    if (m_firstFound.load(std::memory_order_relaxed) < kInf && !m_stopped) {
+        found = true;
+        m_solution = m_foundPath;
+    }
+    return best;
+}
+
+// ---- one thread's walk
+
+Walker::Walker(Search& search, int id) : m_s(search), m_owner(static_cast<uint8_t>(id + 1)), m_scratch(search.m_rg.n) {}
+
+void Walker::setLookups(const std::vector<Lookup>& lookups) { m_lookups = lookups; }
+
+// The heart order for the pair sets, and for the triples' the pairs of each half of the hearts:
+// every three hearts hold two from the same half, so those pairs meet every triple (half the
+// pairs, the same bound). Two hearts are their own pair.
+void Walker::setPairs(int n, bool halves) {
+    m_heartOrder.resize(n);
+    for (int k = 0; k < n; ++k) m_heartOrder[k] = k;
+    m_pairs.clear();
+    if (!halves) return;
+    const int half = n < 3 ? n : (n + 1) / 2;
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b)
+            if ((a < half) == (b < half)) m_pairs.emplace_back(a, b);
+}
+
+void Walker::prepare(int maxDepth) {
+    const int n = m_s.m_rg.n, M = m_s.m_rg.M;
+    const size_t slots = static_cast<size_t>(maxDepth + 1) * M;
+    kids.assign(slots * n, 0);
+    kidMove.assign(slots, 0);
+    kidK1.assign(slots, 0);
+    kidK2.assign(slots, 0);
+    kidH1.assign(slots, 0);
+    path.assign(maxDepth + 1, 0);
+}
+
+void Walker::startPass() {
+    finiteCut = false;
+    startTask(0);
+}
+
+void Walker::startTask(int task) {
+    m_task = task;
+    found = halted = false;
 }
 
 namespace {
@@ -187,23 +543,12 @@ bool byWords(int words, Test&& test) {
 
 }  // namespace
 
-void Search::setConflicts(const Conflicts* conflicts) {
-    m_conflicts = conflicts;
-    dropHeld();
-    // Every three hearts hold two from the same half of the hearts, so the pairs within each
-    // half meet every triple: half the pairs, the same bound. Two hearts are their own pair.
-    m_pairs.clear();
-    const int n = m_rg.n, half = n < 3 ? n : (n + 1) / 2;
-    for (int a = 0; a < n; ++a)
-        for (int b = a + 1; b < n; ++b)
-            if ((a < half) == (b < half)) m_pairs.emplace_back(a, b);
-}
-
 // Whether some three hearts of the board (two of them possibly one) need more than B clicks.
 // W words per set, a constant where it is small (0: as many as the sets have).
 template <int W>
-bool Search::pastIn(const uint16_t* s, int B) {
-    const Conflicts& c = *m_conflicts;
+bool Walker::pastIn(const uint16_t* s, int B) {
+    const Conflicts& c = *m_s.m_conflicts;
+    const int n = m_s.m_rg.n;
     const int words = W > 0 ? W : c.W;
     const uint64_t* level = c.level(B);
     const size_t G = static_cast<size_t>(c.G);
@@ -213,12 +558,12 @@ bool Search::pastIn(const uint16_t* s, int B) {
     // The pair in front tells most often: its set is tested heart by heart, before the
     // board's own set is made.
     const uint64_t* front = level + (static_cast<size_t>(s[pairs[0].first]) * G + s[pairs[0].second]) * words;
-    for (int k = 0; k < m_rg.n; ++k)
+    for (int k = 0; k < n; ++k)
         if ((front[s[k] / 64] >> (s[k] % 64)) & 1) return true;
     uint64_t fixed[W > 0 ? W : 1] = {};
     uint64_t* held = fixed;
     if constexpr (W == 0) m_held.assign(words, 0), held = m_held.data();
-    for (int k = 0; k < m_rg.n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
+    for (int k = 0; k < n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
     for (size_t i = 1; i < count; ++i) {
         const uint64_t* set = level + (static_cast<size_t>(s[pairs[i].first]) * G + s[pairs[i].second]) * words;
         uint64_t hit = 0;
@@ -232,27 +577,23 @@ bool Search::pastIn(const uint16_t* s, int B) {
     return false;
 }
 
-bool Search::past(const uint16_t* s, int B) {
-    return byWords(m_conflicts->W, [&](auto words) { return pastIn<words()>(s, B); });
-}
-
-int Search::heuristic(const uint16_t* local, int enough) {
-    for (int k = 0; k < m_rg.n; ++k) m_scratch[k] = static_cast<uint16_t>(m_offset[m_rg.orbitOf[k]] + local[k]);
-    return bound(m_scratch.data(), enough);
+bool Walker::past(const uint16_t* s, int B) {
+    return byWords(m_s.m_conflicts->W, [&](auto words) { return pastIn<words()>(s, B); });
 }
 
 // Whether some two hearts of the board (or one alone) need more than B clicks.
 template <int W>
-bool Search::pairPastIn(const uint16_t* s, int B) {
-    const PairSets& p = *m_pairSets;
+bool Walker::pairPastIn(const uint16_t* s, int B) {
+    const PairSets& p = *m_s.m_pairSets;
+    const int n = m_s.m_rg.n;
     const int words = W > 0 ? W : p.W;
     uint64_t fixed[W > 0 ? W : 1] = {};
     uint64_t* held = fixed;
     if constexpr (W == 0) m_held.assign(words, 0), held = m_held.data();
-    for (int k = 0; k < m_rg.n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
+    for (int k = 0; k < n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
     const uint64_t* level = p.level(B);
     int* order = m_heartOrder.data();
-    for (int i = 0; i < m_rg.n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const uint64_t* set = level + static_cast<size_t>(s[order[i]]) * words;
         uint64_t hit = 0;
         for (int w = 0; w < words; ++w) hit |= set[w] & held[w];
@@ -264,17 +605,19 @@ bool Search::pairPastIn(const uint16_t* s, int B) {
     return false;
 }
 
-bool Search::pairPast(const uint16_t* s, int B) {
-    return byWords(m_pairSets->W, [&](auto words) { return pairPastIn<words()>(s, B); });
+bool Walker::pairPast(const uint16_t* s, int B) {
+    return byWords(m_s.m_pairSets->W, [&](auto words) { return pairPastIn<words()>(s, B); });
 }
 
-int Search::bound(const uint16_t* s, int enough) {
+bool Walker::anyPast(const uint16_t* s, int B) { return m_s.m_conflicts ? past(s, B) : pairPast(s, B); }
+
+int Walker::bound(const uint16_t* s, int enough) {
     int h = 0;
-    for (int k = 0; k < m_rg.n; ++k) h = std::max<int>(h, m_dist[s[k]]);
+    for (int k = 0; k < m_s.m_rg.n; ++k) h = std::max<int>(h, m_s.m_dist[s[k]]);
     if (h > enough) return h;
-    if (m_conflicts || m_pairSets) {
+    if (m_s.m_conflicts || m_s.m_pairSets) {
         // The least bound that no triple (or pair) goes past is the largest they give.
-        const int levels = setLevels();
+        const int levels = m_s.setLevels();
         int B = 0;
         while (B < levels && anyPast(s, B)) ++B;
         if (B == levels) return kNever;
@@ -288,170 +631,124 @@ int Search::bound(const uint16_t* s, int enough) {
     return h;
 }
 
-Search::Entry* Search::probe(uint64_t k1, uint64_t k2) {
-    Entry& e = m_table[k1 & ((size_t(1) << m_tableBits) - 1)];
-    return e.iter != 0 && e.k1 == k1 && e.k2 == static_cast<uint32_t>(k2 >> 32) ? &e : nullptr;
-}
-
-Search::Entry& Search::claim(uint64_t k1) { return m_table[k1 & ((size_t(1) << m_tableBits) - 1)]; }
-
-// Twice the slots, each entry moved to its new place; what two entries shared is lost.
-void Search::growTable() {
-    std::vector<Entry> old = std::move(m_table);
-    ++m_tableBits;
-    m_table.assign(size_t(1) << m_tableBits, Entry{});
-    for (const Entry& e : old)
-        if (e.iter != 0) claim(e.k1) = e;
-}
-
-void Search::prepare(int maxDepth) {
-    const size_t slots = static_cast<size_t>(maxDepth + 1) * m_rg.M;
-    m_kids.assign(slots * m_rg.n, 0);
-    m_kidMove.assign(slots, 0);
-    m_kidK1.assign(slots, 0);
-    m_kidK2.assign(slots, 0);
-    m_kidH1.assign(slots, 0);
-    m_path.assign(maxDepth + 1, 0);
-}
-
-Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget) {
-    prepare(maxDepth);
-    uint64_t k1 = 0, k2 = 0;
-    int h1 = 0;
-    for (uint16_t x : m_start) {
-        k1 += m_z1[x];
-        k2 += m_z2[x];
-        h1 = std::max<int>(h1, m_dist[x]);
-    }
-    int T = from;
-    while (true) {
-        bound = T;
-        if (T > maxDepth) return Outcome::Deeper;
-        if (budget > 0 && m_expanded > budget) return Outcome::Budget;
-        // A table well below the boards of a pass forgets too much.
-        while (m_tableBits < kMostTableBits && m_expanded - m_expandedAtGrowth > (uint64_t(2) << m_tableBits)) {
-            growTable();
-            m_expandedAtGrowth = m_expanded;
-        }
-        if (++m_iter == 0) {  // the pass counter wrapped: nothing seen is trusted as this pass's
-            for (Entry& e : m_table) e.iter = e.iter != 0 ? 1 : 0;
-            m_iter = 2;
-        }
-        m_T = T;
-        m_found = false;
-        m_finiteCut = false;
-        if (m_tick) m_tick(T, m_expanded);
-        int next = dfs(0, m_start.data(), k1, k2, -1, 0, h1);
-        if (m_stopped) return Outcome::Stopped;
-        if (m_found) {
-            m_solution.assign(m_path.begin(), m_path.begin() + m_foundDepth);
-            bound = m_foundDepth;
-            return Outcome::Found;
-        }
-        if (!m_finiteCut) return Outcome::Exhausted;
-        T = std::max(T + 1, next);
-    }
-}
-
 // The board's bound from the tables, consulted until one puts it past the pass's bound.
-int Search::tableBound(int g, const uint16_t* s, int h) {
+int Walker::tableBound(int g, const uint16_t* s, int h) {
+    const int T = m_s.m_T;
     // The sets first: one test covers every pair (or triple). Past the pass's bound, the board
     // needs at least one click more than the bound leaves it.
-    if ((m_conflicts || m_pairSets) && g + h <= m_T && anyPast(s, m_T - g)) h = m_T - g + 1;
-    for (size_t i = 0; i < m_lookups.size() && g + h <= m_T; ++i) {
+    if ((m_s.m_conflicts || m_s.m_pairSets) && g + h <= T && anyPast(s, T - g)) h = T - g + 1;
+    for (size_t i = 0; i < m_lookups.size() && g + h <= T; ++i) {
         h = std::max(h, m_lookups[i].at(s));
         // A table that cuts a board off moves halfway to the front: the telling ones gather there.
-        if (g + h > m_T && i > 0) std::swap(m_lookups[i], m_lookups[i / 2]);
+        if (g + h > T && i > 0) std::swap(m_lookups[i], m_lookups[i / 2]);
     }
     return h;
 }
 
 // Every child of the board at depth g at once: one row of each heart's table holds all its moves.
-int Search::children(int g, const uint16_t* s, int last, int run) {
-    const int n = m_rg.n, M = m_rg.M;
+int Walker::children(int g, const uint16_t* s, int last, int run) {
+    const int n = m_s.m_rg.n, M = m_s.m_rg.M;
     const size_t at = static_cast<size_t>(g) * M;
-    int* moves = &m_kidMove[at];
-    uint64_t *c1 = &m_kidK1[at], *c2 = &m_kidK2[at];
-    int* ch = &m_kidH1[at];
-    uint16_t* kids = &m_kids[at * n];
+    int* moves = &kidMove[at];
+    uint64_t *c1 = &kidK1[at], *c2 = &kidK2[at];
+    int* ch = &kidH1[at];
+    uint16_t* kid = &kids[at * n];
     int A = 0;
     for (int m = 0; m < M; ++m)
-        if (allowed(last, run, m)) moves[A++] = m;
-    const uint16_t* next = m_next.data();
-    const uint64_t *z1 = m_z1.data(), *z2 = m_z2.data();
-    const uint8_t* dist = m_dist.data();
+        if (m_s.allowed(last, run, m)) moves[A++] = m;
+    const uint16_t* next = m_s.m_next.data();
+    const uint64_t *z1 = m_s.m_z1.data(), *z2 = m_s.m_z2.data();
+    const uint8_t* dist = m_s.m_dist.data();
     for (int j = 0; j < A; ++j) {
         const uint16_t* column = next + moves[j];
-        uint16_t* kid = kids + static_cast<size_t>(j) * n;
+        uint16_t* to = kid + static_cast<size_t>(j) * n;
         // A board's keys are the sums of its states' parts.
         uint64_t a1 = 0, a2 = 0;
         int most = 0;
         for (int k = 0; k < n; ++k) {
-            const uint16_t to = column[static_cast<size_t>(s[k]) * M];
-            kid[k] = to;
-            a1 += z1[to];
-            a2 += z2[to];
-            most = std::max<int>(most, dist[to]);
+            const uint16_t x = column[static_cast<size_t>(s[k]) * M];
+            to[k] = x;
+            a1 += z1[x];
+            a2 += z2[x];
+            most = std::max<int>(most, dist[x]);
         }
         c1[j] = a1, c2[j] = a2, ch[j] = most;
     }
-    m_generated += static_cast<uint64_t>(A);
+    generated += static_cast<uint64_t>(A);
     return A;
+}
+
+// Now and then: the time limit, and the progress (heard on the caller's thread only).
+void Walker::tick() {
+    published.store(expanded, std::memory_order_relaxed);
+    if (m_s.pastDeadline()) m_s.m_stop.store(true, std::memory_order_relaxed);
+    if (m_owner == 1 && m_s.m_tick) {
+        uint64_t total = expanded;
+        for (size_t i = 1; i < m_s.m_walkers.size(); ++i) total += m_s.m_walkers[i]->published.load(std::memory_order_relaxed);
+        m_s.m_tick(m_s.m_T, total);
+    }
 }
 
 // Returns the least g + h met beyond the bound below this board (kInf where no board below it
 // can ever be upright). `h1` is the board's bound from its hearts alone.
-int Search::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run, int h1) {
-    const int ctx = context(last, run);
-    const uint64_t t1 = k1 ^ m_c1[ctx], t2 = k2 ^ m_c2[ctx];  // the board in this context
-    Entry& slot = claim(t1);
-    __builtin_prefetch(&slot);
+int Walker::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, int run, int h1) {
+    const int T = m_s.m_T;
+    const int ctx = m_s.context(last, run);
+    const uint64_t t1 = k1 ^ m_s.m_c1[ctx], t2 = k2 ^ m_s.m_c2[ctx];  // the board in this context
+    Table& table = m_s.m_table;
+    table.prefetch(t1);
     // The tables first: they cut most boards off without touching the transposition table.
     int h = h1 >= kNever ? h1 : tableBound(g, s, h1);
-    if (h >= kNever) return kInf;
-    if (g + h > m_T) {
-        m_finiteCut = true;
+    if (h >= kNever) return Search::kInf;
+    if (g + h > T) {
+        finiteCut = true;
         return g + h;
     }
-    Entry* known = probe(t1, t2);
-    if (known && known->bound > h) {
-        h = known->bound;
-        if (h >= kNever) return kInf;
-        if (g + h > m_T) {
-            m_finiteCut = true;
+    Table::Entry known;
+    const bool have = table.read(t1, t2, known);
+    if (have && known.bound > h) {
+        h = known.bound;
+        if (h >= kNever) return Search::kInf;
+        if (g + h > T) {
+            finiteCut = true;
             return g + h;
         }
     }
     if (h == 0) {
-        m_found = true;
-        m_foundDepth = g;
+        found = true;
+        foundDepth = g;
         return g;
     }
-    if (known && known->iter == m_iter && known->g <= g) return m_T + 1;  // seen no deeper in this pass
-    if (!known) slot = Entry{t1, static_cast<uint32_t>(t2 >> 32), m_iter, static_cast<uint8_t>(g), 0};
-    else known->iter = m_iter, known->g = static_cast<uint8_t>(g);
+    const bool thisPass = have && known.iter == m_s.m_iter;
+    // Seen no deeper in this pass, and searched (or being searched above this board): a board
+    // another thread is still searching is searched here too, so that no subtree's answer
+    // waits on another's.
+    if (thisPass && known.g <= g && (known.owner == 0 || known.owner == m_owner)) return T + 1;
+    if (!thisPass || g < known.g)
+        table.write(Table::Entry{t1, Table::checkOf(t2), m_s.m_iter, static_cast<uint8_t>(g),
+                                 have ? known.bound : uint8_t(0), m_owner});
 
-    if ((++m_expanded & 4095) == 0) {
-        if (m_timed && Clock::now() > m_deadline) m_stopped = true;
-        if (m_tick) m_tick(m_T, m_expanded);
+    if ((++expanded & 4095) == 0) tick();
+    if (m_s.haltedFor(m_task)) {
+        halted = true;
+        return Search::kInf;
     }
-    if (m_stopped) return kInf;
 
     const int A = children(g, s, last, run);
-    const size_t at = static_cast<size_t>(g) * m_rg.M;
-    int best = kInf;
+    const size_t at = static_cast<size_t>(g) * m_s.m_rg.M;
+    int best = Search::kInf;
     for (int j = 0; j < A; ++j) {
-        const int m = m_kidMove[at + j], ch = m_kidH1[at + j];
+        const int m = kidMove[at + j], ch = kidH1[at + j];
         int r;
         if (ch >= kNever) {
-            r = kInf;
-        } else if (g + 1 + ch > m_T) {
-            m_finiteCut = true;
+            r = Search::kInf;
+        } else if (g + 1 + ch > T) {
+            finiteCut = true;
             r = g + 1 + ch;
         } else {
-            m_path[g] = m;
-            r = dfs(g + 1, &m_kids[(at + j) * m_rg.n], m_kidK1[at + j], m_kidK2[at + j], m, m == last ? run + 1 : 1, ch);
-            if (m_found || m_stopped) return r;
+            path[g] = m;
+            r = dfs(g + 1, &kids[(at + j) * m_s.m_rg.n], kidK1[at + j], kidK2[at + j], m, m == last ? run + 1 : 1, ch);
+            if (found || halted) return r;
         }
         best = std::min(best, r);
     }
@@ -460,12 +757,18 @@ int Search::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
 }
 
 // No way to upright in fewer than best - g clicks from this board in this context, if it still
-// holds its slot.
-void Search::learn(uint64_t k1, uint64_t k2, int g, int best) {
-    Entry* e = probe(k1, k2);
-    if (!e) return;
-    int learnt = best >= kInf ? kNever : std::min(best - g, kNever - 1);
-    if (learnt > e->bound) e->bound = static_cast<uint8_t>(learnt);
+// holds its slot; and searched below it at depth g in this pass.
+void Walker::learn(uint64_t k1, uint64_t k2, int g, int best) {
+    Table::Entry e;
+    if (!m_s.m_table.read(k1, k2, e)) return;
+    const int learnt = best >= Search::kInf ? kNever : std::min(best - g, kNever - 1);
+    const bool raise = learnt > e.bound;
+    // Marked searched where this thread holds it, or holds it deeper than g.
+    const bool done = e.iter == m_s.m_iter && e.owner != 0 && (e.owner == m_owner || e.g >= g);
+    if (!raise && !done) return;
+    if (raise) e.bound = static_cast<uint8_t>(learnt);
+    if (done) e.owner = 0, e.g = static_cast<uint8_t>(g);
+    m_s.m_table.write(e);
 }
 
 }  // namespace vessamire::detail

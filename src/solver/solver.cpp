@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "solver/regions.h"
 #include "solver/search.h"
@@ -49,6 +50,10 @@ RegionSearch unsolvableRegion(std::string why) {
 constexpr const char* kNeverTogether = "no sequence of clicks makes every heart upright (some of them can never be upright together)";
 constexpr const char* kNoSequence = "no sequence of clicks makes every heart upright (every reachable board was tried)";
 
+std::string stopReason(const SolveOptions& options) {
+    return options.cancel && options.cancel->load() ? "cancelled" : "time limit reached";
+}
+
 constexpr int kMostTriples = 200;
 constexpr size_t kConflictBytes = size_t(64) << 20;  // every triple at once, when it fits in this
 
@@ -61,9 +66,9 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
     patterns.addGroups();
     std::pair<int, int> never;
     bool timedOut = false;
-    const Deadline deadline{limits.deadline, limits.timed};
+    const Deadline deadline{limits.deadline, limits.timed, options.cancel};
     if (!patterns.addPairs(never, deadline, timedOut)) {
-        if (timedOut) return limited(firstBound, "time limit reached");
+        if (timedOut) return limited(firstBound, stopReason(options));
         const LevelHeart& ha = board.hearts()[rg.heartIndex[never.first]];
         const LevelHeart& hb = board.hearts()[rg.heartIndex[never.second]];
         return unsolvableRegion("the hearts at " + at(ha.x, ha.y) + " and " + at(hb.x, hb.y) +
@@ -74,7 +79,9 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
     double tableSeconds = std::chrono::duration<double>(Clock::now() - tablesFrom).count();
 
     Conflicts conflicts;
-    Search search(rg, limits.deadline, limits.timed, tick);
+    const int threads = options.threads > 0 ? options.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    Search search(rg, limits.deadline, limits.timed, tick, threads, options.stripedTable, options.cancel);
+    search.setSplitFrom(options.splitFrom);
     if (hasPairSets) search.setPairSets(&pairSets);
     search.setLookups(patterns.lookups());
     int bound = search.heuristic(rg.start.data(), 1 << 20);
@@ -84,6 +91,7 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
     if (out == Search::Outcome::Budget) {
         const Clock::time_point triplesFrom = Clock::now();
         // The triples' tables are built under the same time limit as the search.
+        patterns.setThreads(threads);
         const bool built = patterns.addTriples(kMostTriples, deadline);
         if (built) {
             search.setLookups(patterns.lookups());
@@ -101,7 +109,7 @@ RegionSearch deepen(const Region& rg, const Board& board, int firstBound, int ma
     RegionSearch s;
     switch (out) {
         case Search::Outcome::Exhausted: s = unsolvableRegion(kNoSequence); break;
-        case Search::Outcome::Stopped: s = limited(bound, "time limit reached"); break;
+        case Search::Outcome::Stopped: s = limited(bound, stopReason(options)); break;
         case Search::Outcome::Deeper: s = limited(bound, "depth limit reached"); break;
         case Search::Outcome::Budget:  // not asked for a second time
         case Search::Outcome::Found: s.local = search.solution(); break;

@@ -8,6 +8,7 @@
 // solution never needs left out, and a transposition table that drops boards already seen
 // and remembers the bounds learnt about them. Small regions are settled by breadth-first
 // search instead. Every search is exhaustive below the answer, so the answer is a proof.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -21,7 +22,7 @@ namespace vessamire {
 enum class SolveStatus {
     Solved,        // clicks is the minimum
     Unsolvable,    // no sequence of clicks makes every heart upright
-    LimitReached,  // the time or depth limit came first; lowerBound is what was proven
+    LimitReached,  // the time or depth limit (or a cancel) came first; lowerBound is what was proven
 };
 
 struct SolveProgress {
@@ -43,6 +44,17 @@ struct SolveOptions {
     // triples of hearts (they cost more to build and to consult, and pay off on deep regions);
     // 0 builds them at once.
     uint64_t triplesAfter = 500000;
+    // Threads the deepening search shares its passes among; 0 for every core of the machine.
+    // The minimum and the solution are the same on any number.
+    int threads = 1;
+    // A pass is shared among the threads once the pass before it expanded this many boards
+    // (below it, waking them costs more than they save); 0 shares every pass.
+    uint64_t splitFrom = 2000;
+    // The shared transposition table guarded by striped locks in place of its lock-free slots
+    // (slower; kept to measure the two).
+    bool stripedTable = false;
+    // When given, setting it stops the search as the time limit does.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct RegionResult {

@@ -179,6 +179,27 @@ TEST(Solver, DeepeningSearchMatchesBreadthFirst) {
     }
 }
 
+// Hearts are alike: however the level lists them, the search is the same one, board for board.
+TEST(Solver, AnyListingOfTheHeartsSearchesAlike) {
+    const Board board = pinwheel(14, 9);
+    SolveOptions o;
+    o.breadthFirstCap = 0;
+    o.triplesAfter = 200;
+    const SolveResult first = solve(board, o);
+    ASSERT_EQ(first.status, SolveStatus::Solved);
+    std::mt19937 rnd(77);
+    for (int listing = 0; listing < 3; ++listing) {
+        Hearts hearts = board.hearts();
+        if (listing == 0) std::reverse(hearts.begin(), hearts.end());
+        else std::shuffle(hearts.begin(), hearts.end(), rnd);
+        const SolveResult r = solve(Board(board.cogs(), hearts, 0), o);
+        EXPECT_EQ(r.clicks, first.clicks) << listing;
+        EXPECT_EQ(r.solution, first.solution) << listing;
+        EXPECT_EQ(r.expanded, first.expanded) << listing;
+        EXPECT_EQ(r.generated, first.generated) << listing;
+    }
+}
+
 TEST(Solver, TimeLimitGivesALowerBound) {
     Board board = pinwheel(14, 9);
     SolveOptions o;

@@ -147,6 +147,9 @@ TEST_F(Tool, BadInputIsAClearErrorWithStatusOne) {
         {"solve --pack x --time 1e10", "seconds from 0 to 1000000"},
         {"solve --pack x --time inf", "seconds from 0 to 1000000"},
         {"verify --pack x --time nan", "seconds from 0 to 1000000"},
+        {"solve --pack x --threads 0", "--threads wants 1 to 64, not 0"},
+        {"verify --pack x --threads 65", "--threads wants 1 to 64, not 65"},
+        {"solve --pack x --threads many", "whole number"},
         {"import", "one FILE"},
     };
     for (const Case& c : cases) {
@@ -437,6 +440,25 @@ TEST_F(Tool, BuildDumpAndSolveAPack) {
     EXPECT_NE(limited.out.find("at least 3 clicks"), std::string::npos) << limited.out;
 
     EXPECT_EQ(run("verify --pack " + q(pack)).status, 0);
+}
+
+// The count and the solution printed are the same on one thread and on several.
+TEST_F(Tool, SolveAndVerifyOnAnyNumberOfThreads) {
+    ToolRun alone = run("solve " + q(VESSAMIRE_THREE_REGIONS) + " --threads 1");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_NE(alone.out.find("29 clicks, proven minimum"), std::string::npos) << alone.out;
+    auto solution = [](const std::string& out) { return out.substr(0, out.find("  boards expanded")); };
+    for (const char* threads : {"3", "8"}) {
+        ToolRun shared = run("solve " + q(VESSAMIRE_THREE_REGIONS) + " --threads " + threads);
+        EXPECT_EQ(shared.status, 0) << shared.err;
+        EXPECT_EQ(solution(shared.out), solution(alone.out)) << threads;
+    }
+    std::string a = write("a.level", kLevel);
+    std::string pack = path("p.pack");
+    ASSERT_EQ(run("build " + q(a) + " -o " + q(pack)).status, 0);
+    ToolRun verified = run("verify --pack " + q(pack) + " --threads 4");
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_NE(verified.out.find("level 0: ok, 3 clicks"), std::string::npos) << verified.out;
 }
 
 TEST_F(Tool, VerifyCatchesWrongCounts) {

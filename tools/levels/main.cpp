@@ -42,8 +42,8 @@ constexpr const char* kUsage =
     "                                 the pack from level sources, in the order given;\n"
     "                                 --story also writes their story lines\n"
     "  solve FILE|--pack PACK [--level N] [--flags NAMES] [--time SECONDS] [--depth N]\n"
-    "                                 the least clicks and one optimal sequence\n"
-    "  verify --pack PACK [--time SECONDS] [--depth N]\n"
+    "        [--threads N]            the least clicks and one optimal sequence\n"
+    "  verify --pack PACK [--time SECONDS] [--depth N] [--threads N]\n"
     "                                 every best-possible count is the proven minimum,\n"
     "                                 every end-game level is unsolvable\n"
     "  import FILE [--exact] [--flags NAMES] [--time SECONDS] [-o OUT]\n"
@@ -58,7 +58,9 @@ constexpr const char* kUsage =
     "  code --decode CODE -o FILE     the level data of a code; a damaged code exits 2\n"
     "  --help                         this text\n"
     "  --version                      the version\n"
-    "--time is the search time per level; 0 means no limit, the default (import: 10 s).\n"
+    "--time is the search time per level, counted on the clock; 0 means no limit, the\n"
+    "default (import: 10 s). --threads is how many threads search (default: one per core);\n"
+    "the count and the solution printed are the same on any number.\n"
     "A FILE named *.level is a level source; any other is one when it holds no zero byte\n"
     "(level data always does), and level data otherwise.\n"
     "Exit status: 0 done, 1 bad input or a failed check, 2 a search limit came first\n"
@@ -198,11 +200,12 @@ LevelSource parseSourceFile(const std::string& path, const std::string& bytes) {
 }
 
 constexpr int kMaxSeconds = 1000000;  // over eleven days
+constexpr int kMostThreads = 64;      // the search's own limit
 
 struct Args {
     std::vector<std::string> plain;
     std::optional<std::string> pack, out, story, flags, clicks, daily, decode;
-    std::optional<int> level, depth, columns, cogs, hearts;
+    std::optional<int> level, depth, columns, cogs, hearts, threads;
     std::optional<uint64_t> seed;
     std::optional<double> time;
     bool exact = false;
@@ -249,6 +252,10 @@ Args parseArgs(int argc, char** argv, int from) {
                 used = 0;
             }
             if (used != v.size() || used == 0) throw Failure{"--seed wants a whole number from 0, not \"" + v + "\""};
+        } else if (s == "--threads") {
+            a.threads = toInt(value(), "--threads");
+            if (*a.threads < 1 || *a.threads > kMostThreads)
+                throw Failure{"--threads wants 1 to " + std::to_string(kMostThreads) + ", not " + std::to_string(*a.threads)};
         }
         else if (s == "--time") {
             std::string v = value();
@@ -473,6 +480,7 @@ Verdict solveLevel(const std::string& data, int32_t flags, const Args& a, const 
         SolveOptions o;
         if (a.time) o.timeLimit = *a.time;
         if (a.depth) o.depthLimit = *a.depth;
+        o.threads = a.threads.value_or(0);
         if (!progress.empty())
             o.progress = [progress](const SolveProgress& p) {
                 std::cerr << progress << " region " << p.region << "/" << p.regions << ": no solution below "

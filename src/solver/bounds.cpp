@@ -1,7 +1,6 @@
 #include "solver/bounds.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace vessamire::detail {
 
@@ -88,10 +87,11 @@ PatternTable Patterns::build(const std::vector<int>& orbits) const {
                     uint32_t pc = 0;
                     for (int i = 0; i < K; ++i) pc = pc * R[i] + list[i][at[i]];
                     if (shared) {
-                        std::atomic_ref<uint8_t> cell(t.d[pc]);
                         uint8_t never = kNever;
-                        if (cell.load(std::memory_order_relaxed) == kNever &&
-                            cell.compare_exchange_strong(never, d + 1, std::memory_order_relaxed))
+                        uint8_t* cell = &t.d[pc];
+                        if (__atomic_load_n(cell, __ATOMIC_RELAXED) == kNever &&
+                            __atomic_compare_exchange_n(cell, &never, static_cast<uint8_t>(d + 1), false, __ATOMIC_RELAXED,
+                                                        __ATOMIC_RELAXED))
                             out.push_back(pc);
                     } else if (t.d[pc] == kNever) {
                         t.d[pc] = d + 1, out.push_back(pc);

@@ -5,6 +5,7 @@
 #include <map>
 #include <numeric>
 #include <stdexcept>
+#include <tuple>
 
 #include <unordered_map>
 
@@ -77,7 +78,7 @@ std::vector<int> canonicalOrder(const Model& md, const Board& board, std::vector
         std::vector<bool> turnedBy;
         int64_t x, y;
         int32_t rot;
-        auto operator<=>(const Key&) const = default;
+        bool operator<(const Key& o) const { return std::tie(turnedBy, x, y, rot) < std::tie(o.turnedBy, o.x, o.y, o.rot); }
     };
     std::map<int, Key> keys;
     for (int h : hearts) {

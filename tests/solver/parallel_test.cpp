@@ -46,38 +46,45 @@ void expectSolves(const Board& board, const SolveResult& r, const std::string& w
     EXPECT_EQ(static_cast<int>(r.solution.size()), r.clicks) << what;
 }
 
-// Every pass shared out, on either table, with and without the triples' sets from the start.
-TEST(Parallel, SameMinimumAndSolutionOnAnyNumberOfThreads) {
-    std::mt19937 rnd(97531);
-    struct Case {
-        std::string name;
-        Board board;
-        std::vector<uint64_t> triplesAfter;
-    };
-    std::vector<Case> boards;
-    for (int i = 0; i < 16; ++i) boards.push_back({"random " + std::to_string(i), solvertest::randomMirroredBoard(rnd), {0}});
-    // 13 and 12 clicks, 0.6 and 0.1 M boards on the pair sets alone (the triples' tables would
-    // cost more than the search): many subtrees, and threads that meet in the table.
-    for (unsigned seed : {22u, 27u}) boards.push_back({"scrambled " + std::to_string(seed), scrambled(seed, 30), {uint64_t(1) << 40}});
-    int deep = 0;
-    for (const auto& [name, board, budgets] : boards) {
-        for (uint64_t triplesAfter : budgets) {
-            SolveOptions o;
-            o.breadthFirstCap = 0;
-            o.splitFrom = 0;
-            o.triplesAfter = triplesAfter;
-            const SolveResult one = solve(board, o);
-            if (one.status == SolveStatus::Solved) expectSolves(board, one, name);
-            deep += one.clicks >= 12;
-            for (auto [threads, striped] : {std::pair{2, false}, {3, false}, {8, false}, {8, true}}) {
-                o.threads = threads;
-                o.stripedTable = striped;
-                expectSame(one, solve(board, o),
-                           name + " on " + std::to_string(threads) + (striped ? " threads, striped" : " threads"));
-            }
+struct Case {
+    std::string name;
+    Board board;
+    uint64_t triplesAfter;
+};
+
+// Every pass shared out, on either table.
+void expectAlikeOnAnyNumberOfThreads(const std::vector<Case>& boards) {
+    for (const auto& [name, board, triplesAfter] : boards) {
+        SolveOptions o;
+        o.breadthFirstCap = 0;
+        o.splitFrom = 0;
+        o.triplesAfter = triplesAfter;
+        const SolveResult one = solve(board, o);
+        if (one.status == SolveStatus::Solved) expectSolves(board, one, name);
+        for (auto [threads, striped] : {std::pair{2, false}, {3, false}, {8, false}, {8, true}}) {
+            o.threads = threads;
+            o.stripedTable = striped;
+            expectSame(one, solve(board, o), name + " on " + std::to_string(threads) + (striped ? " threads, striped" : " threads"));
         }
     }
-    EXPECT_GE(deep, 2);  // enough boards deep enough for the subtrees to matter
+}
+
+// Small boards of every flag, on the triples' sets from the start, and a 12-click board (0.1 M
+// boards on the pair sets alone; the triples' tables would cost more than the search).
+TEST(Parallel, SameMinimumAndSolutionOnAnyNumberOfThreads) {
+    std::mt19937 rnd(97531);
+    std::vector<Case> boards;
+    for (int i = 0; i < 16; ++i) boards.push_back({"random " + std::to_string(i), solvertest::randomMirroredBoard(rnd), 0});
+    boards.push_back({"scrambled 27", scrambled(27, 30), uint64_t(1) << 40});
+    expectAlikeOnAnyNumberOfThreads(boards);
+}
+
+// 13 clicks, 0.6 M boards: many subtrees, and threads that meet in the table all the time.
+// (Left out of the ThreadSanitizer run, where it takes minutes.)
+TEST(Parallel, SameOnADeeperBoard) {
+    const Board board = scrambled(22, 30);
+    expectAlikeOnAnyNumberOfThreads({{"scrambled 22", board, uint64_t(1) << 40}});
+    EXPECT_EQ(solve(board).clicks, 13);
 }
 
 TEST(Parallel, ADepthLimitIsTheSameProof) {

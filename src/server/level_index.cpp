@@ -31,6 +31,11 @@ const KnownLevel* LevelIndex::find(std::string_view hash) const {
 Verdict LevelIndex::verify(std::string_view hash, int32_t clicks, std::string_view cogs) const {
     const KnownLevel* level = find(hash);
     if (!level) return {false, "unknown level"};
+    return verifyOn(*level, clicks, cogs);
+}
+
+Verdict verifyOn(const KnownLevel& known, int32_t clicks, std::string_view cogs) {
+    const KnownLevel* level = &known;
     if (!level->board) return {false, "level has hearts of random orientation"};
     DecodedSolution decoded = decodeSolution(cogs, clicks);
     if (decoded.error)

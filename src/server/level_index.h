@@ -27,6 +27,9 @@ struct Verdict {
     std::string reason;  // why not, for the operator
 };
 
+// A report of `clicks` clicks with solution code `cogs` replayed on `level`.
+Verdict verifyOn(const KnownLevel& level, int32_t clicks, std::string_view cogs);
+
 class LevelIndex {
 public:
     // Adds every level of a pack; a level already known by hash keeps its first entry.

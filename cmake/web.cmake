@@ -68,7 +68,7 @@ function(vessamire_web_program)
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=33554432
     -sENVIRONMENT=web
-    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_vessamire_dump','_vessamire_file_opened','_vessamire_file_cancelled','_vessamire_store_changed']"
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_vessamire_dump','_vessamire_file_opened','_vessamire_file_cancelled','_vessamire_store_changed','_vessamire_pasted']"
     "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']")
   # The page around the module: sizes and version written in, the service
   # worker, the manifest and icons, and gzip copies (web/make_page.py).

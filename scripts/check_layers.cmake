@@ -39,7 +39,7 @@ set(may_headless platform engine assets content)
 set(may_sdl platform engine assets content)
 set(may_web platform engine assets content)
 # The game, bottom up: each folder sees the ones below it.
-set(game_base engine assets content leveldata)
+set(game_base engine assets content leveldata solver)
 set(may_context ${game_base})
 set(may_progress context ${game_base})
 set(may_audio progress context ${game_base})

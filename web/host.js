@@ -185,6 +185,21 @@ window.VessamireHost = (function () {
         return false;
       }
     },
+    // Text pasted into the page (Ctrl+V): the game asked for it on the key.
+    watchPaste() {
+      document.addEventListener("paste", (e) => {
+        if (typeof Module === "undefined" || !Module.calledRun || !e.clipboardData) return;
+        const text = e.clipboardData.getData("text/plain");
+        if (!text) return;
+        e.preventDefault();
+        const bytes = new TextEncoder().encode(text.slice(0, 100000));
+        const p = Module._malloc(bytes.length + 1);
+        Module.HEAPU8.set(bytes, p);
+        Module.HEAPU8[p + bytes.length] = 0;
+        Module._vessamire_pasted(p);
+        Module._free(p);
+      });
+    },
     // Another tab of the game wrote a store: this one takes it in before its own next write.
     watchStores() {
       window.addEventListener("storage", (e) => {
@@ -220,6 +235,29 @@ window.VessamireHost = (function () {
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    },
+    // A copy made on a click: the asynchronous clipboard where the page may use it, else a
+    // selected text area and the copy command.
+    copyText(text) {
+      if (navigator.clipboard && window.isSecureContext) {
+        navigator.clipboard.writeText(text).catch((e) => log("clipboard: " + e));
+        return true;
+      }
+      const area = document.createElement("textarea");
+      area.value = text;
+      area.setAttribute("readonly", "");
+      area.style.position = "fixed";
+      area.style.opacity = "0";
+      document.body.appendChild(area);
+      area.select();
+      let ok = false;
+      try {
+        ok = document.execCommand("copy");
+      } catch (e) {
+        ok = false;
+      }
+      area.remove();
+      return ok;
     },
     openFile(request, maxBytes) {
       const input = document.createElement("input");
@@ -321,6 +359,7 @@ window.VessamireHost = (function () {
   };
 })();
 window.VessamireHost.watchStores();
+window.VessamireHost.watchPaste();
 
 // The game's module reads its settings from here. A game that cannot load
 // (no vessamire.wasm, or a page opened from a file the browser will not fetch

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
         Main::settings.statsUrl = opts.statsUrl;
         if (!opts.siteUrl.empty()) Main::settings.siteUrl = opts.siteUrl;
         Main::settings.alertUrl = opts.alertUrl;
+        Main::settings.levelCode = opts.code;
         Main::settings.startLevel = opts.level.value_or(-1);
         if (!opts.packFile.empty()) {
             Main::settings.packData = readFile(opts.packFile);

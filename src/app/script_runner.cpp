@@ -101,7 +101,7 @@ nlohmann::json hostState(HeadlessHost& host) {
     const char* dialog = host.pendingDialog() == HeadlessHost::DialogKind::Save   ? "save"
                          : host.pendingDialog() == HeadlessHost::DialogKind::Open ? "open"
                                                                                   : nullptr;
-    return {{"channels", channels},
+    nlohmann::json state = {{"channels", channels},
             {"music", host.music().empty() ? nlohmann::json() : nlohmann::json(host.music())},
             {"musicVolume", host.musicVolume()},
             {"http", http},
@@ -110,6 +110,9 @@ nlohmann::json hostState(HeadlessHost& host) {
             {"cursor", host.cursor()},
             {"focus", host.hasFocus()},
             {"fullScreen", host.isFullScreen()}};
+    // Only once something was copied or pasted, so that other runs dump as before.
+    if (host.clipboard()) state["clipboard"] = *host.clipboard();
+    return state;
 }
 
 void shot(Main& game, const std::string& path, int scale) {
@@ -352,6 +355,12 @@ void pad(const Line& l) {
     }
 }
 
+// The clipboard's text, as the player's desktop would hold it for Ctrl+V.
+void clipboard(const Line& l) {
+    if (l.w.size() < 2) throw Failure{"'clipboard' takes TEXT"};
+    l.host.setClipboardText(rest(l.text, 1));
+}
+
 using Command = void (*)(const Line&);
 
 const std::map<std::string, Command, std::less<>>& commands() {
@@ -374,6 +383,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"http", http},
         {"file", file},
         {"pad", pad},
+        {"clipboard", clipboard},
     };
     return table;
 }

@@ -25,6 +25,7 @@ struct GameSettings {
     std::string siteUrl;  // the maker's web site; empty: none, and no entry links to one
     std::string alertUrl;
     int startLevel = -1;  // developer: a level to open instead of the intro
+    std::string levelCode;  // a level code to open instead of the intro (else the address's #level=)
     // Developer: pack and story bytes that replace the embedded ones.
     std::optional<std::string> packData, storyData;
     std::string packFile;  // where packData came from, for its errors

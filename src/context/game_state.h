@@ -90,8 +90,11 @@ struct GameState {
     std::shared_ptr<Cog> rotating;
     // The cogs of the click being started, while its partners start.
     std::vector<Cog*> clickGroup;
-    // The level packs by mode name.
+    // The level packs by mode name: "normal", and the one level each of "daily" and "code"
+    // once opened.
     std::map<std::string, Pack> levelPacks;
+    // The date of the level held in the "daily" pack, "YYYY-MM-DD".
+    std::string dailyDate;
     // The editor's stroke: the last heart painted, and whether no arrow key was held.
     std::optional<Point> lastHeart;
     bool hackBool = false;
@@ -100,7 +103,7 @@ struct GameState {
     // The statistics client: the document in use and where solves go to be reported.
     struct LoggerState {
         nlohmann::json clickStats = nlohmann::json::object();
-        std::function<void(const std::string&, int, const std::string&)> queueReport;
+        std::function<void(const std::string&, int, const std::string&, const std::string&)> queueReport;
         // The network half: the server's base URL (empty: no server), the player
         // id (empty: none), requests whose reply is processed (query, handler),
         // whether one is in flight and from which queue, whether a best map

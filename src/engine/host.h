@@ -114,6 +114,15 @@ public:
                                 std::function<void(bool saved)> done) = 0;
     virtual void openFileDialog(std::function<void(std::optional<std::string> bytes)> done) = 0;
 
+    // The clipboard: text put there for the player to paste elsewhere, and the text the player
+    // pastes into the game (asked for on Ctrl+V; the answer comes between frames, none when the
+    // clipboard holds no text). A browser answers with the page's paste event, so the key that
+    // asks must not be consumed.
+    virtual void setClipboardText(const std::string& text) { (void)text; }
+    virtual void requestClipboardText(std::function<void(std::optional<std::string> text)> done) {
+        (void)done;
+    }
+
     // Sound. Channels are ids >= 0; -1 means nothing plays (no device).
     // repeats: how many times the sound plays, each time from offsetMs.
     virtual bool soundAvailable() const = 0;

@@ -73,6 +73,7 @@ std::string usageText() {
            "  --alert-url URL        record alert endpoint (.../include/alert.php, or the site\n"
            "                         it is on); without one no alert is sent\n"
            "  --scripted-http        headless: HTTP requests are answered by the script\n"
+           "  --code CODE            start with the level of a level code\n"
            "  --level N              start level N directly, counting from 0 (developer;\n"
            "                         past the last level: the closing card)\n"
            "  --pack FILE            use this level pack instead of the built-in one (developer)\n"
@@ -115,6 +116,7 @@ HostOptions parseOptions(const std::vector<std::string>& args, const Environment
             statsGiven = true;
         }
         else if (a == "--site-url") o.siteUrl = value();
+        else if (a == "--code") o.code = value();
         else if (a == "--alert-url") {
             o.alertUrl = value();
             if (!o.alertUrl.empty()) webAddress(a, o.alertUrl);

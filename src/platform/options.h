@@ -19,6 +19,7 @@ struct HostOptions {
     std::optional<double> nowMs;     // headless clock start; desktop ignores
     std::string statsUrl;            // statistics server base URL; empty: none, nothing is sent
     std::string siteUrl;             // the maker's web site
+    std::string code;                // a level code to start with
     std::string alertUrl;            // alert endpoint (or the site it is on); empty: no alerts
     bool scriptedHttp = false;       // headless: answer HTTP from the script
     std::optional<int> level;        // developer: start this level directly

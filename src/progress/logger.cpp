@@ -74,7 +74,7 @@ void Logger::countSolve(const Solve& solve) {
 
     Game::store().data[saved::STATS] = clickStats;
 
-    if (queueReport) queueReport(hash, clicks, solve.code);
+    if (queueReport) queueReport(hash, clicks, solve.code, solve.reportExtra);
 }
 
 }  // namespace vessamire

@@ -25,7 +25,8 @@ public:
     // Where a recorded solve goes to be reported: the network half sets it while
     // it connects, and stops there when no player id is known. Empty, a solve
     // counts in the local histograms only. `cogs` is the solution code.
-    using ReportQueue = std::function<void(const std::string& hash, int clicks, const std::string& cogs)>;
+    using ReportQueue =
+        std::function<void(const std::string& hash, int clicks, const std::string& cogs, const std::string& extra)>;
     static ReportQueue& queueReport;
 
     // The network half (logger_net.cpp). DB: the statistics server's base URL,

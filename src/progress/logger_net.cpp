@@ -105,9 +105,9 @@ void Logger::connectRest(Engine& game) {
 
     // A solve is reported only with a player id; a report must survive a quit,
     // so it goes to disk with the solve (recordSolve), before it is sent.
-    queueReport = [](const std::string& hash, int clicks, const std::string& cogs) {
+    queueReport = [](const std::string& hash, int clicks, const std::string& cogs, const std::string& extra) {
         if (uid.empty()) return;
-        persist(stats::reportQuery(uid, hash, clicks, cogs));
+        persist(stats::reportQuery(uid, hash, clicks, cogs, extra));
     };
 
     Scores::init();

@@ -11,6 +11,9 @@ struct Solve {
     std::string code;        // the solution code: the clicks that count, oldest first
     int previousBest = 0;    // the least clicks of the record before it; 0 for none
     bool solvedBefore = false;  // the record was completed before it
+    // For a level the server cannot know by its hash alone, what its report carries besides:
+    // "&data=CODE" (a code level's data) or "&daily=YYYY-MM-DD" (the daily level's date).
+    std::string reportExtra;
 };
 
 // Everything a solve leaves in the game store, on disk together in one flush: the

@@ -86,8 +86,9 @@ std::string downloadQuery() { return std::string("get.php?getbest=1&version=") +
 // A report's query starts with its player id.
 constexpr const char* kReportStart = "submit.php?uid=";
 
-std::string reportQuery(const std::string& uid, const std::string& hash, int clicks, const std::string& cogs) {
-    return kReportStart + uid + "&lvl=" + hash + "&clicks=" + std::to_string(clicks) + "&cogs=" + cogs +
+std::string reportQuery(const std::string& uid, const std::string& hash, int clicks, const std::string& cogs,
+                        const std::string& extra) {
+    return kReportStart + uid + "&lvl=" + hash + "&clicks=" + std::to_string(clicks) + "&cogs=" + cogs + extra +
            "&version=" + VERSION;
 }
 

@@ -21,7 +21,9 @@ std::string idQuery(const std::string& hostText);
 std::string downloadQuery();
 // uid, hash, the click count and the solution code go in as they are: the id
 // is a number (see playerId), the hash hexadecimal, the code capital letters.
-std::string reportQuery(const std::string& uid, const std::string& hash, int clicks, const std::string& cogs);
+// `extra` (a code level's "&data=CODE", the daily level's "&daily=DATE") goes in as it is.
+std::string reportQuery(const std::string& uid, const std::string& hash, int clicks, const std::string& cogs,
+                        const std::string& extra = "");
 std::string alertQuery(const std::string& message, const std::string& salt);
 // Whether a query is a report made with this player id.
 bool isReportFrom(const std::string& query, const std::string& uid);

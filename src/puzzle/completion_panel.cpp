@@ -12,6 +12,7 @@
 #include "progress/saved_data.h"
 #include "progress/scores.h"
 #include "progress/sponsor.h"
+#include "puzzle/shared_levels.h"
 #include "widgets/button.h"
 #include "widgets/graph.h"
 #include "widgets/number_string.h"
@@ -129,13 +130,18 @@ std::shared_ptr<CompletionPanel> CompletionPanel::show(World& scene, const Facts
     auto p = std::make_shared<CompletionPanel>();
 
     // The level to resume becomes the next one, none after the pack's last; flushed with the next flush.
-    record::setResumeHash(Game::store().data, f.nextHash);
+    // A level from outside the pack leaves the pack's place alone.
+    const bool shared = f.mode == SharedLevels::DAILY || f.mode == SharedLevels::CODE;
+    if (!shared) record::setResumeHash(Game::store().data, f.nextHash);
 
     // The count against the best possible (and, on touch devices, the previous best).
     const int m = f.minClicks, best = f.solve.previousBest;
     const std::string count = Game::clicks_string + ": " + std::to_string(clicks);
     std::string result = pink(count);
-    if (clicks <= m)
+    const bool bestKnown = f.mode != SharedLevels::CODE || m > 0;
+    if (!bestKnown) {
+        // A shared level's best possible is not known: the count alone.
+    } else if (clicks <= m)
         result += "\nBest possible!";
     else if (!Game::touchscreen || best == 0 || best == clicks)
         result += "\nBest possible: " + std::to_string(m);
@@ -148,6 +154,10 @@ std::shared_ptr<CompletionPanel> CompletionPanel::show(World& scene, const Facts
         Logger::alert("Completed " + f.mode + " level " + std::to_string(f.id) + " (" + hash + ") in " +
                       std::to_string(clicks) + " " + Game::clicks_string_lower + " (prev best: " + std::to_string(m) +
                       ")");
+    }
+    if (f.mode == SharedLevels::DAILY) {
+        const int days = SharedLevels::streak(Game::store().data, SharedLevels::today());
+        result += "\nStreak: " + std::to_string(days) + (days == 1 ? " day" : " days");
     }
     p->resultText = panelText(result, palette::WHITE, true);
 
@@ -163,7 +173,16 @@ std::shared_ptr<CompletionPanel> CompletionPanel::show(World& scene, const Facts
     auto goTo = [packMode](int level) {
         return [packMode, level] { Game::scenes().level(level, packMode); };
     };
-    p->next = panelButton("Next level", goTo(index + 1));
+    // A shared level has no next one; its place holds the way to pass it on.
+    if (shared) {
+        const std::string code = f.levelCode;
+        p->next = panelButton("Copy code", [code] {
+            Game::host().setClipboardText(code);
+            Game::log("copied level code " + code);
+        });
+    } else {
+        p->next = panelButton("Next level", goTo(index + 1));
+    }
     p->retry = panelButton("Retry", goTo(index));
     const bool submit = Scores::canSubmit() &&
                         (!Game::store().data.contains(saved::SCORE_SUBMITTED) ||

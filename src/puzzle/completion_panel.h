@@ -28,6 +28,7 @@ struct CompletionPanel {
         int id = 0;
         std::string mode;
         std::optional<std::string> nextHash;  // the level to resume next; none after the pack's last
+        std::string levelCode;                // the level's code, for a level from outside the pack
     };
     // Builds the panel into the scene, credits the score and sets the level to resume.
     static std::shared_ptr<CompletionPanel> show(World& scene, const Facts& facts);

@@ -1,4 +1,5 @@
 #include "puzzle/level.h"
+#include "puzzle/shared_levels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +87,8 @@ Level::Level(int id_, std::string mode_) : id(id_), mode(std::move(mode_)) {
     makeToolbar(margin);
     makeSkipButton(margin);
     makeLabelAndCounter();
-    makeHints();
+    // The tutorials belong to the pack's first levels.
+    if (mode == "normal") makeHints();
     makeStory();
     makeFadeIn();
     updateLists();
@@ -152,7 +154,11 @@ void Level::makeSkipButton(int p) {
 void Level::makeLabelAndCounter() {
     const int W = screenW(), H = screenH();
     // Right-aligned by its measured width.
-    auto label = std::make_shared<Text>("Level " + std::to_string(id + 1));
+    // A level from outside the pack is named by where it came from.
+    std::string name = "Level " + std::to_string(id + 1);
+    if (mode == SharedLevels::DAILY) name = "Daily " + SharedLevels::dailyDate().substr(5);
+    else if (mode == SharedLevels::CODE) name = "Shared level";
+    auto label = std::make_shared<Text>(name);
     addGraphic(label, W + 1 - label->width(), 0, -15, true);
     clickCounter = std::make_shared<Text>(Game::clicks_string + ": 0");
     addGraphic(clickCounter, 0, H - 11, 0, true);
@@ -329,7 +335,10 @@ void Level::update() {
     }
     ++time;
     World::update();
-    clickCounter->setText(Game::clicks_string + ": " + std::to_string(history.clicks) + "/" + std::to_string(minClicks));
+    // A shared level's best is not known to the game: the count stands alone.
+    const bool bestKnown = mode != SharedLevels::CODE || minClicks > 0;
+    clickCounter->setText(Game::clicks_string + ": " + std::to_string(history.clicks) +
+                          (bestKnown ? "/" + std::to_string(minClicks) : std::string()));
     regionHint();
 }
 

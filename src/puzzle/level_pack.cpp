@@ -10,6 +10,7 @@
 #include "puzzle/cog.h"
 #include "puzzle/heart.h"
 #include "puzzle/level.h"
+#include "puzzle/shared_levels.h"
 #include "context/game.h"
 
 namespace vessamire {
@@ -60,7 +61,9 @@ void Level::setWorldData(const std::string& bytes) {
 
 Solve Level::makeSolve() const {
     const record::LevelRecord before = record::read(Game::store().data, hash_);
-    return {hash_, history.clicks, history.solutionCode(), before.leastClicks, before.completed};
+    Solve s{hash_, history.clicks, history.solutionCode(), before.leastClicks, before.completed, {}};
+    if (data) s.reportExtra = SharedLevels::reportExtra(mode, *data);
+    return s;
 }
 
 }  // namespace vessamire

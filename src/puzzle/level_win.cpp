@@ -9,6 +9,7 @@
 #include "puzzle/cog.h"
 #include "puzzle/heart.h"
 #include "puzzle/level.h"
+#include "puzzle/shared_levels.h"
 #include "widgets/button.h"
 
 namespace vessamire {
@@ -16,6 +17,8 @@ namespace vessamire {
 void Level::win() {
     // The solve, made once: its record, histogram and report are on disk at once.
     const Solve solve = makeSolve();
+    // The day counts towards the streak in the same flush as the record.
+    if (mode == SharedLevels::DAILY) SharedLevels::recordDailySolve(Game::store().data, SharedLevels::dailyDate());
     recordSolve(solve);
     solvedBefore = solve.solvedBefore;
     const int previousBest = solve.previousBest;
@@ -65,6 +68,7 @@ CompletionPanel::Facts Level::panelFacts(int previousBest) const {
     f.mode = mode;
     const Pack* pk = pack();
     if (pk && id + 1 >= 0 && static_cast<size_t>(id + 1) < pk->md5.size()) f.nextHash = pk->md5[id + 1];
+    if (data && (mode == SharedLevels::DAILY || mode == SharedLevels::CODE)) f.levelCode = SharedLevels::codeOf(*data);
     return f;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/host.h"
+#include "leveldata/level_code.h"
 
 namespace vessamire {
 
@@ -39,6 +40,11 @@ void LoadableWorld::onKeyDown(KeyEvent& e) {
             else undo();
             break;
         case 'Y': redo(); break;
+        case 'C':
+            // The board as it stands, as a level code to pass on.
+            if (!e.ctrl) return;
+            if (Engine* eng = Engine::instance()) eng->host().setClipboardText(encodeLevelCode(getWorldData()));
+            break;
         default: return;
     }
     // Keep the platform's own Ctrl+S / Ctrl+O from acting as well.

@@ -12,6 +12,7 @@
 #include "progress/logger.h"
 #include "puzzle/cog.h"
 #include "puzzle/level.h"
+#include "puzzle/shared_levels.h"
 #include "widgets/toolbar_icons.h"
 
 namespace vessamire {
@@ -119,9 +120,11 @@ void Menu::makeEntries() {
     backButton2->y = 2 * H - 14;
     add(backButton2);
 
+    auto daily = std::make_shared<Button>(0, 0, std::string("Daily level"),
+                                          [] { SharedLevels::openDaily(SharedLevels::today()); });
     auto levelSelect = std::make_shared<Button>(0, 0, std::string("Level Select"), [this] { gotoLevelSelect(); });
     auto credits = std::make_shared<Button>(0, 0, std::string("Credits"), [this] { gotoCredits(); });
-    std::vector<MenuElement> entries{playButton, levelSelect, credits};
+    std::vector<MenuElement> entries{playButton, daily, levelSelect, credits};
     // The site's entry only where a site is set: with none it would lead nowhere.
     if (!Game::settings.siteUrl.empty())
         entries.push_back(
@@ -287,8 +290,64 @@ void Menu::back() {
     switchScreen(-1);
 }
 
+void Menu::begin() {
+    World::begin();
+    removeKeyListener();
+    keyEngine_ = Engine::instance();
+    if (keyEngine_) keyListener_ = keyEngine_->keyDownListeners.add([this](KeyEvent& e) { onKeyDown(e); });
+}
+
+void Menu::end() {
+    removeKeyListener();
+    World::end();
+}
+
+void Menu::removeKeyListener() {
+    if (keyListener_ && keyEngine_ && Engine::instance() == keyEngine_) keyEngine_->keyDownListeners.remove(keyListener_);
+    keyListener_ = 0;
+    keyEngine_ = nullptr;
+}
+
+void Menu::onKeyDown(KeyEvent& e) {
+    if (!e.ctrl || e.code != 'V') return;
+    // Not consumed: a browser answers with the paste that follows the key.
+    std::weak_ptr<World> self = weak_from_this();
+    game().host().requestClipboardText([self](std::optional<std::string> text) {
+        auto w = self.lock();
+        Engine* now = Engine::instance();
+        if (!w || !now || now->world() != w) return;  // the menu was left meanwhile
+        static_cast<Menu*>(w.get())->pasted(text);
+    });
+}
+
+void Menu::pasted(const std::optional<std::string>& text) {
+    std::string why = "The clipboard holds no level code";
+    if (text) {
+        // A link to the page with its code in it works as well as the code.
+        std::string code = SharedLevels::codeInAddress(*text).value_or(*text);
+        std::optional<std::string> refused = SharedLevels::openCode(code);
+        if (!refused) return;
+        Game::log("level code: " + *refused);
+        why = "That level code is damaged";
+        if (refused->find("version") != std::string::npos) why = "That level code is from a newer game";
+    }
+    if (codeMessage_) remove(codeMessage_.get());
+    TextOptions o;
+    o.size = 8;
+    o.align = Align::Center;
+    o.width = game().width();
+    o.color = static_cast<int>(palette::PINK);
+    auto t = std::make_shared<Text>(why, o);
+    codeMessage_ = addFixed(t, 0, game().height() - t->height(), -16);
+    codeMessageFrames_ = 180;
+}
+
 void Menu::update() {
     game().input.cursor = "auto";
+    if (codeMessage_ && --codeMessageFrames_ <= 0) {
+        remove(codeMessage_.get());
+        codeMessage_.reset();
+    }
     if (creditMode) advanceCredits();
     if (game().input.pressed(Key::Escape)) {
         back();

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/text.h"
 #include "engine/tween.h"
@@ -55,6 +56,8 @@ class Menu : public World, public Dumpable {
 public:
     Menu();
     std::string kind() const override { return "Menu"; }
+    void begin() override;
+    void end() override;
     void update() override;
     void dump(nlohmann::json& out) const override;
 
@@ -108,8 +111,17 @@ private:
     void advanceCredits();
     std::shared_ptr<Entity> addFixed(std::shared_ptr<Graphic> g, double x, double y, int layer);
 
+    // Ctrl+V: the clipboard's level code opens its level; a refused one says why for a while.
+    void onKeyDown(KeyEvent& e);
+    void pasted(const std::optional<std::string>& text);
+    void removeKeyListener();
+
     std::string target_ = "main";  // the page the last pan was heading for
     std::shared_ptr<Image> snapshot_;
+    Engine* keyEngine_ = nullptr;
+    int keyListener_ = 0;
+    std::shared_ptr<Entity> codeMessage_;
+    int codeMessageFrames_ = 0;
 };
 
 }  // namespace vessamire

@@ -156,7 +156,11 @@ std::vector<Cell> placeCogs(const std::vector<Cell>& hearts, int count, Generato
         for (int row = kFirstCorner; row <= kLastCorner; ++row)
             for (int col = kFirstCorner; col <= kLastCorner; ++col) {
                 const Cell c{col, row};
-                if (std::find(cogs.begin(), cogs.end(), c) != cogs.end()) continue;
+                // A click lands on every cog whose 16-pixel hitbox holds the pointer: cogs a
+                // corner apart both ways would turn together.
+                bool crowded = false;
+                for (const Cell& o : cogs) crowded = crowded || (std::abs(o.col - col) < 2 && std::abs(o.row - row) < 2);
+                if (crowded) continue;
                 bool touches = false;
                 const int fresh = gain(c, touches);
                 int held = 0;

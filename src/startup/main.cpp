@@ -11,6 +11,7 @@
 #include "progress/logger.h"
 #include "progress/saved_data.h"
 #include "puzzle/level.h"
+#include "puzzle/shared_levels.h"
 #include "screens/intro.h"
 #include "screens/menu.h"
 #include "startup/device_platform.h"
@@ -173,7 +174,19 @@ void Main::init() {
 
     // The intro (or, for a developer, a level straight away).
     // The first scene is current from the first frame on.
+    // A level code given (--code, or the page's "#level=CODE") opens its level first; a refused
+    // one is logged and the game starts as ever.
+    std::optional<std::string> code;
+    if (!settings.levelCode.empty()) code = settings.levelCode;
+    else code = SharedLevels::codeInAddress(host().loadAddress());
+    if (code) {
+        if (std::optional<std::string> refused = SharedLevels::loadCode(*code)) {
+            log("level code: " + *refused);
+            code.reset();
+        }
+    }
     if (settings.startLevel >= 0) switchNow(std::make_shared<Level>(settings.startLevel, "normal"));
+    else if (code) switchNow(std::make_shared<Level>(0, SharedLevels::CODE));
     else switchNow(std::make_shared<Intro>(false));
 }
 

@@ -117,7 +117,7 @@ TEST_F(LoggerGame, SolveCountsThePlayerStoresTheDocumentAndFlushes) {
 TEST_F(LoggerGame, SolveHandsTheReportWithItsSolutionCodeOn) {
     startWith(std::nullopt);
     std::vector<std::tuple<std::string, int, std::string>> reports;
-    Logger::queueReport = [&](const std::string& h, int clicks, const std::string& cogs) {
+    Logger::queueReport = [&](const std::string& h, int clicks, const std::string& cogs, const std::string&) {
         reports.emplace_back(h, clicks, cogs);
     };
     // The cog at (40, 40), then (56, 40), then the first again.

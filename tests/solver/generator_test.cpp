@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -28,12 +29,12 @@ struct Made {
 
 // Written down from the generator once; a change here changes every player's levels.
 const Made kMade[] = {
-    {{1, 4, 8, 6, 8}, "ff1467fccb86495fa12844a17ddfa7bb", 7},
-    {{2, 3, 6, 4, 5}, "01a01ee52b78d696896d9ea44f66dfc1", 4},
-    {{3, 5, 12, 8, 10}, "000bc4b79a835e036346be8eebff7793", 9},
-    {{4, 2, 3, 1, 3}, "4f638841429ff3e427ff007d90976717", 3},
-    {{5, 6, 18, 6, 7}, "6c38d65329c86480e09a702e41007a88", 7},
-    {{18446744073709551615ULL, 4, 10, 7, 9}, "67e7c0a145d131a37eb255965af41879", 8},
+    {{1, 4, 8, 6, 8}, "d1df2047f335c4edaa9ef0533970d666", 7},
+    {{2, 3, 6, 4, 5}, "6eb6d3369b2ca5c2016b24f691d9639f", 4},
+    {{3, 5, 12, 8, 10}, "9be427f5fd32d2f55146eddc7b502f18", 9},
+    {{4, 2, 3, 1, 3}, "a20b0538fd863c10a67fa1d363a5fd4e", 3},
+    {{5, 6, 18, 6, 7}, "663ea340179bf2460eaabd3c0332abdb", 7},
+    {{18446744073709551615ULL, 4, 10, 7, 9}, "c2443fad4a3ed0931ed138075f01dea9", 9},
 };
 
 TEST(Generator, TheSameKnobsMakeTheSameLevel) {
@@ -83,6 +84,10 @@ bool mirrored(const std::vector<LevelHeart>& hearts) {
 void checkLevel(const GeneratorKnobs& k, const GeneratedLevel& g) {
     ASSERT_EQ(static_cast<int>(g.cogs.size()), k.cogs);
     ASSERT_EQ(static_cast<int>(g.hearts.size()), k.hearts);
+    for (size_t i = 0; i < g.cogs.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_TRUE(std::abs(g.cogs[i].x - g.cogs[j].x) >= 16 || std::abs(g.cogs[i].y - g.cogs[j].y) >= 16)
+                << "one click would land on two cogs";
     for (const LevelCog& c : g.cogs) {
         EXPECT_TRUE(c.x % 8 == 0 && c.y % 8 == 0 && c.x >= 16 && c.x <= 80 && c.y >= 16 && c.y <= 80) << c.x << "," << c.y;
     }

@@ -572,7 +572,7 @@ TEST_F(Tool, GenerateWritesAProvenSourceTheSameEachTime) {
     EXPECT_NE(r.out.find("\nbest: 7\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("proven best: 7 clicks ("), std::string::npos) << r.err;
     // The same hash as the generator's table: the source builds the generator's bytes.
-    EXPECT_NE(r.err.find("level hash ff1467fccb86495fa12844a17ddfa7bb"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("level hash d1df2047f335c4edaa9ef0533970d666"), std::string::npos) << r.err;
     LevelSource src = parseLevelSource(r.out, "generated");
     EXPECT_EQ(src.cogs.size(), 4u);
     EXPECT_EQ(src.hearts.size(), 8u);

@@ -103,6 +103,12 @@ public:
     void queue(std::function<void(Engine&)> event) { events_.push_back(std::move(event)); }
     void setFocus(bool on) { focus_ = on; }
 
+    void setClipboardText(const std::string& text) override { clipboard_ = text; }
+    void requestClipboardText(std::function<void(std::optional<std::string>)> done) override {
+        results_.push_back([this, done = std::move(done)] { done(clipboard_); });
+    }
+    const std::optional<std::string>& clipboard() const { return clipboard_; }
+
     // Scripted HTTP and dialogs. Return false when nothing is pending.
     bool httpReply(const std::string& body);
     // A failure with an HTTP status is a server's error reply; 0 is no reply at all.
@@ -150,6 +156,7 @@ private:
     double now_;
     long frame_ = 0;
     bool focus_ = true, fullScreen_ = false;
+    std::optional<std::string> clipboard_;
 };
 
 }  // namespace vessamire

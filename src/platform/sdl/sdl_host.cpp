@@ -485,7 +485,26 @@ LogicalPoint SdlHost::toLogical(double windowX, double windowY) const {
 
 // ---- events
 
+void SdlHost::setClipboardText(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) != 0) log(std::string("clipboard: ") + SDL_GetError());
+}
+
+void SdlHost::requestClipboardText(std::function<void(std::optional<std::string>)> done) {
+    std::optional<std::string> text;
+    if (SDL_HasClipboardText()) {
+        char* t = SDL_GetClipboardText();
+        if (t && *t) text = std::string(t);
+        SDL_free(t);
+    }
+    clipboardAnswers_.push_back([done = std::move(done), text] { done(text); });
+}
+
 void SdlHost::pumpEvents(Engine& engine) {
+    while (!clipboardAnswers_.empty()) {
+        auto answer = std::move(clipboardAnswers_.front());
+        clipboardAnswers_.pop_front();
+        answer();
+    }
     if (mixer_) {
         for (const std::string& e : mixer_->takeErrors()) log("sound: " + e);
 #ifdef __GLIBC__

@@ -3,6 +3,8 @@
 // whole-number scale, SDL input and audio, stores as JSON files in the
 // user's data directory, HTTP through curl and the desktop's file chooser.
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,6 +81,8 @@ public:
     void setCursor(const std::string& shape) override;
 
     void pumpEvents(Engine& engine) override;
+    void setClipboardText(const std::string& text) override;
+    void requestClipboardText(std::function<void(std::optional<std::string>)> done) override;
     void present(const Bitmap& screen, int scale) override;
 
     Store& store(const std::string& name) override;
@@ -110,6 +114,8 @@ public:
     static bool softwareGlRenderer(std::string_view glRenderer);
 
 private:
+    // Clipboard texts read on request, handed over at the next pumpEvents.
+    std::deque<std::function<void()>> clipboardAnswers_;
     bool openGlOnTheProcessor() const;
     void openAudio();
     int soundId(const std::string& name);

@@ -65,6 +65,7 @@ EM_JS(void, vh_save_file, (const char* name, const uint8_t* bytes, int length), 
     VessamireHost.saveFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
 });
 EM_JS(void, vh_open_file, (int request, double maxBytes), { VessamireHost.openFile(request, maxBytes); });
+EM_JS(int, vh_copy_text, (const char* text), { return VessamireHost.copyText(UTF8ToString(text)) ? 1 : 0; });
 EM_JS(int, vh_sound_available, (), { return VessamireHost.soundAvailable() ? 1 : 0; });
 EM_JS(int, vh_play_sound, (const char* name, double offsetMs, int repeats, double volume), {
     return VessamireHost.playSound(UTF8ToString(name), offsetMs, repeats, volume);
@@ -574,6 +575,22 @@ void WebHost::fileOpened(int request, std::string bytes) {
     });
 }
 
+void WebHost::setClipboardText(const std::string& text) {
+    if (!vh_copy_text(text.c_str())) log("clipboard: the browser refused the copy");
+}
+
+void WebHost::requestClipboardText(std::function<void(std::optional<std::string>)> done) {
+    pasteWaiting_.push_back(std::move(done));
+}
+
+void WebHost::pasted(std::string text) {
+    pending_.push_back([this, text = std::move(text)](Engine&) {
+        auto waiting = std::move(pasteWaiting_);
+        pasteWaiting_.clear();
+        for (auto& done : waiting) done(text);
+    });
+}
+
 void WebHost::fileCancelled(int request) {
     pending_.push_back([this, request](Engine&) {
         auto it = opens_.find(request);
@@ -612,6 +629,10 @@ void WebHost::log(const std::string& tag) { vh_log(tag.c_str()); }
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void vessamire_file_opened(int request, const char* bytes, int length) {
     if (auto* h = vessamire::WebHost::instance()) h->fileOpened(request, std::string(bytes, static_cast<size_t>(length)));
+}
+// Called by the page's paste event.
+EMSCRIPTEN_KEEPALIVE void vessamire_pasted(const char* text) {
+    if (auto* h = vessamire::WebHost::instance()) h->pasted(text);
 }
 EMSCRIPTEN_KEEPALIVE void vessamire_file_cancelled(int request) {
     if (auto* h = vessamire::WebHost::instance()) h->fileCancelled(request);

@@ -102,6 +102,11 @@ public:
     void fileOpened(int request, std::string bytes);
     void storeChangedElsewhere(const std::string& key);
     void fileCancelled(int request);
+    // From the page's paste event: the text pasted.
+    void pasted(std::string text);
+
+    void setClipboardText(const std::string& text) override;
+    void requestClipboardText(std::function<void(std::optional<std::string>)> done) override;
     // From fetch: a finished request.
     void httpDone(int request, HttpResult result);
 
@@ -131,6 +136,8 @@ private:
     double lastTouchMs_ = -1e9;
 
     std::map<std::string, std::unique_ptr<WebStore>> stores_;
+    // Asked for on Ctrl+V; answered by the paste event that follows the key.
+    std::vector<std::function<void(std::optional<std::string>)>> pasteWaiting_;
     int nextRequest_ = 1;
     std::map<int, std::function<void(const HttpResult&)>> http_;
     std::map<int, std::function<void(std::optional<std::string>)>> opens_;

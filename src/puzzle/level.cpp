@@ -280,7 +280,9 @@ void Level::makeClosingCard() {
 
 void Level::begin() {
     LoadableWorld::begin();
-    record::setResumeHash(Game::store().data, data ? hash_ : std::string(record::GAME_OVER));
+    // The pack's place to resume; a level from outside the pack leaves it alone.
+    const bool shared = mode == SharedLevels::DAILY || mode == SharedLevels::CODE;
+    if (!shared) record::setResumeHash(Game::store().data, data ? hash_ : std::string(record::GAME_OVER));
 }
 
 void Level::end() {

@@ -141,7 +141,7 @@ void checkLevel(const GeneratorKnobs& k, const GeneratedLevel& g) {
 TEST(Generator, EveryKnobIsKept) {
     const GeneratorKnobs knobs[] = {
         {11, 2, 3, 1, 2},   {12, 2, 5, 3, 4},   {13, 3, 4, 2, 3},  {14, 3, 7, 5, 6},   {15, 4, 9, 6, 6},
-        {16, 4, 13, 7, 8},  {17, 5, 11, 8, 9},  {18, 5, 16, 4, 6}, {19, 6, 20, 5, 6},  {20, 5, 27, 6, 8}, {23, 7, 14, 7, 8},
+        {16, 4, 13, 7, 8},  {17, 5, 11, 8, 9},  {18, 5, 16, 4, 6}, {19, 6, 20, 6, 7},  {20, 5, 27, 6, 8}, {23, 7, 14, 7, 8},
         {21, 4, 10, 10, 10}, {22, 3, 8, 3, 3},
     };
     for (const GeneratorKnobs& k : knobs) {

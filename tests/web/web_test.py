@@ -755,7 +755,71 @@ def phone_fractional(page_dir, out_dir):
     held("phone_fractional", page_dir, out_dir)
 
 
-CASES = {"phone_upright": phone_upright, "phone_landscape": phone_landscape, "tablet": tablet,
+
+# The second level of the shipped pack (one cog, two clicks), as its level code.
+LEVEL_1_CODE = "10AK86B6G6T8PA3BZC9CE8XDN"
+
+
+def shared_levels(page_dir, out_dir):
+    # A code in the page's address opens its level; its panel copies the code; a code pasted on
+    # the menu opens it too; and the day's level is the one the level tool makes for the date.
+    import json
+    import subprocess
+    import tempfile
+    g = Game(page_dir, out_dir, 800, 600)
+    try:
+        g.b.go(g.server.url + "#level=" + LEVEL_1_CODE.lower())
+        d = g.until("the code's level", lambda d: d["scene"] == "Level" and d["level"]["mode"] == "code")
+        d = g.frames(40)
+        g.click(*g.cog(d, 0))
+        d = g.until("the first turn to end", lambda d: d["level"]["clicks"] == 1 and d["rotating"] is None)
+        g.click(*g.cog(d, 0))
+        g.until("the win", lambda d: d["level"]["gameOver"])
+        d = g.until("the completion panel", lambda d: d["panel"] and d["level"]["clickThrough"], timeout=20)
+        g.shot("code-level-panel.png")
+        g.b.js("window.copied = null; navigator.clipboard.writeText = (t) => { window.copied = t; return Promise.resolve(); }")
+        g.click(*g.button(d, "Copy code"))
+        copied = g.b.wait("the copy", lambda: g.b.js("window.copied"))
+        check(copied == LEVEL_1_CODE, "copied %r" % copied)
+
+        # Pasted on the menu: Ctrl+V, then the page's paste event.
+        g.click(*g.button(d, "Main menu"))
+        d = g.until("the menu", lambda d: d["scene"] == "Menu" and not d["menu"]["tweenRunning"])
+        g.b.key("v", "KeyV", 86, ctrl=True)
+        g.b.js("(() => { const t = new DataTransfer(); t.setData('text/plain', %s);"
+               " document.dispatchEvent(new ClipboardEvent('paste', {clipboardData: t})); })()" % json.dumps(LEVEL_1_CODE))
+        g.until("the pasted code's level", lambda d: d["scene"] == "Level" and d["level"]["mode"] == "code")
+
+        # The day's level: the same board the level tool makes for the browser's UTC date.
+        tool = os.environ.get("VESSAMIRE_LEVELS_TOOL")
+        check(tool, "VESSAMIRE_LEVELS_TOOL is not set")
+        day = g.b.js("new Date().toISOString().slice(0, 10)")
+        with tempfile.TemporaryDirectory() as tmp:
+            made = subprocess.run([tool, "generate", "--daily", day, "-o", os.path.join(tmp, "daily.level")],
+                                  capture_output=True, text=True, check=True).stdout
+        clicks = [tuple(int(v) for v in p.split(", ")) for p in made.split("clicks (")[1].split(")")[0][1:].split(") (")]
+        level_hash = made.strip().split("level hash ")[1]
+        g.b.go(g.server.url)
+        d = g.to_menu(g.click)
+        g.shot("menu-with-daily.png")
+        g.click(*g.button(d, "Daily level"))
+        d = g.until("the daily level", lambda d: d["scene"] == "Level" and d["level"]["mode"] == "daily")
+        d = g.frames(40)
+        check(d["level"]["minClicks"] == len(clicks), "best %s, the tool proved %d" % (d["level"]["minClicks"], len(clicks)))
+        for n, (x, y) in enumerate(clicks):
+            i = next(k for k, c in enumerate(d["cogs"]) if (c["x"], c["y"]) == (x, y))
+            g.click(*g.cog(d, i))
+            d = g.until("turn %d to end" % (n + 1), lambda d: d["level"]["clicks"] == n + 1 and d["rotating"] is None)
+        d = g.until("the win", lambda d: d["level"]["gameOver"])
+        check(level_hash in d["stores"]["vessamire"]["levels"], "no record for %s: %s" % (level_hash, d["stores"]))
+        check(d["stores"]["vessamire"]["dailyDays"] == [day], "days: %s" % d["stores"]["vessamire"].get("dailyDays"))
+        g.until("the completion panel", lambda d: d["panel"] and d["level"]["clickThrough"], timeout=20)
+        g.shot("daily-level-panel.png")
+    finally:
+        g.close()
+
+
+CASES = {"shared_levels": shared_levels, "phone_upright": phone_upright, "phone_landscape": phone_landscape, "tablet": tablet,
          "tablet_landscape": tablet_landscape, "phone_fractional": phone_fractional, "offline_and_update": offline_and_update, "failed_loads_say_so": failed_loads_say_so, "loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
          "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size,

@@ -105,19 +105,19 @@ TEST_F(Navigation, EntriesAreSpreadEvenlyUnderTheTitle) {
         EXPECT_EQ((*title)["y"], 0);
         EXPECT_EQ((*title)["layer"], -12);
         std::vector<const nlohmann::json*> col;
-        for (const char* e : {"Play", "Level Select", "Credits", "Get mobile version"}) {
+        for (const char* e : {"Play", "Daily level", "Level Select", "Credits", "Get mobile version"}) {
             col.push_back(button(d, e));
             ASSERT_NE(col.back(), nullptr) << e;
             EXPECT_DOUBLE_EQ((*col.back())["x"].get<double>(), (c.w - (*col.back())["w"].get<double>()) / 2) << e;
         }
-        // Equal gaps above and between the four entries; below, the same up to what truncation left.
+        // Equal gaps above and between the entries; below, the same up to what truncation left.
         const int h = (*col[0])["h"];
         const int gap = (*col[1])["y"].get<int>() - (*col[0])["y"].get<int>() - h;
         EXPECT_GE(gap, 0);
         EXPECT_EQ((*col[0])["y"].get<int>(), d["menu"]["titleHeight"].get<int>() + gap);
         for (size_t i = 1; i < col.size(); ++i)
             EXPECT_EQ((*col[i])["y"].get<int>() - (*col[i - 1])["y"].get<int>(), gap + h) << i;
-        const int below = c.h - ((*col[3])["y"].get<int>() + h);
+        const int below = c.h - ((*col.back())["y"].get<int>() + h);
         EXPECT_GE(below, gap);
         EXPECT_LT(below - gap, 5);
     }

@@ -797,7 +797,7 @@ def shared_levels(page_dir, out_dir):
         with tempfile.TemporaryDirectory() as tmp:
             made = subprocess.run([tool, "generate", "--daily", day, "-o", os.path.join(tmp, "daily.level")],
                                   capture_output=True, text=True, check=True).stdout
-        clicks = [tuple(int(v) for v in p.split(", ")) for p in made.split("clicks (")[1].split(")")[0][1:].split(") (")]
+        clicks = [tuple(int(v) for v in p.split(", ")) for p in made.split("clicks (")[1].split("), level hash")[0][1:-1].split(") (")]
         level_hash = made.strip().split("level hash ")[1]
         g.b.go(g.server.url)
         d = g.to_menu(g.click)

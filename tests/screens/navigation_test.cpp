@@ -119,7 +119,8 @@ TEST_F(Navigation, EntriesAreSpreadEvenlyUnderTheTitle) {
             EXPECT_EQ((*col[i])["y"].get<int>() - (*col[i - 1])["y"].get<int>(), gap + h) << i;
         const int below = c.h - ((*col.back())["y"].get<int>() + h);
         EXPECT_GE(below, gap);
-        EXPECT_LT(below - gap, 5);
+        // The room the gaps share is divided among one more gap than there are entries.
+        EXPECT_LE(below - gap, static_cast<int>(col.size()));
     }
 }
 
@@ -278,10 +279,11 @@ TEST_F(Navigation, NoSiteNoSiteEntry) {
         const auto d = mainPage(args);
         EXPECT_EQ(button(d, "Get mobile version"), nullptr);
         EXPECT_EQ(button(d, "More games"), nullptr);
-        for (const char* e : {"Play", "Level Select", "Credits"}) EXPECT_NE(button(d, e), nullptr) << e;
-        const int gap = (*button(d, "Level Select"))["y"].get<int>() - (*button(d, "Play"))["y"].get<int>();
+        for (const char* e : {"Play", "Daily level", "Level Select", "Credits"}) ASSERT_NE(button(d, e), nullptr) << e;
+        const int gap = (*button(d, "Daily level"))["y"].get<int>() - (*button(d, "Play"))["y"].get<int>();
+        EXPECT_EQ((*button(d, "Level Select"))["y"].get<int>() - (*button(d, "Daily level"))["y"].get<int>(), gap);
         EXPECT_EQ((*button(d, "Credits"))["y"].get<int>() - (*button(d, "Level Select"))["y"].get<int>(), gap);
-        EXPECT_GT(gap, (*button(d, "Play"))["h"].get<int>()) << "three entries spread over the room of four";
+        EXPECT_GT(gap, (*button(d, "Play"))["h"].get<int>()) << "four entries spread over the room of five";
     }
 }
 

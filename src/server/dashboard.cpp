@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "server/query.h"
+
 namespace vessamire::server {
 
 namespace {
@@ -21,9 +23,12 @@ std::string timeText(int64_t ms) {
     return buf;
 }
 
-std::string clip(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(0, n) + "\xE2\x80\xA6"; }
+// Cut by whole characters, so the page stays UTF-8 whatever was stored.
+std::string clip(const std::string& s, size_t n) {
+    return s.size() <= n ? s : std::string(clipUtf8(s, n)) + "\xE2\x80\xA6";
+}
 // A player's id is what their reports carry: the page shows only enough of it to tell players apart.
-std::string maskedPlayer(const std::string& uid) { return uid.size() <= 4 ? uid : uid.substr(0, 4) + "\xE2\x80\xA6"; }
+std::string maskedPlayer(const std::string& uid) { return clip(uid, 4); }
 }  // namespace
 
 std::string htmlEscape(std::string_view text) {

@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
             }
         }
         raiseDescriptorLimit();
-        StatsServer server(settings, std::move(levels), openStorage(settings.db), openStorage(settings.db));
+        const int timeout = settings.dbTimeoutMs;
+        StatsServer server(settings, std::move(levels), openStorage(settings.db, timeout),
+                           openStorage(settings.db, timeout), openStorage(settings.db, timeout));
         server.listen();
         std::cout << server.address() << std::endl;
         // A PostgreSQL URL may hold a password: only its kind is logged.

@@ -1,9 +1,14 @@
 // PostgreSQL through libpq: every statement prepared once per connection and run with parameters.
 #include <libpq-fe.h>
+#include <poll.h>
 
-#include <iostream>
+#include <chrono>
+#include <memory>
+#include <cstdlib>
 #include <unordered_map>
+#include <utility>
 
+#include "server/log_limiter.h"
 #include "server/log_text.h"
 #include "server/schema.h"
 #include "server/storage.h"
@@ -24,6 +29,7 @@ public:
     ~Result() { PQclear(m_r); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
+    Result(Result&& o) noexcept : m_r(std::exchange(o.m_r, nullptr)) {}
     PGresult* get() const { return m_r; }
     int rows() const { return PQntuples(m_r); }
     std::string text(int row, int col) const { return std::string(PQgetvalue(m_r, row, col), PQgetlength(m_r, row, col)); }
@@ -51,12 +57,35 @@ class Lost : public StorageUnavailable {
     using StorageUnavailable::StorageUnavailable;
 };
 
+// A PostgreSQL array literal of texts, each quoted.
+std::string textArray(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const std::string& item : items) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (char c : item) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+template <class T>
+std::string numberArray(const std::vector<T>& items) {
+    std::string out = "{";
+    for (const T& item : items) {
+        if (out.size() > 1) out += ',';
+        out += std::to_string(item);
+    }
+    return out + "}";
+}
+
 class PostgresStorage final : public Storage {
 public:
-    explicit PostgresStorage(const std::string& url) : m_url(url) {
-        m_conn = PQconnectdb(url.c_str());
+    PostgresStorage(const std::string& url, int timeoutMs) : m_url(url), m_timeoutMs(timeoutMs) {
+        open();
         if (!m_conn) throw StorageError("cannot connect to PostgreSQL: out of memory");
-        PQsetNoticeProcessor(m_conn, &PostgresStorage::notice, this);
         if (PQstatus(m_conn) != CONNECTION_OK) {
             // libpq quotes a URL it cannot read, password and all.
             std::string msg = lastError();
@@ -87,6 +116,7 @@ public:
     }
 
     void check() override { run("SELECT 1", {}); }
+    void probeWrite() override { run(schema::kProbeWrite, {}); }
 
     bool addPlayer(int32_t uid, const std::string& host, int64_t time) override {
         return run("INSERT INTO players (uid, host, created) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
@@ -108,11 +138,60 @@ public:
         m_changed = true;
         return true;
     }
+    std::vector<bool> addReports(const std::vector<Report>& reports) override {
+        // One round trip for the whole batch: the new reports, and the players' bests among them.
+        std::vector<int32_t> uids, clicks;
+        std::vector<std::string> levels, cogs;
+        std::vector<int64_t> times;
+        for (const Report& r : reports) {
+            uids.push_back(r.uid);
+            levels.push_back(r.level);
+            clicks.push_back(r.clicks);
+            cogs.push_back(r.cogs);
+            times.push_back(r.time);
+        }
+        Result res = run("WITH r AS (INSERT INTO reports (uid, level, clicks, cogs, time) "
+                         "SELECT * FROM unnest($1::integer[], $2::text[], $3::integer[], $4::text[], $5::bigint[]) "
+                         "ON CONFLICT DO NOTHING RETURNING uid, level, clicks, cogs), "
+                         "b AS (INSERT INTO bests (level, uid, clicks) SELECT level, uid, MIN(clicks) FROM r "
+                         "GROUP BY level, uid ON CONFLICT (level, uid) DO UPDATE SET clicks = EXCLUDED.clicks "
+                         "WHERE EXCLUDED.clicks < bests.clicks) "
+                         "SELECT uid, level, cogs FROM r",
+                         Params().add(numberArray(uids)).add(textArray(levels)).add(numberArray(clicks))
+                             .add(textArray(cogs)).add(numberArray(times)));
+        // Each new row belongs to the first report of the batch that names it; a repeat was counted.
+        std::unordered_map<std::string, int> inserted;
+        auto key = [](const std::string& uid, const std::string& level, const std::string& code) {
+            return uid + ' ' + level + ' ' + code;
+        };
+        for (int i = 0; i < res.rows(); ++i) ++inserted[key(res.text(i, 0), res.text(i, 1), res.text(i, 2))];
+        std::vector<bool> out;
+        for (const Report& r : reports) {
+            auto it = inserted.find(key(std::to_string(r.uid), r.level, r.cogs));
+            bool added = it != inserted.end() && it->second > 0;
+            if (added) --it->second;
+            out.push_back(added);
+        }
+        if (res.rows() > 0) m_changed = true;
+        return out;
+    }
+    std::unordered_set<int32_t> existingPlayers(const std::vector<int32_t>& uids) override {
+        Result r = run("SELECT uid FROM players WHERE uid = ANY($1::integer[])", Params().add(numberArray(uids)));
+        std::unordered_set<int32_t> out;
+        for (int i = 0; i < r.rows(); ++i) out.insert(static_cast<int32_t>(r.integer(i, 0)));
+        return out;
+    }
     void addRejection(const Rejection& r) override {
-        run("INSERT INTO rejections (uid, level, clicks, cogs, reason, address, time) "
+        run("WITH t AS (INSERT INTO rejection_totals (level, count) VALUES ($8, 1) "
+            "ON CONFLICT (level) DO UPDATE SET count = rejection_totals.count + 1) "
+            "INSERT INTO rejections (uid, level, clicks, cogs, reason, address, time) "
             "VALUES ($1, $2, $3, $4, $5, $6, $7)",
-            Params().add(r.uid).add(r.level).add(r.clicks).add(r.cogs).add(r.reason).add(r.address).add(r.time));
+            Params().add(r.uid).add(r.level).add(r.clicks).add(r.cogs).add(r.reason).add(r.address).add(r.time)
+                .add(r.knownLevel ? r.level : std::string()));
         m_changed = true;
+    }
+    void pruneRejections(int64_t keep) override {
+        run("DELETE FROM rejections WHERE id <= (SELECT MAX(id) FROM rejections) - $1", Params().add(keep));
     }
     void addAlert(const Alert& a) override {
         Params p;
@@ -171,36 +250,94 @@ public:
 
 private:
     static void notice(void* self, const char* message) {
-        std::cerr << "vessamire-stats: postgresql: " << static_cast<PostgresStorage*>(self)->safe(message) << "\n";
+        logError("postgresql: " + static_cast<PostgresStorage*>(self)->safe(message));
+    }
+
+    // A connection that keeps talking to a database host gone quiet no longer than the kernel's
+    // keepalives allow; the URL's own settings, and PGCONNECT_TIMEOUT, win.
+    void open() {
+        std::vector<const char*> keys{"keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                      "tcp_user_timeout"};
+        std::vector<const char*> values{"1", "30", "10", "3", "30000"};
+        if (!std::getenv("PGCONNECT_TIMEOUT")) {
+            keys.push_back("connect_timeout");
+            values.push_back("10");
+        }
+        keys.push_back("dbname");
+        values.push_back(m_url.c_str());
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+        if (m_conn) PQsetNoticeProcessor(m_conn, &PostgresStorage::notice, this);
+    }
+
+    // A statement sent; its results waited for no longer than the timeout, so a database that has
+    // stopped answering (a hung host, a stopped process) counts as down instead of holding the server.
+    // The last result, or the first that failed.
+    PGresult* await(bool sent) {
+        if (!sent) fail("postgresql: ");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs + 1000);
+        auto waitFor = [&](short events) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{PQsocket(m_conn), events, 0};
+            int n = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+            if (n == 0) {
+                // Nothing more can be read on it in order: a new connection next time.
+                PQfinish(m_conn);
+                m_conn = nullptr;
+                throw Lost("postgresql: no answer within " + std::to_string(m_timeoutMs + 1000) + " ms");
+            }
+            if (n > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)) && !PQconsumeInput(m_conn)) fail("postgresql: ");
+        };
+        for (int f; (f = PQflush(m_conn)) != 0;) {
+            if (f < 0) fail("postgresql: ");
+            waitFor(POLLIN | POLLOUT);
+        }
+        std::unique_ptr<PGresult, void (*)(PGresult*)> kept(nullptr, &PQclear);
+        for (;;) {
+            while (PQisBusy(m_conn)) waitFor(POLLIN);
+            PGresult* r = PQgetResult(m_conn);
+            if (!r) break;
+            ExecStatusType st = kept ? PQresultStatus(kept.get()) : PGRES_COMMAND_OK;
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) PQclear(r);
+            else kept.reset(r);
+        }
+        if (!kept) fail("postgresql: ");
+        return kept.release();
     }
     std::string safe(const char* message) const { return logLine(message ? message : "", m_url); }
-    std::string lastError() const { return safe(PQerrorMessage(m_conn)); }
+    std::string lastError() const { return m_conn ? safe(PQerrorMessage(m_conn)) : std::string("not connected"); }
 
     // A statement failed: Lost when the connection went with it.
-    [[noreturn]] void fail(const char* what) const {
-        std::string msg = what + lastError();
-        if (PQstatus(m_conn) != CONNECTION_OK) throw Lost(msg);
+    [[noreturn]] void fail(const char* what, const PGresult* result = nullptr) const {
+        const char* detail = result ? PQresultErrorMessage(result) : nullptr;
+        std::string msg = what + (detail && *detail ? safe(detail) : lastError());
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) throw Lost(msg);
         throw StorageError(msg);
     }
 
     // True when the connection is good, after making a new one if it was lost (a restarted server).
     bool connected() {
-        if (PQstatus(m_conn) == CONNECTION_OK) return true;
-        PQreset(m_conn);
-        if (PQstatus(m_conn) != CONNECTION_OK) return false;
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK) return true;
+        if (m_conn) PQreset(m_conn);
+        else open();
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return false;
         try {
             startSession();
         } catch (const StorageError&) {
             return false;
         }
-        std::cerr << "vessamire-stats: postgresql: connected again\n";
+        logError("postgresql: connected again");
         return true;
     }
 
     // What every new connection needs; statements prepared on an old one are gone with it.
     void startSession() {
         m_prepared.clear();
+        PQsetnonblocking(m_conn, 1);
         exec("SET client_min_messages = warning");
+        // The database gives up on a statement itself too, so a stuck one frees its locks.
+        exec(("SET statement_timeout = " + std::to_string(m_timeoutMs)).c_str());
     }
 
     void transactionOnce(const std::function<void()>& work) {
@@ -212,7 +349,7 @@ private:
             if (m_changed) runOnce(schema::kNextResultsGeneration, {});
         } catch (...) {
             m_inTransaction = false;
-            if (PQstatus(m_conn) == CONNECTION_OK) PQclear(PQexec(m_conn, "ROLLBACK"));
+            rollback();
             throw;
         }
         m_inTransaction = false;
@@ -224,10 +361,20 @@ private:
         }
     }
 
+    // Whatever went wrong, the cause is what goes up.
+    void rollback() {
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return;
+        try {
+            exec("ROLLBACK");
+        } catch (const StorageError&) {
+        }
+    }
+
     void exec(const char* sql) {
-        Result r(PQexec(m_conn, sql));
+        if (!m_conn) throw Lost("postgresql: not connected");
+        Result r(await(PQsendQuery(m_conn, sql)));
         ExecStatusType st = PQresultStatus(r.get());
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail("postgresql: ");
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail("postgresql: ", r.get());
     }
 
     // Inside a transaction a lost connection loses the transaction; a read on its own may go again.
@@ -243,24 +390,22 @@ private:
     }
 
     Result runOnce(const char* sql, const Params& params) {
+        if (!m_conn) throw Lost("postgresql: not connected");
         auto it = m_prepared.find(sql);
         if (it == m_prepared.end()) {
             std::string name = "s";
             name += std::to_string(m_prepared.size());
-            Result p(PQprepare(m_conn, name.c_str(), sql, static_cast<int>(params.values.size()), nullptr));
-            if (PQresultStatus(p.get()) != PGRES_COMMAND_OK) fail("postgresql prepare: ");
+            Result p(await(PQsendPrepare(m_conn, name.c_str(), sql, static_cast<int>(params.values.size()), nullptr)));
+            if (PQresultStatus(p.get()) != PGRES_COMMAND_OK) fail("postgresql prepare: ", p.get());
             it = m_prepared.emplace(sql, name).first;
         }
         std::vector<const char*> values;
         for (const auto& v : params.values) values.push_back(v ? v->c_str() : nullptr);
-        PGresult* r = PQexecPrepared(m_conn, it->second.c_str(), static_cast<int>(values.size()), values.data(),
-                                     nullptr, nullptr, 0);
-        ExecStatusType st = PQresultStatus(r);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-            PQclear(r);
-            fail("postgresql: ");
-        }
-        return Result(r);
+        Result r(await(PQsendQueryPrepared(m_conn, it->second.c_str(), static_cast<int>(values.size()), values.data(),
+                                           nullptr, nullptr, 0)));
+        ExecStatusType st = PQresultStatus(r.get());
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail("postgresql: ", r.get());
+        return r;
     }
 
     void migrate() {
@@ -279,13 +424,14 @@ private:
             exec("COMMIT");
         } catch (...) {
             m_inTransaction = false;
-            PQclear(PQexec(m_conn, "ROLLBACK"));
+            rollback();
             throw;
         }
         m_inTransaction = false;
     }
 
     std::string m_url;
+    int m_timeoutMs;
     PGconn* m_conn = nullptr;
     std::unordered_map<const char*, std::string> m_prepared;
     bool m_changed = false;
@@ -294,6 +440,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Storage> openPostgres(const std::string& url) { return std::make_unique<PostgresStorage>(url); }
+std::unique_ptr<Storage> openPostgres(const std::string& url, int timeoutMs) {
+    return std::make_unique<PostgresStorage>(url, timeoutMs);
+}
 
 }  // namespace vessamire::server

@@ -29,6 +29,10 @@ std::vector<std::string> migrations(const Types& t) {
         "                            hash_ok " + boolean + " NOT NULL, level TEXT NOT NULL, clicks INTEGER,\n"
         "                            address TEXT NOT NULL, time " + big + " NOT NULL);\n"
         "       INSERT INTO meta (key, value) VALUES ('results', 0);",
+        // Rejections are a pruned sample; their counts per level are kept apart, and only for
+        // levels the server knows (the rest under ''), so forged level names cannot grow them.
+        "CREATE TABLE rejection_totals (level TEXT PRIMARY KEY, count " + big + " NOT NULL);\n"
+        "       INSERT INTO rejection_totals (level, count) SELECT level, COUNT(*) FROM rejections GROUP BY level;",
     };
 }
 

@@ -27,7 +27,8 @@ inline constexpr const char* kNextResultsGeneration = "UPDATE meta SET value = v
 inline constexpr const char* kBestCounts =
     "SELECT level, clicks, COUNT(*) FROM bests GROUP BY level, clicks ORDER BY level, clicks";
 inline constexpr const char* kReportsByLevel = "SELECT level, COUNT(*) FROM reports GROUP BY level";
-inline constexpr const char* kRejectionsByLevel = "SELECT level, COUNT(*) FROM rejections GROUP BY level";
+inline constexpr const char* kRejectionsByLevel = "SELECT level, count FROM rejection_totals";
+inline constexpr const char* kProbeWrite = "UPDATE meta SET value = value WHERE key = 'schema'";
 inline constexpr const char* kPlayerCount = "SELECT COUNT(*) FROM players";
 
 }  // namespace vessamire::server::schema

@@ -39,10 +39,16 @@ std::string usageText() {
            "                          game's; or from the environment as VESSAMIRE_ALERT_SALT)\n"
            "  --rate-address N        requests a second from one address, 0 for no limit (default 50)\n"
            "  --rate-player N         reports a minute from one player, 0 for no limit (default 60)\n"
+           "  --new-players N         new player ids an hour from one address, 0 for no limit (default 60)\n"
+           "  --trusted-proxy ADDR    a front server (address or network, repeatable) whose X-Forwarded-For\n"
+           "                          names the client, for the per-address limits (default: none)\n"
            "  --max-connections N     open connections at most (default 10000)\n"
            "  --max-per-address N     open connections from one address at most (default 256)\n"
            "  --timeout-ms N          time to receive a request or wait idle (default 10000)\n"
-           "  --cache-ms N            rebuild the statistics document at most this often (default 3000)\n"
+           "  --cache-ms N            rebuild the statistics document and the dashboard at most this often\n"
+           "                          (default 3000)\n"
+           "  --db-timeout-ms N       a PostgreSQL statement taking longer counts as the database down\n"
+           "                          (default 5000)\n"
            "  --help                  show this text\n"
            "  --version               show the version\n";
 }
@@ -72,10 +78,17 @@ Settings parseSettings(const std::vector<std::string>& args) {
             if (s.alertSalt.empty()) throw std::invalid_argument("invalid value for --alert-salt: empty");
         } else if (a == "--rate-address") s.rateAddress = number<int>(a, value(), 0, 1000000);
         else if (a == "--rate-player") s.ratePlayer = number<int>(a, value(), 0, 1000000);
-        else if (a == "--max-connections") s.maxConnections = number<int>(a, value(), 1, 1000000);
+        else if (a == "--new-players") s.newPlayersPerHour = number<int>(a, value(), 0, 1000000);
+        else if (a == "--trusted-proxy") {
+            std::string v = value();
+            std::optional<Network> n = parseNetwork(v);
+            if (!n) throw std::invalid_argument("invalid value for --trusted-proxy: '" + v + "' (an address or ADDRESS/BITS)");
+            s.trustedProxies.push_back(*n);
+        } else if (a == "--max-connections") s.maxConnections = number<int>(a, value(), 1, 1000000);
         else if (a == "--max-per-address") s.maxPerAddress = number<int>(a, value(), 1, 1000000);
         else if (a == "--timeout-ms") s.timeoutMs = number<int>(a, value(), 10, 3600000);
         else if (a == "--cache-ms") s.cacheMs = number<int>(a, value(), 0, 3600000);
+        else if (a == "--db-timeout-ms") s.dbTimeoutMs = number<int>(a, value(), 100, 3600000);
         else throw std::invalid_argument("unknown option '" + a + "'");
     }
     return s;

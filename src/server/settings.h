@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/address.h"
+
 namespace vessamire::server {
 
 // The text the game appends to an alert message before hashing it; the same value as the game's.
@@ -21,10 +23,13 @@ struct Settings {
 
     int rateAddress = 50;       // requests a second from one address (twice that in a burst); 0: no limit
     int ratePlayer = 60;        // reports a minute from one player; 0: no limit
+    int newPlayersPerHour = 60;  // new player ids an hour for one address; 0: no limit
+    std::vector<Network> trustedProxies;  // front servers whose X-Forwarded-For names the client
     int maxConnections = 10000;
     int maxPerAddress = 256;    // open connections from one address
     int timeoutMs = 10000;      // to receive one whole request (and an idle connection's wait for the next)
-    int cacheMs = 3000;         // the statistics document is rebuilt at most this often
+    int cacheMs = 3000;         // the statistics document and the dashboard are rebuilt at most this often
+    int dbTimeoutMs = 5000;     // one database statement at most (PostgreSQL), then it counts as down
     int32_t maxClicks = 1000000;
     size_t maxCodeLength = 8192;
     size_t maxHostLength = 512;

@@ -1,5 +1,6 @@
 // SQLite: one file in WAL mode, every statement prepared once and bound, commits synchronous.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,11 +18,32 @@ namespace {
 // The schema's column types in this engine's words.
 constexpr schema::Types kTypes{"INTEGER PRIMARY KEY", "INTEGER", "INTEGER"};
 
+// Past this the log is truncated (copied into the database and cut to nothing) before more goes in.
+constexpr off_t kWalBound = 64 << 20;
+
+// A full disk, an I/O error, a database that went read-only or stays locked: no one piece of work
+// is to blame, so the batch is not tried again piece by piece.
+[[noreturn]] void fail(sqlite3* db, int rc, const std::string& what) {
+    std::string msg = what + sqlite3_errmsg(db);
+    switch (rc & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_PROTOCOL:
+            throw StorageUnavailable(msg);
+        default:
+            throw StorageError(msg);
+    }
+}
+
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : m_db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw StorageError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+        if (int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); rc != SQLITE_OK) fail(db, rc, "sqlite prepare: ");
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement&) = delete;
@@ -50,7 +72,7 @@ public:
         int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(m_db));
+        fail(m_db, rc, "sqlite: ");
     }
     void run() {
         while (step()) {
@@ -66,7 +88,7 @@ public:
 
 private:
     void check(int rc) {
-        if (rc != SQLITE_OK) throw StorageError(std::string("sqlite bind: ") + sqlite3_errmsg(m_db));
+        if (rc != SQLITE_OK) fail(m_db, rc, "sqlite bind: ");
     }
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
@@ -75,7 +97,7 @@ private:
 
 class SqliteStorage final : public Storage {
 public:
-    explicit SqliteStorage(const std::string& path) {
+    explicit SqliteStorage(const std::string& path) : m_wal(path + "-wal") {
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
             std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -110,25 +132,35 @@ public:
     }
 
     void transaction(const std::function<void()>& work) override {
-        exec("BEGIN IMMEDIATE");
         m_changed = false;
         try {
+            exec("BEGIN IMMEDIATE");
             work();
             if (m_changed) stmt(schema::kNextResultsGeneration).reset().run();
             exec("COMMIT");
         } catch (...) {
-            exec("ROLLBACK");
+            // The cause goes up, not the rollback's complaint (SQLite may have rolled back itself).
+            rollback();
+            m_truncate = true;
             throw;
         }
     }
 
     // The background checkpoints have copied most of the log; finishing here, with no transaction
-    // of ours open, lets the next commit start the log over instead of growing it for ever.
+    // of ours open, lets the next commit start the log over instead of growing it for ever. A log
+    // past its bound, or left by a failed write (a full disk), is cut down to nothing, so that it
+    // cannot keep the space it took.
     void upkeep() override {
         auto now = std::chrono::steady_clock::now();
         if (now - m_lastCheckpoint < std::chrono::seconds(1)) return;
         m_lastCheckpoint = now;
-        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        struct stat st {};
+        if (m_truncate || (::stat(m_wal.c_str(), &st) == 0 && st.st_size > kWalBound)) {
+            if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
+                m_truncate = false;
+        } else {
+            sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
     }
 
     bool addPlayer(int32_t uid, const std::string& host, int64_t time) override {
@@ -156,8 +188,15 @@ public:
         stmt("INSERT INTO rejections (uid, level, clicks, cogs, reason, address, time) VALUES (?, ?, ?, ?, ?, ?, ?)")
             .reset().bind(r.uid).bind(r.level).bind(r.clicks).bind(r.cogs).bind(r.reason).bind(r.address)
             .bind(r.time).run();
+        stmt("INSERT INTO rejection_totals (level, count) VALUES (?, 1) "
+             "ON CONFLICT (level) DO UPDATE SET count = rejection_totals.count + 1")
+            .reset().bind(r.knownLevel ? r.level : std::string()).run();
         m_changed = true;
     }
+    void pruneRejections(int64_t keep) override {
+        stmt("DELETE FROM rejections WHERE id <= (SELECT MAX(id) FROM rejections) - ?").reset().bind(keep).run();
+    }
+    void probeWrite() override { stmt(schema::kProbeWrite).reset().run(); }
     void addAlert(const Alert& a) override {
         Statement& s = stmt(
             "INSERT INTO alerts (message, hash, hash_ok, level, clicks, address, time) VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -212,12 +251,7 @@ public:
 
 private:
     void exec(const char* sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string msg = err ? err : "unknown error";
-            sqlite3_free(err);
-            throw StorageError("sqlite: " + msg);
-        }
+        if (int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) fail(m_db, rc, "sqlite: ");
     }
     // The first column of the first row (0 when none); the statement is reset so no read stays open.
     static int64_t single(Statement& s) {
@@ -245,9 +279,13 @@ private:
             set.bind(latest).run();
             exec("COMMIT");
         } catch (...) {
-            exec("ROLLBACK");
+            rollback();
             throw;
         }
+    }
+
+    void rollback() {
+        if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
     // Copies the log into the database now and then without blocking the writer (a passive
@@ -268,6 +306,8 @@ private:
     }
 
     sqlite3* m_db = nullptr;
+    std::string m_wal;
+    bool m_truncate = false;
     std::chrono::steady_clock::time_point m_lastCheckpoint{};
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;
@@ -281,8 +321,8 @@ private:
 
 std::unique_ptr<Storage> openSqlite(const std::string& path) { return std::make_unique<SqliteStorage>(path); }
 
-std::unique_ptr<Storage> openStorage(const std::string& where) {
-    if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0) return openPostgres(where);
+std::unique_ptr<Storage> openStorage(const std::string& where, int timeoutMs) {
+    if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0) return openPostgres(where, timeoutMs);
     return openSqlite(where);
 }
 

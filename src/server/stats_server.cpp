@@ -8,9 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <iostream>
+#include <list>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,7 +21,9 @@
 #include <unordered_set>
 
 #include "leveldata/md5.h"
+#include "server/address.h"
 #include "server/dashboard.h"
+#include "server/log_limiter.h"
 #include "server/query.h"
 
 namespace vessamire::server {
@@ -43,9 +46,33 @@ struct Reply {
     std::string type = "text/plain; charset=utf-8";
     std::string body;
     bool page = false;  // the dashboard: its own security headers
+    int retryAfter = 0;  // seconds, sent as Retry-After when set
 };
 
 Reply text(http::status status, std::string body) { return {status, "text/plain; charset=utf-8", std::move(body)}; }
+
+// How long a client should wait before asking again after the storage failed: long enough for a
+// restarted database, short enough that a backlog moves on by itself.
+constexpr int kUnavailableRetrySeconds = 5;
+Reply unavailable() {
+    Reply r = text(http::status::service_unavailable, "storage unavailable; try again later\n");
+    r.retryAfter = kUnavailableRetrySeconds;
+    return r;
+}
+Reply tooMany(std::string body, double wait) {
+    Reply r = text(http::status::too_many_requests, std::move(body));
+    r.retryAfter = std::max(1, static_cast<int>(std::ceil(wait)));
+    return r;
+}
+
+// /health answers 503 when the storage has not answered within this.
+constexpr int kHealthWaitMs = 2000;
+// The longest part of a rejected solution code that is kept: enough to see what was sent.
+constexpr size_t kRejectedCodeKept = 256;
+// Rejections kept for the operator's page; older ones are pruned, their counts stay.
+constexpr int64_t kRejectionsKept = 10000;
+// Player ids held in memory, twice this at most; the rest are asked of the storage.
+constexpr size_t kKnownPlayersCached = 100000;
 
 std::string clipped(const std::string* v, size_t n) { return v ? std::string(clipUtf8(*v, n)) : std::string(); }
 
@@ -72,7 +99,8 @@ class RateLimiter {
 public:
     RateLimiter(double rate, double burst) : m_rate(rate), m_burst(burst) {}
     bool enabled() const { return m_rate > 0; }
-    bool take(const std::string& key) {
+    // False when the key has no token left; `wait` is then the seconds until it has one.
+    bool take(const std::string& key, double* wait = nullptr) {
         if (!enabled()) return true;
         Clock::time_point now = Clock::now();
         // A flood of addresses costs a sweep at most once a second, not one per request.
@@ -86,7 +114,10 @@ public:
             b.tokens = std::min(m_burst, b.tokens + m_rate * std::chrono::duration<double>(now - b.last).count());
             b.last = now;
         }
-        if (b.tokens < 1) return false;
+        if (b.tokens < 1) {
+            if (wait) *wait = (1 - b.tokens) / m_rate;
+            return false;
+        }
         b.tokens -= 1;
         return true;
     }
@@ -127,6 +158,32 @@ private:
     std::shared_ptr<const std::string> m_document = std::make_shared<const std::string>("{\"best\":{}}");
 };
 
+// Player ids seen lately, so that most reports need no look-up: two generations, the older
+// dropped whole when the newer fills, so memory stays bounded however many players there are.
+class PlayerCache {
+public:
+    explicit PlayerCache(size_t perGeneration) : m_perGeneration(perGeneration) {}
+    bool has(int32_t uid) const { return m_new.count(uid) || m_old.count(uid); }
+    void add(int32_t uid) {
+        if (m_new.size() >= m_perGeneration) {
+            m_old.swap(m_new);
+            m_new.clear();
+        }
+        m_new.insert(uid);
+    }
+
+private:
+    size_t m_perGeneration;
+    std::unordered_set<int32_t> m_new, m_old;
+};
+
+// A report, checked against the level already, waiting for the storage's word on its player.
+struct ReportWork {
+    Report report;
+    Rejection rejection;
+    Verdict verdict;
+};
+
 // A thread that talks to storage through a connection of its own. The writer commits everything
 // taken in together in one transaction, and only then answers; the reader serves the dashboard and
 // rebuilds the document, so that neither holds up a commit.
@@ -136,8 +193,14 @@ public:
     using Done = std::function<void(std::optional<std::string>)>;
     enum class Role { kWriter, kReader };
 
-    Recorder(Storage& storage, const Settings& settings, const LevelIndex& levels, DocumentCache& cache, Role role)
-        : m_storage(storage), m_settings(settings), m_levels(levels), m_cache(cache), m_role(role) {}
+    Recorder(Storage& storage, const Settings& settings, const LevelIndex& levels, DocumentCache& cache, Role role,
+             std::atomic<bool>& writeFailing)
+        : m_storage(storage),
+          m_settings(settings),
+          m_levels(levels),
+          m_cache(cache),
+          m_role(role),
+          m_writeFailing(writeFailing) {}
     ~Recorder() { stop(); }
 
     void start() {
@@ -152,27 +215,25 @@ public:
         m_wake.notify_one();
         if (m_thread.joinable()) m_thread.join();
     }
-    void submit(Work work, Done done) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back({std::move(work), std::move(done)});
-        }
-        m_wake.notify_one();
-    }
-    // Inside a job: whether the player exists, from memory when we have seen them.
-    bool playerKnown(int32_t uid) {
-        if (m_knownPlayers.count(uid)) return true;
-        if (!m_storage.playerExists(uid)) return false;
-        m_pendingKnown.push_back(uid);
-        return true;
-    }
+    void submit(Work work, Done done) { push({std::move(work), std::move(done), std::nullopt}); }
+    // Reports are stored together: one look-up for the players the batch names, one insert.
+    void submitReport(ReportWork report, Done done) { push({{}, std::move(done), std::move(report)}); }
     void playerAdded(int32_t uid) { m_pendingKnown.push_back(uid); }
 
 private:
     struct Job {
         Work work;
         Done done;
+        std::optional<ReportWork> report;
     };
+
+    void push(Job job) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
 
     void loop() {
         for (;;) {
@@ -189,12 +250,23 @@ private:
             }
             if (!batch.empty()) runBatch(batch);
             try {
-                if (m_role == Role::kWriter) m_storage.upkeep();
+                if (m_role == Role::kWriter) upkeep();
                 if (rebuilds()) rebuild(false);
             } catch (const std::exception& e) {
-                std::cerr << "vessamire-stats: rebuilding the statistics: " << e.what() << "\n";
+                logError(std::string(m_role == Role::kWriter ? "storage upkeep: " : "rebuilding the statistics: ") +
+                         e.what());
             }
+            serverLog().tick();
         }
+    }
+
+    void upkeep() {
+        m_storage.upkeep();
+        // Rejections beyond the kept sample are pruned now and then, not at every one.
+        Clock::time_point now = Clock::now();
+        if (now - m_lastPrune < std::chrono::seconds(10)) return;
+        m_lastPrune = now;
+        m_storage.transaction([&] { m_storage.pruneRejections(kRejectionsKept); });
     }
 
     // With an interval the reader rebuilds on its own time; with none the writer does, before it
@@ -203,25 +275,57 @@ private:
 
     enum class Outcome { kDone, kFailed, kUnavailable };
 
+    void runJobs(std::vector<Job>& jobs, std::vector<std::optional<std::string>>& results) {
+        m_pendingKnown.clear();  // the storage may run this twice
+        std::vector<int32_t> ask;
+        for (const Job& job : jobs)
+            if (job.report && !m_players.has(job.report->report.uid)) ask.push_back(job.report->report.uid);
+        std::sort(ask.begin(), ask.end());
+        ask.erase(std::unique(ask.begin(), ask.end()), ask.end());
+        const std::unordered_set<int32_t> found = ask.empty() ? std::unordered_set<int32_t>() : m_storage.existingPlayers(ask);
+        m_pendingKnown.insert(m_pendingKnown.end(), found.begin(), found.end());
+        std::vector<Report> reports;
+        std::vector<size_t> reportJobs;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (!jobs[i].report) {
+                results[i] = jobs[i].work(m_storage);
+                continue;
+            }
+            const ReportWork& w = *jobs[i].report;
+            std::string reason;
+            if (!m_players.has(w.report.uid) && !found.count(w.report.uid)) reason = "unknown player";
+            else if (!w.verdict.verified) reason = w.verdict.reason;
+            if (!reason.empty()) {
+                Rejection rej = w.rejection;
+                rej.reason = reason;
+                m_storage.addRejection(rej);
+                results[i] = "rejected: " + reason + "\n";
+            } else {
+                reports.push_back(w.report);
+                reportJobs.push_back(i);
+            }
+        }
+        if (reports.empty()) return;
+        const std::vector<bool> added = m_storage.addReports(reports);
+        for (size_t k = 0; k < reportJobs.size(); ++k)
+            results[reportJobs[k]] = added[k] ? "OK\n" : "OK (already counted)\n";
+    }
+
     // Runs jobs (the writer's in one transaction).
     Outcome attempt(std::vector<Job>& jobs, std::vector<std::optional<std::string>>& results) {
-        m_pendingKnown.clear();
-        auto all = [&] {
-            m_pendingKnown.clear();  // the storage may run this twice
-            for (size_t i = 0; i < jobs.size(); ++i) results[i] = jobs[i].work(m_storage);
-        };
         Outcome outcome = Outcome::kDone;
         try {
-            if (m_role == Role::kWriter) m_storage.transaction(all);
-            else all();
+            if (m_role == Role::kWriter) m_storage.transaction([&] { runJobs(jobs, results); });
+            else runJobs(jobs, results);
         } catch (const StorageUnavailable& e) {
-            std::cerr << "vessamire-stats: storage: " << e.what() << "\n";
+            logError(std::string("storage: ") + e.what());
             outcome = Outcome::kUnavailable;
         } catch (const std::exception& e) {
-            std::cerr << "vessamire-stats: storage: " << e.what() << "\n";
+            logError(std::string("storage: ") + e.what());
             outcome = Outcome::kFailed;
         }
-        if (outcome == Outcome::kDone) m_knownPlayers.insert(m_pendingKnown.begin(), m_pendingKnown.end());
+        if (outcome == Outcome::kDone)
+            for (int32_t uid : m_pendingKnown) m_players.add(uid);
         m_pendingKnown.clear();
         return outcome;
     }
@@ -235,14 +339,24 @@ private:
             for (size_t i = 0; i < batch.size(); ++i) {
                 std::vector<Job> one{batch[i]};
                 std::vector<std::optional<std::string>> r(1);
-                results[i] = attempt(one, r) == Outcome::kDone ? r[0] : std::nullopt;
+                Outcome o = attempt(one, r);
+                results[i] = o == Outcome::kDone ? r[0] : std::nullopt;
+                if (o == Outcome::kUnavailable) {
+                    outcome = o;
+                    break;
+                }
             }
         }
-        if (m_role == Role::kWriter && rebuilds()) {
-            try {
-                rebuild(false);
-            } catch (const std::exception& e) {
-                std::cerr << "vessamire-stats: rebuilding the statistics: " << e.what() << "\n";
+        if (m_role == Role::kWriter) {
+            // What /health reports: a storage that reads but cannot write is no use either.
+            if (outcome == Outcome::kUnavailable) m_writeFailing = true;
+            else if (outcome == Outcome::kDone) m_writeFailing = false;
+            if (rebuilds()) {
+                try {
+                    rebuild(false);
+                } catch (const std::exception& e) {
+                    logError(std::string("rebuilding the statistics: ") + e.what());
+                }
             }
         }
         for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(results[i]));
@@ -257,9 +371,12 @@ private:
         m_generation = generation;
         nlohmann::json doc = nlohmann::json::object(), best = nlohmann::json::object();
         for (const BestCount& b : m_storage.bestCounts()) {
-            if (!m_levels.find(b.level)) continue;  // a level of a pack this process did not load
+            const KnownLevel* level = m_levels.find(b.level);
+            if (!level) continue;  // a level of a pack this process did not load
             doc[b.level][std::to_string(b.clicks)] = b.players;
-            if (!best.contains(b.level) || best[b.level].get<int32_t>() > b.clicks) best[b.level] = b.clicks;
+            // The proven count is a floor no solve beats and a best no solve exceeds.
+            int32_t lowest = std::min(b.clicks, level->minClicks);
+            if (!best.contains(b.level) || best[b.level].get<int32_t>() > lowest) best[b.level] = lowest;
         }
         doc["best"] = best;
         m_cache.set(std::make_shared<const std::string>(doc.dump()));
@@ -270,52 +387,149 @@ private:
     const LevelIndex& m_levels;
     DocumentCache& m_cache;
     Role m_role;
+    std::atomic<bool>& m_writeFailing;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     bool m_stopping = false;
 
-    std::unordered_set<int32_t> m_knownPlayers;
+    PlayerCache m_players{kKnownPlayersCached};
     std::vector<int32_t> m_pendingKnown;
 
     int64_t m_generation = -1;
-    Clock::time_point m_lastCheck{};
+    Clock::time_point m_lastCheck{}, m_lastPrune = Clock::now();
 };
+
+// Answers /health on a thread and a connection of its own, so that a slow dashboard or a burst of
+// reports cannot hold it up; checks asked for while one runs share the next.
+class HealthCheck {
+public:
+    using Done = std::function<void(bool ok, std::string why)>;
+    HealthCheck(Storage& storage, std::atomic<bool>& writeFailing) : m_storage(storage), m_writeFailing(writeFailing) {}
+    ~HealthCheck() { stop(); }
+    void start() { m_thread = std::thread([this] { loop(); }); }
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    void ask(Done done) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_waiting.push_back(std::move(done));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::vector<Done> waiting;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stopping || !m_waiting.empty(); });
+                if (m_stopping) return;
+                waiting.swap(m_waiting);
+            }
+            bool ok = true;
+            std::string why;
+            try {
+                m_storage.check();
+                // The writer's last batch failed: a small write tells whether writing works again,
+                // also when no report comes to try it (a balancer that believes /health sends none).
+                if (m_writeFailing) {
+                    why = "storage cannot write\n";
+                    m_storage.transaction([&] { m_storage.probeWrite(); });
+                    m_writeFailing = false;
+                }
+                why.clear();
+            } catch (const std::exception& e) {
+                ok = false;
+                if (why.empty()) why = "storage unavailable\n";
+                logError(std::string("health: ") + e.what());
+            }
+            for (Done& d : waiting) d(ok, why);
+        }
+    }
+
+    Storage& m_storage;
+    std::atomic<bool>& m_writeFailing;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Done> m_waiting;
+    bool m_stopping = false;
+};
+
+namespace {
+class Session;
+}
 
 struct StatsServer::Impl {
     Settings settings;
     LevelIndex levels;
-    std::unique_ptr<Storage> storage, readStorage;
+    std::unique_ptr<Storage> storage, readStorage, healthStorage;
     DocumentCache document;
+    std::atomic<bool> writeFailing{false};
     Recorder recorder, reader;
+    HealthCheck healthCheck;
     // Sessions still queued in the event loop end when it does, and count themselves out here:
     // these outlive the loop.
     std::atomic<int> connections{0};
     // Open connections by address, so one address cannot take them all.
     std::mutex perAddressMutex;
     std::unordered_map<std::string, int> openByAddress;
+    // Sessions waiting for a request, the longest waiting first (event loop only): at the
+    // connection cap the first is dropped for a newcomer, so slow sockets cannot crowd others out.
+    std::list<std::weak_ptr<Session>> waiting;
+
+    // The dashboard, rendered on the reader at most once per cache interval; requests that come
+    // while it renders wait for that render, or for the next one when nothing may be cached.
+    struct Page {
+        std::mutex mutex;
+        std::shared_ptr<const std::string> page;
+        Clock::time_point built{};
+        bool rendering = false;
+        std::vector<std::function<void(Reply)>> current, next;
+    } page;
+
     asio::io_context ioc{1};
     tcp::acceptor acceptor{ioc};
     std::optional<asio::signal_set> signals;
     uint16_t port = 0;
-    RateLimiter perAddress, perPlayer;
+    RateLimiter perAddress, perPlayer, newPlayers;
     std::mt19937_64 random{std::random_device{}()};
     std::atomic<bool> stopped{false};
 
-    Impl(Settings s, LevelIndex l, std::unique_ptr<Storage> st, std::unique_ptr<Storage> rd)
+    Impl(Settings s, LevelIndex l, std::unique_ptr<Storage> st, std::unique_ptr<Storage> rd, std::unique_ptr<Storage> hc)
         : settings(std::move(s)),
           levels(std::move(l)),
           storage(std::move(st)),
           readStorage(std::move(rd)),
-          recorder(*storage, settings, levels, document, Recorder::Role::kWriter),
-          reader(*readStorage, settings, levels, document, Recorder::Role::kReader),
+          healthStorage(std::move(hc)),
+          recorder(*storage, settings, levels, document, Recorder::Role::kWriter, writeFailing),
+          reader(*readStorage, settings, levels, document, Recorder::Role::kReader, writeFailing),
+          healthCheck(*healthStorage, writeFailing),
           perAddress(settings.rateAddress, 2.0 * settings.rateAddress),
-          perPlayer(settings.ratePlayer / 60.0, settings.ratePlayer) {}
+          perPlayer(settings.ratePlayer / 60.0, settings.ratePlayer),
+          newPlayers(settings.newPlayersPerHour / 3600.0, settings.newPlayersPerHour) {}
+
+    bool trusted(const std::string& address) const {
+        boost::system::error_code ec;
+        auto a = asio::ip::make_address(address, ec);
+        if (ec) return false;
+        if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+        for (const Network& n : settings.trustedProxies)
+            if (n.contains(a)) return true;
+        return false;
+    }
 
     void accept();
-    void handle(const http::request<http::empty_body>& req, const std::string& address,
-                std::function<void(Reply)> reply);
+    void handle(const http::request<http::empty_body>& req, const std::string& peer, std::function<void(Reply)> reply);
     void newPlayer(const Query& q, std::function<void(Reply)> reply);
     void report(const Query& q, const std::string& address, std::function<void(Reply)> reply);
     // Empty when the report's values are well formed, else what is wrong.
@@ -323,6 +537,7 @@ struct StatsServer::Impl {
                                 std::optional<int32_t> count, const std::string* cogs) const;
     void alert(const Query& q, const std::string& address, std::function<void(Reply)> reply);
     void dashboard(std::function<void(Reply)> reply);
+    void renderPage();
     void health(std::function<void(Reply)> reply);
     void shutdown();
 };
@@ -331,29 +546,50 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, StatsServer::Impl& server, std::string address)
-        : m_stream(std::move(socket)), m_server(server), m_buffer(32768), m_address(std::move(address)) {
+    Session(tcp::socket socket, StatsServer::Impl& server, std::string address, std::string group)
+        : m_stream(std::move(socket)),
+          m_server(server),
+          m_buffer(32768),
+          m_address(std::move(address)),
+          m_group(std::move(group)) {
         ++m_server.connections;
     }
     ~Session() {
+        if (m_waiting) m_server.waiting.erase(m_waitingAt);
         --m_server.connections;
+        if (m_group.empty()) return;
         std::lock_guard lock(m_server.perAddressMutex);
-        auto it = m_server.openByAddress.find(m_address);
+        auto it = m_server.openByAddress.find(m_group);
         if (it != m_server.openByAddress.end() && --it->second <= 0) m_server.openByAddress.erase(it);
     }
 
     void start() { read(); }
 
+    // Dropped to make room for a newcomer.
+    void evict() {
+        stopWaiting();
+        close();
+    }
+
 private:
+    void stopWaiting() {
+        if (!m_waiting) return;
+        m_server.waiting.erase(m_waitingAt);
+        m_waiting = false;
+    }
+
     void read() {
         m_parser.emplace();
         m_parser->header_limit(16384);  // room for the longest solution code in the target
         m_parser->body_limit(4096);
         m_stream.expires_after(std::chrono::milliseconds(m_server.settings.timeoutMs));
+        m_waitingAt = m_server.waiting.insert(m_server.waiting.end(), weak_from_this());
+        m_waiting = true;
         http::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&Session::onRead, shared_from_this()));
     }
 
     void onRead(beast::error_code ec, size_t) {
+        stopWaiting();
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
             ec == asio::error::connection_reset || ec == asio::error::eof) {
             close();
@@ -396,6 +632,7 @@ private:
         }
         m_response.body() = std::move(r.body);
         if (r.status == http::status::method_not_allowed) m_response.set(http::field::allow, "GET, HEAD");
+        if (r.retryAfter > 0) m_response.set(http::field::retry_after, std::to_string(r.retryAfter));
         m_response.keep_alive(m_keepAlive);
         m_response.prepare_payload();
         m_stream.expires_after(std::chrono::milliseconds(m_server.settings.timeoutMs));
@@ -429,7 +666,9 @@ private:
     std::optional<http::request_parser<http::empty_body>> m_parser;
     http::response<http::string_body> m_response;
     std::optional<http::response_serializer<http::string_body>> m_serializer;
-    std::string m_address;
+    std::string m_address, m_group;  // the peer; what it counts under for the cap (empty: not counted)
+    std::list<std::weak_ptr<Session>>::iterator m_waitingAt;
+    bool m_waiting = false;
     bool m_keepAlive = false;
     bool m_head = false;
     unsigned m_version = 11;
@@ -444,19 +683,32 @@ void StatsServer::Impl::accept() {
             beast::error_code ec2;
             auto remote = socket.remote_endpoint(ec2);
             std::string address = ec2 ? std::string() : remote.address().to_string();
-            bool admitted = connections < settings.maxConnections;
-            if (admitted) {
+            // A trusted front server brings every player through a few connections of its own.
+            std::string group = trusted(address) ? std::string() : addressGroup(address);
+            bool admitted = true;
+            if (!group.empty()) {
                 std::lock_guard lock(perAddressMutex);
-                int& open = openByAddress[address];
+                int& open = openByAddress[group];
                 admitted = open < settings.maxPerAddress;
                 if (admitted) ++open;
-                else if (open == 0) openByAddress.erase(address);
+                else if (open == 0) openByAddress.erase(group);
+            }
+            if (admitted && connections >= settings.maxConnections) {
+                // Full: the connection that has waited longest for a request makes room.
+                std::shared_ptr<Session> oldest;
+                while (!oldest && !waiting.empty()) oldest = waiting.front().lock(), waiting.pop_front();
+                if (oldest) oldest->evict();
+                else admitted = false;
+                if (!admitted && !group.empty()) {
+                    std::lock_guard lock(perAddressMutex);
+                    if (--openByAddress[group] <= 0) openByAddress.erase(group);
+                }
             }
             if (!admitted) {
                 beast::error_code ignored;
                 socket.close(ignored);
             } else {
-                std::make_shared<Session>(std::move(socket), *this, std::move(address))->start();
+                std::make_shared<Session>(std::move(socket), *this, std::move(address), std::move(group))->start();
             }
         } else if (ec == asio::error::no_descriptors) {
             // Out of file descriptors: wait a moment instead of spinning.
@@ -468,14 +720,23 @@ void StatsServer::Impl::accept() {
     });
 }
 
-void StatsServer::Impl::handle(const http::request<http::empty_body>& req, const std::string& address,
+void StatsServer::Impl::handle(const http::request<http::empty_body>& req, const std::string& peer,
                                std::function<void(Reply)> reply) {
     if (req.method() != http::verb::get && req.method() != http::verb::head) {
         reply(text(http::status::method_not_allowed, "only GET and HEAD are served\n"));
         return;
     }
-    if (!perAddress.take(address)) {
-        reply(text(http::status::too_many_requests, "too many requests from this address; try again later\n"));
+    std::string address = peer;
+    if (!settings.trustedProxies.empty()) {
+        std::vector<std::string> forwarded;
+        for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it)
+            forwarded.emplace_back(it->value().data(), it->value().size());
+        address = clientAddress(peer, forwarded, settings.trustedProxies);
+    }
+    const std::string group = addressGroup(address);
+    double wait = 0;
+    if (!perAddress.take(group, &wait)) {
+        reply(tooMany("too many requests from this address; try again later\n", wait));
         return;
     }
     std::optional<Query> q = parseTarget(std::string_view(req.target().data(), req.target().size()));
@@ -506,7 +767,9 @@ void StatsServer::Impl::handle(const http::request<http::empty_body>& req, const
         if (!version || *version != "j") {
             reply(text(http::status::bad_request, "bad request: unsupported version\n"));
         } else if (q->get("newuser") && *q->get("newuser") == "1") {
-            newPlayer(*q, std::move(reply));
+            // Each id can carry real solves: one address must not mint enough to skew the histograms.
+            if (!newPlayers.take(group, &wait)) reply(tooMany("too many new players from this address; try again later\n", wait));
+            else newPlayer(*q, std::move(reply));
         } else if (q->get("getbest") && *q->get("getbest") == "1") {
             reply({http::status::ok, "application/json", *document.get()});
         } else {
@@ -544,10 +807,7 @@ void StatsServer::Impl::newPlayer(const Query& q, std::function<void(Reply)> rep
                 }
             throw StorageError("no free player id in eight tries");
         },
-        [reply](std::optional<std::string> uid) {
-            reply(uid ? text(http::status::ok, *uid)
-                      : text(http::status::service_unavailable, "storage unavailable; try again later\n"));
-        });
+        [reply](std::optional<std::string> uid) { reply(uid ? text(http::status::ok, *uid) : unavailable()); });
 }
 
 std::string StatsServer::Impl::malformedReport(const std::string* version, std::optional<int32_t> player,
@@ -565,8 +825,9 @@ std::string StatsServer::Impl::malformedReport(const std::string* version, std::
 void StatsServer::Impl::report(const Query& q, const std::string& address, std::function<void(Reply)> reply) {
     const std::string *uid = q.get("uid"), *lvl = q.get("lvl"), *clicks = q.get("clicks"), *cogs = q.get("cogs"),
                       *version = q.get("version");
-    Rejection rej{clipped(uid, 16), clipped(lvl, 64), clipped(clicks, 16), clipped(cogs, settings.maxCodeLength),
+    Rejection rej{clipped(uid, 16), clipped(lvl, 64), clipped(clicks, 16), clipped(cogs, kRejectedCodeKept),
                   {}, address, nowMs()};
+    rej.knownLevel = lvl && levels.find(*lvl);
     const std::optional<int32_t> player = uid ? parsePlayerId(*uid) : std::nullopt;
     const std::optional<int32_t> count = clicks ? parseClicks(*clicks, settings.maxClicks) : std::nullopt;
     rej.reason = malformedReport(version, player, lvl, count, cogs);
@@ -582,27 +843,17 @@ void StatsServer::Impl::report(const Query& q, const std::string& address, std::
             [reply, why](std::optional<std::string>) { reply(text(http::status::bad_request, "bad request: " + why + "\n")); });
         return;
     }
-    if (!perPlayer.take(*uid)) {
-        reply(text(http::status::too_many_requests, "too many reports from this player; try again later\n"));
+    double wait = 0;
+    if (!perPlayer.take(*uid, &wait)) {
+        reply(tooMany("too many reports from this player; try again later\n", wait));
         return;
     }
     Verdict verdict = levels.verify(*lvl, count.value_or(0), *cogs);
     Report r{player.value_or(0), *lvl, count.value_or(0), *cogs, rej.time};
-    recorder.submit(
-        [this, r, rej, verdict](Storage& s) mutable -> std::string {
-            if (!recorder.playerKnown(r.uid)) rej.reason = "unknown player";
-            else if (!verdict.verified) rej.reason = verdict.reason;
-            if (!rej.reason.empty()) {
-                s.addRejection(rej);
-                return "rejected: " + rej.reason + "\n";
-            }
-            return s.addReport(r) ? "OK\n" : "OK (already counted)\n";
-        },
-        [reply](std::optional<std::string> result) {
-            // The game takes any reply as delivered; a rejection is an answer too, not a fault to retry.
-            reply(result ? text(http::status::ok, *result)
-                         : text(http::status::service_unavailable, "storage unavailable; try again later\n"));
-        });
+    recorder.submitReport({r, rej, verdict}, [reply](std::optional<std::string> result) {
+        // The game takes any reply as delivered; a rejection is an answer too, not a fault to retry.
+        reply(result ? text(http::status::ok, *result) : unavailable());
+    });
 }
 
 void StatsServer::Impl::alert(const Query& q, const std::string& address, std::function<void(Reply)> reply) {
@@ -620,13 +871,30 @@ void StatsServer::Impl::alert(const Query& q, const std::string& address, std::f
             return std::string();
         },
         [reply, ok](std::optional<std::string> stored) {
-            if (!stored) reply(text(http::status::service_unavailable, "storage unavailable; try again later\n"));
+            if (!stored) reply(unavailable());
             else if (!ok) reply(text(http::status::forbidden, "rejected: hash does not match\n"));
             else reply(text(http::status::ok, "OK\n"));
         });
 }
 
 void StatsServer::Impl::dashboard(std::function<void(Reply)> reply) {
+    std::unique_lock lock(page.mutex);
+    if (page.page && settings.cacheMs > 0 && Clock::now() - page.built < std::chrono::milliseconds(settings.cacheMs)) {
+        std::shared_ptr<const std::string> cached = page.page;
+        lock.unlock();
+        reply({http::status::ok, "text/html; charset=utf-8", *cached, true});
+        return;
+    }
+    // Nothing may be cached: a render that began before this request may miss what it expects.
+    (page.rendering && settings.cacheMs == 0 ? page.next : page.current).push_back(std::move(reply));
+    if (page.rendering) return;
+    page.rendering = true;
+    lock.unlock();
+    renderPage();
+}
+
+void StatsServer::Impl::renderPage() {
+    const Clock::time_point started = Clock::now();
     reader.submit(
         [this](Storage& s) {
             DashboardData d;
@@ -638,22 +906,49 @@ void StatsServer::Impl::dashboard(std::function<void(Reply)> reply) {
             d.rejections = s.recentRejections(20);
             return renderDashboard(levels, d);
         },
-        [reply](std::optional<std::string> page) {
-            if (!page) reply(text(http::status::service_unavailable, "storage unavailable; try again later\n"));
-            else reply({http::status::ok, "text/html; charset=utf-8", std::move(*page), true});
+        [this, started](std::optional<std::string> rendered) {
+            std::vector<std::function<void(Reply)>> answer;
+            std::shared_ptr<const std::string> shown;
+            bool again = false;
+            {
+                std::lock_guard lock(page.mutex);
+                if (rendered) {
+                    page.page = std::make_shared<const std::string>(std::move(*rendered));
+                    page.built = started;
+                    shown = page.page;
+                }
+                answer.swap(page.current);
+                page.current.swap(page.next);
+                again = !page.current.empty();
+                page.rendering = again;
+            }
+            for (auto& reply : answer)
+                reply(shown ? Reply{http::status::ok, "text/html; charset=utf-8", *shown, true} : unavailable());
+            if (again) renderPage();
         });
 }
 
 void StatsServer::Impl::health(std::function<void(Reply)> reply) {
-    // A monitor asks this to know whether requests can be served, so the storage is asked too.
-    reader.submit(
-        [](Storage& s) {
-            s.check();
-            return std::string("OK\n");
-        },
-        [reply](std::optional<std::string> ok) {
-            reply(ok ? text(http::status::ok, *ok) : text(http::status::service_unavailable, "storage unavailable\n"));
-        });
+    // A monitor asks this to know whether requests can be served, so the storage is asked too; on a
+    // thread of its own, and answered in bounded time however long the storage takes.
+    struct Pending {
+        explicit Pending(asio::io_context& ioc, std::function<void(Reply)> r) : reply(std::move(r)), timer(ioc) {}
+        std::function<void(Reply)> reply;
+        asio::steady_timer timer;
+        std::atomic<bool> answered{false};
+    };
+    auto pending = std::make_shared<Pending>(ioc, std::move(reply));
+    pending->timer.expires_after(std::chrono::milliseconds(kHealthWaitMs));
+    pending->timer.async_wait([pending](beast::error_code ec) {
+        if (!ec && !pending->answered.exchange(true))
+            pending->reply(text(http::status::service_unavailable, "storage not answering\n"));
+    });
+    healthCheck.ask([this, pending](bool ok, const std::string& why) {
+        if (!pending->answered.exchange(true))
+            pending->reply(ok ? text(http::status::ok, "OK\n") : text(http::status::service_unavailable, why));
+        // The timer lets go of the connection at once.
+        asio::post(ioc, [pending] { pending->timer.cancel(); });
+    });
 }
 
 void StatsServer::Impl::shutdown() {
@@ -665,18 +960,22 @@ void StatsServer::Impl::shutdown() {
         // Work already taken in is committed (and answered) before the loop ends.
         recorder.stop();
         reader.stop();
+        healthCheck.stop();
         ioc.poll();
         ioc.stop();
     });
 }
 
 StatsServer::StatsServer(Settings settings, LevelIndex levels, std::unique_ptr<Storage> storage,
-                         std::unique_ptr<Storage> reader)
-    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(levels), std::move(storage), std::move(reader))) {}
+                         std::unique_ptr<Storage> reader, std::unique_ptr<Storage> health)
+    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(levels), std::move(storage), std::move(reader),
+                                    std::move(health))) {}
 
 StatsServer::~StatsServer() {
     m_impl->recorder.stop();
     m_impl->reader.stop();
+    m_impl->healthCheck.stop();
+    serverLog().flush();
 }
 
 void StatsServer::listen() {
@@ -695,6 +994,7 @@ void StatsServer::listen() {
     s.port = s.acceptor.local_endpoint().port();
     s.recorder.start();
     s.reader.start();
+    s.healthCheck.start();
 }
 
 std::string StatsServer::address() const {

@@ -1,7 +1,7 @@
 #pragma once
 // The statistics server: HTTP on one event loop (many idle connections, no thread each), one
-// writer thread that commits work in batches, and one reader thread for the dashboard and the
-// cached document.
+// writer thread that commits work in batches, one reader thread for the dashboard and the
+// cached document, and one thread for /health.
 #include <memory>
 #include <string>
 
@@ -14,9 +14,9 @@ namespace vessamire::server {
 class StatsServer {
 public:
     // `storage` takes the writes; `reader`, a second connection to the same database, the
-    // dashboard and the document's rebuilds.
+    // dashboard and the document's rebuilds; `health`, a third, the checks of /health.
     StatsServer(Settings settings, LevelIndex levels, std::unique_ptr<Storage> storage,
-                std::unique_ptr<Storage> reader);
+                std::unique_ptr<Storage> reader, std::unique_ptr<Storage> health);
     ~StatsServer();
     StatsServer(const StatsServer&) = delete;
     StatsServer& operator=(const StatsServer&) = delete;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vessamire::server {
@@ -36,6 +37,7 @@ struct Rejection {
     std::string reason;
     std::string address;
     int64_t time = 0;
+    bool knownLevel = false;  // counted under its level; else with every level nobody knows
 };
 
 struct Alert {
@@ -89,8 +91,25 @@ public:
     virtual bool playerExists(int32_t uid) = 0;
     // False when the same player already reported the same solution of the same level.
     virtual bool addReport(const Report& report) = 0;
+    // Several reports, in order: for each, whether it was new (addReport's answer).
+    virtual std::vector<bool> addReports(const std::vector<Report>& reports) {
+        std::vector<bool> out;
+        for (const Report& r : reports) out.push_back(addReport(r));
+        return out;
+    }
+    // Which of these players exist.
+    virtual std::unordered_set<int32_t> existingPlayers(const std::vector<int32_t>& uids) {
+        std::unordered_set<int32_t> out;
+        for (int32_t uid : uids)
+            if (playerExists(uid)) out.insert(uid);
+        return out;
+    }
     virtual void addRejection(const Rejection& rejection) = 0;
+    // Drops all but the newest `keep` rejections; their counts per level stay.
+    virtual void pruneRejections(int64_t keep) = 0;
     virtual void addAlert(const Alert& alert) = 0;
+    // A write that changes nothing, to learn whether writing works.
+    virtual void probeWrite() = 0;
 
     // A number that changes whenever a transaction changed what the statistics show (any process).
     virtual int64_t resultsGeneration() = 0;
@@ -103,10 +122,11 @@ public:
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is a SQLite file path.
-// Creates or migrates the schema. Throws StorageError.
-std::unique_ptr<Storage> openStorage(const std::string& where);
+// Creates or migrates the schema. Throws StorageError. A PostgreSQL statement that takes longer
+// than `timeoutMs` counts as the database down.
+std::unique_ptr<Storage> openStorage(const std::string& where, int timeoutMs = 5000);
 
 std::unique_ptr<Storage> openSqlite(const std::string& path);
-std::unique_ptr<Storage> openPostgres(const std::string& url);
+std::unique_ptr<Storage> openPostgres(const std::string& url, int timeoutMs = 5000);
 
 }  // namespace vessamire::server

@@ -27,6 +27,7 @@ struct HttpReply {
     std::string body;
     std::string type;
     std::string length;  // Content-Length
+    std::string retryAfter;
 };
 
 struct HttpRequest {
@@ -53,7 +54,7 @@ inline std::vector<HttpReply> httpOnOneConnection(uint16_t port, const std::vect
         http::read(stream, buffer, parser);
         const auto& res = parser.get();
         replies.push_back({static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type]),
-                           std::string(res[http::field::content_length])});
+                           std::string(res[http::field::content_length]), std::string(res[http::field::retry_after])});
     }
     beast::error_code ignored;
     stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
@@ -186,7 +187,9 @@ public:
         settings.db = db;
         LevelIndex levels;
         levels.addPack("test", pack);
-        m_server = std::make_unique<StatsServer>(settings, std::move(levels), openStorage(db), openStorage(db));
+        const int timeout = settings.dbTimeoutMs;
+        m_server = std::make_unique<StatsServer>(settings, std::move(levels), openStorage(db, timeout),
+                                                 openStorage(db, timeout), openStorage(db, timeout));
         m_server->listen();
         std::string a = m_server->address();
         port = static_cast<uint16_t>(std::stoi(a.substr(a.rfind(':') + 1)));

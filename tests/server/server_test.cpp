@@ -151,7 +151,7 @@ TEST_P(ServerTest, ForgedMalformedAndOversizedReportsNeverReachTheStatistics) {
     EXPECT_EQ(kept.back().reason, "unknown player");
     EXPECT_EQ(kept.back().uid, "12345");
     EXPECT_EQ(kept.front().reason, "malformed: unsupported version");
-    EXPECT_EQ(kept[1].cogs.size(), 8192u);  // clipped to the limit
+    EXPECT_EQ(kept[1].cogs.size(), 256u);  // only the start of a long code is kept
 }
 
 TEST_P(ServerTest, AlertsAreCheckedAgainstTheSharedConstantAndTheirClaims) {

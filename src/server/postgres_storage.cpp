@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <cstdlib>
 #include <unordered_map>
 #include <utility>
@@ -54,6 +55,11 @@ struct Params {
 
 // The connection was found broken after a statement failed.
 class Lost : public StorageUnavailable {
+    using StorageUnavailable::StorageUnavailable;
+};
+
+// No answer in time: the database is taken as down, and the statement is not tried again at once.
+class TimedOut : public StorageUnavailable {
     using StorageUnavailable::StorageUnavailable;
 };
 
@@ -255,7 +261,8 @@ private:
 
     // A connection that keeps talking to a database host gone quiet no longer than the kernel's
     // keepalives allow; the URL's own settings, and PGCONNECT_TIMEOUT, win.
-    void open() {
+    // `wait`: how long a new connection may take; none for libpq's own limit (connect_timeout).
+    void open(std::optional<std::chrono::milliseconds> wait = std::nullopt) {
         std::vector<const char*> keys{"keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
                                       "tcp_user_timeout"};
         std::vector<const char*> values{"1", "30", "10", "3", "30000"};
@@ -267,7 +274,23 @@ private:
         values.push_back(m_url.c_str());
         keys.push_back(nullptr);
         values.push_back(nullptr);
-        m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+        if (!wait) {
+            m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+        } else {
+            m_conn = PQconnectStartParams(keys.data(), values.data(), 1);
+            const auto deadline = std::chrono::steady_clock::now() + *wait;
+            PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+            while (m_conn && PQstatus(m_conn) != CONNECTION_BAD && st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                pollfd p{PQsocket(m_conn), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+                if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+                    PQfinish(m_conn);
+                    m_conn = nullptr;
+                    break;
+                }
+                st = PQconnectPoll(m_conn);
+            }
+        }
         if (m_conn) PQsetNoticeProcessor(m_conn, &PostgresStorage::notice, this);
     }
 
@@ -285,7 +308,8 @@ private:
                 // Nothing more can be read on it in order: a new connection next time.
                 PQfinish(m_conn);
                 m_conn = nullptr;
-                throw Lost("postgresql: no answer within " + std::to_string(m_timeoutMs + 1000) + " ms");
+                m_lastFailure = "no answer in time";
+                throw TimedOut("postgresql: no answer within " + std::to_string(m_timeoutMs + 1000) + " ms");
             }
             if (n > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)) && !PQconsumeInput(m_conn)) fail("postgresql: ");
         };
@@ -306,7 +330,7 @@ private:
         return kept.release();
     }
     std::string safe(const char* message) const { return logLine(message ? message : "", m_url); }
-    std::string lastError() const { return m_conn ? safe(PQerrorMessage(m_conn)) : std::string("not connected"); }
+    std::string lastError() const { return m_conn ? safe(PQerrorMessage(m_conn)) : m_lastFailure; }
 
     // A statement failed: Lost when the connection went with it.
     [[noreturn]] void fail(const char* what, const PGresult* result = nullptr) const {
@@ -317,10 +341,13 @@ private:
     }
 
     // True when the connection is good, after making a new one if it was lost (a restarted server).
+    // No new connection waits longer than a statement may, so a database host gone quiet is
+    // answered 503 in that time.
     bool connected() {
         if (m_conn && PQstatus(m_conn) == CONNECTION_OK) return true;
-        if (m_conn) PQreset(m_conn);
-        else open();
+        PQfinish(m_conn);
+        open(std::chrono::milliseconds(m_timeoutMs + 1000));
+        if (!m_conn) m_lastFailure = "no connection within " + std::to_string(m_timeoutMs + 1000) + " ms";
         if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return false;
         try {
             startSession();
@@ -432,6 +459,7 @@ private:
 
     std::string m_url;
     int m_timeoutMs;
+    std::string m_lastFailure = "not connected";
     PGconn* m_conn = nullptr;
     std::unordered_map<const char*, std::string> m_prepared;
     bool m_changed = false;

@@ -7,8 +7,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -120,6 +124,30 @@ public:
                               "\" start >/dev/null 2>&1") == 0; }
     bool restart() { return run(m_bin + "/pg_ctl -D " + m_dir + "/data -l " + m_dir + "/server.log -m fast -w -o \"" +
                                 m_opts + "\" restart >/dev/null 2>&1") == 0; }
+
+    // Sends `sig` to the cluster's postmaster and every backend (SIGSTOP: a database host gone quiet).
+    bool signalAll(int sig) {
+        std::ifstream pidFile(m_dir + "/data/postmaster.pid");
+        pid_t postmaster = 0;
+        if (!(pidFile >> postmaster) || postmaster <= 0) return false;
+        std::vector<pid_t> pids{postmaster};
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            // pid (comm) state ppid ...
+            size_t close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 2));
+            char state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == postmaster) pids.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+        }
+        bool ok = true;
+        for (pid_t pid : pids) ok = ::kill(pid, sig) == 0 && ok;
+        return ok;
+    }
 
     // A URL for a database of its own.
     std::string freshDatabase() {

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <map>
+#include <thread>
+
 #include "leveldata/md5.h"
 #include "leveldata/query_escape.h"
 #include "server/query.h"
@@ -33,6 +37,7 @@ protected:
         s.cacheMs = 0;  // every change shows in the next download
         s.rateAddress = 0;
         s.ratePlayer = 0;
+        s.newPlayersPerHour = 0;
         return s;
     }
     std::unique_ptr<RunningServer> start(Settings s) { return std::make_unique<RunningServer>(s, m_pack.pack, m_db); }
@@ -191,11 +196,20 @@ TEST_P(ServerTest, DashboardShowsLevelsHistogramsAndEscapedRejections) {
     EXPECT_NE(page.body.find("test 2"), std::string::npos);
     EXPECT_EQ(page.body.find("<script>"), std::string::npos);
     EXPECT_NE(page.body.find("&lt;script&gt;"), std::string::npos);
+
+    // Long texts are cut between characters, never inside one.
+    std::string wide;
+    for (int i = 0; i < 100; ++i) wide += "%u2014";  // an em dash, three bytes in UTF-8
+    server->get("/include/alert.php?message=x" + wide + "&hash=00");
+    server->get("/submit.php?uid=1&lvl=x" + wide + "&clicks=x" + wide + "&cogs=A&version=j");
+    page = server->get("/");
+    EXPECT_NE(page.body.find("x\xE2\x80\x94"), std::string::npos);
+    EXPECT_TRUE(isUtf8(page.body));
 }
 
-TEST_P(ServerTest, RateLimitsPerAddressAndPerPlayer) {
+TEST_P(ServerTest, RateLimitsPerAddressPlayerAndNewIdsSayWhenToComeBack) {
     Settings s = quick();
-    s.ratePlayer = 2;
+    s.ratePlayer = 2;  // one every 30 s, two at once
     {
         auto server = start(s);
         std::string uid = newPlayer(*server);
@@ -205,14 +219,89 @@ TEST_P(ServerTest, RateLimitsPerAddressAndPerPlayer) {
         HttpReply r = server->get(t);
         EXPECT_EQ(r.status, 429);
         EXPECT_EQ(r.body, "too many reports from this player; try again later\n");
+        EXPECT_EQ(r.retryAfter, "30");
         EXPECT_EQ(server->get(submit(newPlayer(*server), m_pack.hash(0), 3, "AAAA")).status, 200);
     }
     s.ratePlayer = 0;
+    s.newPlayersPerHour = 2;  // one every 30 minutes
+    {
+        auto server = start(s);
+        std::string uid = newPlayer(*server);
+        newPlayer(*server);
+        HttpReply r = server->get("/get.php?newuser=1&version=j&host=x");
+        EXPECT_EQ(r.status, 429);
+        EXPECT_EQ(r.body, "too many new players from this address; try again later\n");
+        EXPECT_EQ(r.retryAfter, "1800");
+        // Players already made go on reporting.
+        EXPECT_EQ(server->get(submit(uid, m_pack.hash(0), 3, m_pack.code({m_pack.a, m_pack.b, m_pack.b}))).body, "OK\n");
+    }
+    s.newPlayersPerHour = 0;
     s.rateAddress = 1;  // a burst of two
     auto server = start(s);
     EXPECT_EQ(server->get("/health").status, 200);
     EXPECT_EQ(server->get("/health").status, 200);
-    EXPECT_EQ(server->get("/health").status, 429);
+    HttpReply r = server->get("/health");
+    EXPECT_EQ(r.status, 429);
+    EXPECT_EQ(r.retryAfter, "1");
+}
+
+TEST_P(ServerTest, TheServedBestNeverRisesAboveTheProvenCount) {
+    auto server = start();
+    const std::string lvl = m_pack.hash(0);  // proven best 3
+    const std::string seven = m_pack.code({m_pack.a, m_pack.a, m_pack.a, m_pack.a, m_pack.a, m_pack.b, m_pack.b});
+    EXPECT_EQ(server->get(submit(newPlayer(*server), lvl, 7, seven)).body, "OK\n");
+    json doc = document(*server);
+    EXPECT_EQ(doc[lvl], json::parse(R"({"7":1})"));
+    EXPECT_EQ(doc["best"][lvl], 3);
+}
+
+TEST_P(ServerTest, ReportsArrivingTogetherAreEachAnsweredForThemselves) {
+    auto server = start();
+    const std::string lvl = m_pack.hash(0);
+    const std::string three = m_pack.code({m_pack.a, m_pack.b, m_pack.b});
+    const std::string seven = m_pack.code({m_pack.a, m_pack.a, m_pack.a, m_pack.a, m_pack.a, m_pack.b, m_pack.b});
+    std::string u1 = newPlayer(*server), u2 = newPlayer(*server);
+    std::vector<std::string> targets(12, submit(u1, lvl, 3, three));
+    targets.push_back(submit(u2, lvl, 7, seven));
+    targets.push_back(submit(u2, lvl, 3, three));
+    targets.push_back(submit("999", lvl, 3, three));
+    targets.push_back(submit(u2, lvl, 2, m_pack.code({m_pack.b, m_pack.b})));
+    std::vector<std::string> bodies(targets.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < targets.size(); ++i)
+        threads.emplace_back([&, i] { bodies[i] = server->get(targets[i]).body; });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(std::count(bodies.begin(), bodies.begin() + 12, "OK\n"), 1);
+    EXPECT_EQ(std::count(bodies.begin(), bodies.begin() + 12, "OK (already counted)\n"), 11);
+    EXPECT_EQ(bodies[12], "OK\n");
+    EXPECT_EQ(bodies[13], "OK\n");
+    EXPECT_EQ(bodies[14], "rejected: unknown player\n");
+    EXPECT_EQ(bodies[15].rfind("rejected: ", 0), 0u) << bodies[15];
+    // Each player once, at their best.
+    EXPECT_EQ(document(*server)[lvl], json::parse(R"({"3":2})"));
+}
+
+TEST_P(ServerTest, RejectionsAreAPrunedSampleWhoseCountsStay) {
+    const std::string lvl = m_pack.hash(0);
+    {
+        auto storage = openStorage(m_db);
+        storage->transaction([&] {
+            for (int i = 0; i < 30; ++i) {
+                Rejection r{"1", i % 2 ? "not a level " + std::to_string(i) : lvl, "3", "A", "why", "127.0.0.1", i};
+                r.knownLevel = i % 2 == 0;
+                storage->addRejection(r);
+            }
+        });
+        storage->transaction([&] { storage->pruneRejections(10); });
+    }
+    std::vector<Rejection> kept = rejections();
+    ASSERT_EQ(kept.size(), 10u);
+    EXPECT_EQ(kept.front().time, 29);
+    EXPECT_EQ(kept.back().time, 20);
+    std::map<std::string, int64_t> rejected;
+    for (const LevelTotals& t : openStorage(m_db)->levelTotals()) rejected[t.level] = t.rejected;
+    // Forged level names are counted together, so they cannot grow the table.
+    EXPECT_EQ(rejected, (std::map<std::string, int64_t>{{"", 15}, {lvl, 15}}));
 }
 
 TEST_P(ServerTest, PlayersAndResultsOutliveARestart) {
@@ -322,10 +411,14 @@ protected:
         m_settings.cacheMs = 0;
         m_settings.rateAddress = 0;
         m_settings.ratePlayer = 0;
+        m_settings.newPlayersPerHour = 0;
     }
     // The cluster the other tests share runs again however a test ends.
     void TearDown() override {
-        if (m_pg) m_pg->start();
+        if (m_pg) {
+            m_pg->signalAll(SIGCONT);
+            m_pg->start();
+        }
     }
     std::string submit(const std::string& uid) const {
         return "/submit.php?uid=" + uid + "&lvl=" + m_pack.hash(0) + "&clicks=3&cogs=" +
@@ -358,11 +451,37 @@ TEST_F(PostgresRecovery, HealthFailsWhileTheDatabaseIsDownAndServingResumesAfter
     HttpReply health = server.get("/health");
     EXPECT_EQ(health.status, 503);
     EXPECT_EQ(health.body, "storage unavailable\n");
-    EXPECT_EQ(server.get("/get.php?newuser=1&version=j&host=x").status, 503);
+    HttpReply refused = server.get("/get.php?newuser=1&version=j&host=x");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.retryAfter, "5");
     EXPECT_EQ(server.get("/").status, 503);
     ASSERT_TRUE(m_pg->start());
     EXPECT_EQ(server.get("/health").body, "OK\n");
     HttpReply id = server.get("/get.php?newuser=1&version=j&host=x");
+    ASSERT_EQ(id.status, 200) << id.body;
+    EXPECT_EQ(server.get(submit(id.body)).body, "OK\n");
+}
+
+// A database host that stops answering (its processes stopped) makes /health and the writes answer
+// 503 within their timeouts, the client's 10 s being far more than they take; when it answers
+// again, so does the server.
+TEST_F(PostgresRecovery, AStoppedDatabaseIsAnswered503InBoundedTime) {
+    m_settings.dbTimeoutMs = 500;
+    RunningServer server(m_settings, m_pack.pack, m_db);
+    ASSERT_EQ(server.get("/health").status, 200);
+    ASSERT_TRUE(m_pg->signalAll(SIGSTOP));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(server.get("/health").status, 503);
+    HttpReply id = server.get("/get.php?newuser=1&version=j&host=x");
+    EXPECT_EQ(id.status, 503);
+    EXPECT_EQ(id.retryAfter, "5");
+    ASSERT_TRUE(m_pg->signalAll(SIGCONT));
+    HttpReply health;
+    for (int tries = 0; tries < 100 && health.status != 200; ++tries) {
+        health = server.get("/health");
+        if (health.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(health.status, 200) << health.body;
+    id = server.get("/get.php?newuser=1&version=j&host=x");
     ASSERT_EQ(id.status, 200) << id.body;
     EXPECT_EQ(server.get(submit(id.body)).body, "OK\n");
 }

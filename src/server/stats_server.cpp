@@ -177,6 +177,22 @@ private:
     std::unordered_set<int32_t> m_new, m_old;
 };
 
+// Whether the writer's last batch failed for want of the storage (a full disk, a database down),
+// and since when: what /health reports beside the storage's answer to a read.
+class WriteState {
+public:
+    void failed() { m_failedAt = Clock::now().time_since_epoch().count(); }
+    void wrote() { m_failedAt = 0; }
+    bool failing() const { return m_failedAt != 0; }
+    bool quietFor(Clock::duration d) const {
+        int64_t at = m_failedAt;
+        return at != 0 && Clock::now().time_since_epoch().count() - at >= d.count();
+    }
+
+private:
+    std::atomic<int64_t> m_failedAt{0};
+};
+
 // A report, checked against the level already, waiting for the storage's word on its player.
 struct ReportWork {
     Report report;
@@ -194,7 +210,7 @@ public:
     enum class Role { kWriter, kReader };
 
     Recorder(Storage& storage, const Settings& settings, const LevelIndex& levels, DocumentCache& cache, Role role,
-             std::atomic<bool>& writeFailing)
+             WriteState& writeFailing)
         : m_storage(storage),
           m_settings(settings),
           m_levels(levels),
@@ -349,8 +365,8 @@ private:
         }
         if (m_role == Role::kWriter) {
             // What /health reports: a storage that reads but cannot write is no use either.
-            if (outcome == Outcome::kUnavailable) m_writeFailing = true;
-            else if (outcome == Outcome::kDone) m_writeFailing = false;
+            if (outcome == Outcome::kUnavailable) m_writeFailing.failed();
+            else if (outcome == Outcome::kDone) m_writeFailing.wrote();
             if (rebuilds()) {
                 try {
                     rebuild(false);
@@ -387,7 +403,7 @@ private:
     const LevelIndex& m_levels;
     DocumentCache& m_cache;
     Role m_role;
-    std::atomic<bool>& m_writeFailing;
+    WriteState& m_writeFailing;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -406,7 +422,7 @@ private:
 class HealthCheck {
 public:
     using Done = std::function<void(bool ok, std::string why)>;
-    HealthCheck(Storage& storage, std::atomic<bool>& writeFailing) : m_storage(storage), m_writeFailing(writeFailing) {}
+    HealthCheck(Storage& storage, WriteState& writeFailing) : m_storage(storage), m_writeFailing(writeFailing) {}
     ~HealthCheck() { stop(); }
     void start() { m_thread = std::thread([this] { loop(); }); }
     void stop() {
@@ -439,12 +455,14 @@ private:
             std::string why;
             try {
                 m_storage.check();
-                // The writer's last batch failed: a small write tells whether writing works again,
-                // also when no report comes to try it (a balancer that believes /health sends none).
-                if (m_writeFailing) {
+                // The writer's last batch failed. While writes come, their outcome is the answer (a
+                // small write may fit where theirs do not); when none has come for a while (a
+                // balancer that believes /health sends none), a small write tells.
+                if (m_writeFailing.failing()) {
                     why = "storage cannot write\n";
+                    if (!m_writeFailing.quietFor(std::chrono::seconds(5))) throw StorageError("the last write failed");
                     m_storage.transaction([&] { m_storage.probeWrite(); });
-                    m_writeFailing = false;
+                    m_writeFailing.wrote();
                 }
                 why.clear();
             } catch (const std::exception& e) {
@@ -457,7 +475,7 @@ private:
     }
 
     Storage& m_storage;
-    std::atomic<bool>& m_writeFailing;
+    WriteState& m_writeFailing;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -474,7 +492,7 @@ struct StatsServer::Impl {
     LevelIndex levels;
     std::unique_ptr<Storage> storage, readStorage, healthStorage;
     DocumentCache document;
-    std::atomic<bool> writeFailing{false};
+    WriteState writeFailing;
     Recorder recorder, reader;
     HealthCheck healthCheck;
     // Sessions still queued in the event loop end when it does, and count themselves out here:
@@ -696,7 +714,8 @@ void StatsServer::Impl::accept() {
             if (admitted && connections >= settings.maxConnections) {
                 // Full: the connection that has waited longest for a request makes room.
                 std::shared_ptr<Session> oldest;
-                while (!oldest && !waiting.empty()) oldest = waiting.front().lock(), waiting.pop_front();
+                while (!oldest && !waiting.empty())
+                    if (!(oldest = waiting.front().lock())) waiting.pop_front();
                 if (oldest) oldest->evict();
                 else admitted = false;
                 if (!admitted && !group.empty()) {

@@ -111,5 +111,40 @@ TEST(SlowClients, AClientThatNeverFinishesIsCutOffAtTheTimeout) {
     EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
 }
 
+// Slow sockets from as many addresses as there are connections cannot keep a newcomer out: at the
+// cap, the connection that has waited longest for its request makes room.
+TEST(SlowClients, SlowSocketsFromManyAddressesCannotFillTheCap) {
+    vessamire::testing::TempDir dir;
+    TestPack pack;
+    Settings s;
+    s.maxConnections = 40;
+    RunningServer server(s, pack.pack, dir.file("stats.db"));
+    asio::io_context ioc;
+    std::vector<std::unique_ptr<tcp::socket>> slow;
+    for (int i = 0; i < 40; ++i) {
+        auto sock = std::make_unique<tcp::socket>(ioc);
+        sock->open(tcp::v4());
+        sock->bind(tcp::endpoint(asio::ip::make_address("127.0.1." + std::to_string(i + 1)), 0));
+        sock->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port));
+        asio::write(*sock, asio::buffer(std::string("GET /health HT")));
+        slow.push_back(std::move(sock));
+    }
+    for (int i = 0; i < 5; ++i) {
+        HttpReply r;
+        EXPECT_NO_THROW(r = server.get("/health"));
+        EXPECT_EQ(r.status, 200);
+    }
+    // The first of the slow ones went; the last still waits for the rest of its request.
+    asio::write(*slow.back(), asio::buffer(std::string("TP/1.1\r\nHost: x\r\n\r\n")));
+    boost::beast::flat_buffer buffer;
+    boost::beast::http::response<boost::beast::http::string_body> res;
+    boost::beast::http::read(*slow.back(), buffer, res);
+    EXPECT_EQ(res.result_int(), 200u);
+    boost::system::error_code ec;
+    char byte;
+    EXPECT_EQ(slow.front()->read_some(asio::buffer(&byte, 1), ec), 0u);
+    EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+}
+
 }  // namespace
 }  // namespace vessamire::server::testing

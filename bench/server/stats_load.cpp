@@ -1,7 +1,7 @@
 // A load generator for vessamire-stats: N keep-alive connections, each sending its next request as
 // soon as the last was answered, for a fixed time. Prints requests a second and latency percentiles.
 //
-//   stats_load --port P --mode static|download|report|sample [--connections 100] [--seconds 10]
+//   stats_load --port P --mode static|download|dashboard|report|sample [--connections 100] [--seconds 10]
 //              [--players 20000] [--acked FILE]
 //
 // "report" makes its players first, then sends distinct verified reports of the shipped pack's
@@ -67,6 +67,7 @@ struct Shared {
     std::string target(size_t& report) {
         if (opt.mode == "static") return "/health";
         if (opt.mode == "download") return "/get.php?getbest=1&version=j";
+        if (opt.mode == "dashboard") return "/";
         report = next++;
         size_t total = uids.size() * solutions.size();
         if (report >= total) return {};
@@ -215,8 +216,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!o.port || (o.mode != "static" && o.mode != "download" && o.mode != "report" && o.mode != "sample")) {
-        std::cerr << "usage: stats_load --port P --mode static|download|report|sample [--connections N] [--seconds S]\n";
+    if (!o.port || (o.mode != "static" && o.mode != "download" && o.mode != "dashboard" && o.mode != "report" &&
+                    o.mode != "sample")) {
+        std::cerr << "usage: stats_load --port P --mode static|download|dashboard|report|sample [--connections N] [--seconds S]\n";
         return 2;
     }
     if (o.mode == "report" || o.mode == "sample") {

@@ -30,6 +30,7 @@ constexpr off_t kWalBound = 64 << 20;
         case SQLITE_IOERR:
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
+            throw StorageCannotWrite(msg);
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
         case SQLITE_NOMEM:

@@ -181,9 +181,15 @@ private:
 // and since when: what /health reports beside the storage's answer to a read.
 class WriteState {
 public:
-    void failed() { m_failedAt = Clock::now().time_since_epoch().count(); }
+    // `cannotWrite`: the database answered but took no write (a full disk), so a small test write
+    // that fits says little while bigger writes are coming.
+    void failed(bool cannotWrite) {
+        m_cannotWrite = cannotWrite;
+        m_failedAt = Clock::now().time_since_epoch().count();
+    }
     void wrote() { m_failedAt = 0; }
     bool failing() const { return m_failedAt != 0; }
+    bool cannotWrite() const { return m_cannotWrite; }
     bool quietFor(Clock::duration d) const {
         int64_t at = m_failedAt;
         return at != 0 && Clock::now().time_since_epoch().count() - at >= d.count();
@@ -191,6 +197,7 @@ public:
 
 private:
     std::atomic<int64_t> m_failedAt{0};
+    std::atomic<bool> m_cannotWrite{false};
 };
 
 // A report, checked against the level already, waiting for the storage's word on its player.
@@ -289,7 +296,7 @@ private:
     // answers, so that whoever heard of a change finds it in the next download.
     bool rebuilds() const { return (m_settings.cacheMs == 0) == (m_role == Role::kWriter); }
 
-    enum class Outcome { kDone, kFailed, kUnavailable };
+    enum class Outcome { kDone, kFailed, kUnavailable, kCannotWrite };
 
     void runJobs(std::vector<Job>& jobs, std::vector<std::optional<std::string>>& results) {
         m_pendingKnown.clear();  // the storage may run this twice
@@ -333,6 +340,9 @@ private:
         try {
             if (m_role == Role::kWriter) m_storage.transaction([&] { runJobs(jobs, results); });
             else runJobs(jobs, results);
+        } catch (const StorageCannotWrite& e) {
+            logError(std::string("storage: ") + e.what());
+            outcome = Outcome::kCannotWrite;
         } catch (const StorageUnavailable& e) {
             logError(std::string("storage: ") + e.what());
             outcome = Outcome::kUnavailable;
@@ -357,7 +367,7 @@ private:
                 std::vector<std::optional<std::string>> r(1);
                 Outcome o = attempt(one, r);
                 results[i] = o == Outcome::kDone ? r[0] : std::nullopt;
-                if (o == Outcome::kUnavailable) {
+                if (o == Outcome::kUnavailable || o == Outcome::kCannotWrite) {
                     outcome = o;
                     break;
                 }
@@ -365,7 +375,8 @@ private:
         }
         if (m_role == Role::kWriter) {
             // What /health reports: a storage that reads but cannot write is no use either.
-            if (outcome == Outcome::kUnavailable) m_writeFailing.failed();
+            if (outcome == Outcome::kUnavailable || outcome == Outcome::kCannotWrite)
+                m_writeFailing.failed(outcome == Outcome::kCannotWrite);
             else if (outcome == Outcome::kDone) m_writeFailing.wrote();
             if (rebuilds()) {
                 try {
@@ -455,12 +466,14 @@ private:
             std::string why;
             try {
                 m_storage.check();
-                // The writer's last batch failed. While writes come, their outcome is the answer (a
-                // small write may fit where theirs do not); when none has come for a while (a
-                // balancer that believes /health sends none), a small write tells.
+                // The writer's last batch failed; a small write tells whether writing works again,
+                // also when no write comes to try it (a balancer that believes /health sends none).
+                // After a full disk that small write may fit where real ones do not: while writes
+                // come, their outcome is the answer, and the test write waits for a quiet while.
                 if (m_writeFailing.failing()) {
                     why = "storage cannot write\n";
-                    if (!m_writeFailing.quietFor(std::chrono::seconds(5))) throw StorageError("the last write failed");
+                    if (m_writeFailing.cannotWrite() && !m_writeFailing.quietFor(std::chrono::seconds(5)))
+                        throw StorageError("the last write failed");
                     m_storage.transaction([&] { m_storage.probeWrite(); });
                     m_writeFailing.wrote();
                 }

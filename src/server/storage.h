@@ -23,6 +23,11 @@ class StorageUnavailable : public StorageError {
     using StorageError::StorageError;
 };
 
+// The database answers but takes no writes (a full disk, an I/O error, a file gone read-only).
+class StorageCannotWrite : public StorageUnavailable {
+    using StorageUnavailable::StorageUnavailable;
+};
+
 struct Report {
     int32_t uid = 0;
     std::string level;

@@ -139,4 +139,29 @@ private:
     long frames_ = 0;
 };
 
+// A scene's key-down listener on the running engine, from its begin to its end (or its
+// owner's end): taken off only on the engine that holds it, which a later game may have
+// replaced.
+class SceneKeyListener {
+public:
+    SceneKeyListener() = default;
+    SceneKeyListener(const SceneKeyListener&) = delete;
+    SceneKeyListener& operator=(const SceneKeyListener&) = delete;
+    ~SceneKeyListener() { remove(); }
+    void add(std::function<void(KeyEvent&)> f) {
+        remove();
+        engine_ = Engine::instance();
+        if (engine_) id_ = engine_->keyDownListeners.add(std::move(f));
+    }
+    void remove() {
+        if (id_ && engine_ && Engine::instance() == engine_) engine_->keyDownListeners.remove(id_);
+        id_ = 0;
+        engine_ = nullptr;
+    }
+
+private:
+    Engine* engine_ = nullptr;
+    int id_ = 0;
+};
+
 }  // namespace vessamire

@@ -9,25 +9,14 @@
 
 namespace vessamire {
 
-LoadableWorld::~LoadableWorld() { removeHandler(); }
-
 void LoadableWorld::begin() {
     World::begin();
-    removeHandler();
-    engine_ = Engine::instance();
-    if (engine_) listener_ = engine_->keyDownListeners.add([this](KeyEvent& e) { onKeyDown(e); });
+    keyListener_.add([this](KeyEvent& e) { onKeyDown(e); });
 }
 
 void LoadableWorld::end() {
-    removeHandler();
+    keyListener_.remove();
     World::end();
-}
-
-void LoadableWorld::removeHandler() {
-    // Only while the engine that holds the handler is still the running one.
-    if (listener_ && engine_ && Engine::instance() == engine_) engine_->keyDownListeners.remove(listener_);
-    listener_ = 0;
-    engine_ = nullptr;
 }
 
 void LoadableWorld::onKeyDown(KeyEvent& e) {

@@ -3,17 +3,13 @@
 // Ctrl/Shift shortcuts for save, open, undo and redo.
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/world.h"
 
 namespace vessamire {
 
-class Engine;
-struct KeyEvent;
-
 class LoadableWorld : public World {
 public:
-    ~LoadableWorld() override;
-
     // Installs the shortcut key handler; end() removes it.
     void begin() override;
     void end() override;
@@ -31,9 +27,7 @@ public:
     void open();
 
 private:
-    void removeHandler();
-    Engine* engine_ = nullptr;
-    int listener_ = 0;
+    SceneKeyListener keyListener_;
 };
 
 }  // namespace vessamire

@@ -292,20 +292,12 @@ void Menu::back() {
 
 void Menu::begin() {
     World::begin();
-    removeKeyListener();
-    keyEngine_ = Engine::instance();
-    if (keyEngine_) keyListener_ = keyEngine_->keyDownListeners.add([this](KeyEvent& e) { onKeyDown(e); });
+    keyListener_.add([this](KeyEvent& e) { onKeyDown(e); });
 }
 
 void Menu::end() {
-    removeKeyListener();
+    keyListener_.remove();
     World::end();
-}
-
-void Menu::removeKeyListener() {
-    if (keyListener_ && keyEngine_ && Engine::instance() == keyEngine_) keyEngine_->keyDownListeners.remove(keyListener_);
-    keyListener_ = 0;
-    keyEngine_ = nullptr;
 }
 
 void Menu::onKeyDown(KeyEvent& e) {

@@ -114,12 +114,10 @@ private:
     // Ctrl+V: the clipboard's level code opens its level; a refused one says why for a while.
     void onKeyDown(KeyEvent& e);
     void pasted(const std::optional<std::string>& text);
-    void removeKeyListener();
 
     std::string target_ = "main";  // the page the last pan was heading for
     std::shared_ptr<Image> snapshot_;
-    Engine* keyEngine_ = nullptr;
-    int keyListener_ = 0;
+    SceneKeyListener keyListener_;
     std::shared_ptr<Entity> codeMessage_;
     int codeMessageFrames_ = 0;
 };

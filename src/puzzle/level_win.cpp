@@ -62,7 +62,7 @@ void Level::forgetWin() {
 
 CompletionPanel::Facts Level::panelFacts(int previousBest) const {
     CompletionPanel::Facts f;
-    f.solve = {hash_, history.clicks, std::string(), previousBest, solvedBefore};
+    f.solve = {hash_, history.clicks, std::string(), previousBest, solvedBefore, std::string()};
     f.minClicks = minClicks;
     f.id = id;
     f.mode = mode;

@@ -36,7 +36,9 @@ TEST(SolverSets, EveryPackLevelAlikeOnOneThreadAndOnMany) {
         SolveOptions o;
         o.splitFrom = 0;  // every pass shared out, however small
         const SolveResult one = solve(board, o);
-        if (one.status == SolveStatus::Solved) EXPECT_EQ(one.clicks, pack.minClicksArray[i]) << "level " << i;
+        if (one.status == SolveStatus::Solved) {
+            EXPECT_EQ(one.clicks, pack.minClicksArray[i]) << "level " << i;
+        }
         for (int threads : {4, everyCore()}) {
             o.threads = threads;
             const SolveResult many = solve(board, o);

@@ -1,9 +1,12 @@
 // Cost of one engine frame (update + render) of a busy scene at 200 by 120:
 // 200 sprites, some turning and tinted, under a screen of text; and of the
-// solved level's hearts growing into a pink screen, and the grown screen.
+// solved level's hearts growing into a pink screen, and the grown screen; and the editor's
+// frame with its board's proof running on the other cores.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "engine/text.h"
 #include "engine/tween.h"
 #include "leveldata/level_data.h"
+#include "leveldata/level_source.h"
 #include "leveldata/pack.h"
 #include "platform/headless/headless_host.h"
 #include "content/pictures.h"
@@ -216,6 +220,68 @@ void BM_SolvedLevelScreen(benchmark::State& state) {
     Main::settings = GameSettings{};
 }
 BENCHMARK(BM_SolvedLevelScreen)->Arg(120)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The editor's frame, its board's proof over (0) or running on the other cores all along (1):
+// the frame never waits for the proof. "searching" is the share of frames timed with the proof
+// still running.
+void BM_EditorFrame(benchmark::State& state) {
+    const bool running = state.range(0) != 0;
+    Pack pack;
+    // The running proof's board takes every core many seconds (deep-24-3 of the bench set,
+    // 20 clicks); the other, none.
+    std::vector<LevelCog> cogs = {{48, 48}};
+    std::vector<LevelHeart> hearts = {{44, 44, 1}};
+    if (running) {
+        std::ifstream f(std::string(VESSAMIRE_DEEP_LEVELS) + "/deep-24-3.level");
+        std::stringstream text;
+        text << f.rdbuf();
+        const LevelSource deep = parseLevelSource(text.str(), "deep-24-3.level");
+        cogs = deep.cogs;
+        hearts = deep.hearts;
+    }
+    addLevel(pack, writeLevelData(cogs, hearts), 0, 1);
+    Main::settings = GameSettings{};
+    Main::settings.packData = writePack(pack);
+    Main::settings.storyData = "\n";
+    HostOptions o = benchOptions();
+    o.loadAddress = "file:///bench/vessamire";  // a local run: the editor is on
+    {
+        HeadlessHost host(o);
+        Main game(host);
+        game.setStageProperties();
+        game.init();
+        auto level = std::make_shared<Level>(0, "normal");
+        game.switchNow(level);
+        game.frame();
+        host.queue([](Engine& e) {
+            KeyEvent k;
+            k.code = 'E';
+            e.deliverKeyDown(k);
+        });
+        game.frame();
+        host.queue([](Engine& e) {
+            KeyEvent k;
+            k.code = 'E';
+            e.deliverKeyUp(k);
+        });
+        game.frame();
+        if (!level->editing) state.SkipWithError("the editor did not open");
+        while (!running && level->proof.state() == BoardProof::State::Searching) {
+            host.waitForJobs(10);
+            game.frame();
+        }
+        long searching = 0, frames = 0;
+        for (auto _ : state) {
+            game.frame();
+            ++frames;
+            if (level->proof.state() == BoardProof::State::Searching) ++searching;
+        }
+        state.counters["searching"] = frames ? static_cast<double>(searching) / frames : 0;
+        game.switchNow(nullptr);
+    }
+    Main::settings = GameSettings{};
+}
+BENCHMARK(BM_EditorFrame)->ArgName("proof")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vessamire

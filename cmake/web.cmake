@@ -70,6 +70,16 @@ function(vessamire_web_program)
     -sENVIRONMENT=web
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_vessamire_dump','_vessamire_file_opened','_vessamire_file_cancelled','_vessamire_store_changed','_vessamire_pasted']"
     "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']")
+  # The worker that runs background jobs (a board's proof) off the page's frames: a program of
+  # its own, since the page has no threads (it is served without cross-origin isolation).
+  add_executable(vessamire_jobs job_worker.cpp)
+  target_link_libraries(vessamire_jobs PRIVATE vessamire_solver)
+  set_target_properties(vessamire_jobs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${page_dir} SUFFIX ".js")
+  target_link_options(vessamire_jobs PRIVATE
+    -sBUILD_AS_WORKER=1
+    -sALLOW_MEMORY_GROWTH=1
+    -sENVIRONMENT=worker
+    "-sEXPORTED_FUNCTIONS=['_main','_vessamire_job']")
   # The page around the module: sizes and version written in, the service
   # worker, the manifest and icons, and gzip copies (web/make_page.py).
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
@@ -80,7 +90,7 @@ function(vessamire_web_program)
   endforeach()
   add_custom_command(OUTPUT ${page_dir}/index.html ${page_dir}/sw.js ${page_dir}/host.js
     COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py ${web_dir} ${page_dir} ${CMAKE_SOURCE_DIR}/assets/art/heart.txt
-    DEPENDS vessamire ${sounds} ${web_dir}/make_page.py ${web_dir}/index.html ${web_dir}/host.js ${web_dir}/sw.js
+    DEPENDS vessamire vessamire_jobs ${sounds} ${web_dir}/make_page.py ${web_dir}/index.html ${web_dir}/host.js ${web_dir}/sw.js
             ${web_dir}/manifest.webmanifest ${CMAKE_SOURCE_DIR}/assets/art/heart.txt
     COMMENT "Finishing the page" VERBATIM)
   add_custom_target(vessamire_web_page ALL DEPENDS ${page_dir}/index.html)

@@ -48,7 +48,8 @@ set(may_puzzle widgets audio progress context ${game_base})
 set(may_screens puzzle widgets audio progress context ${game_base})
 set(may_startup screens puzzle widgets audio progress context ${game_base})
 set(may_server solver leveldata assets)
-set(may_app startup screens puzzle widgets audio progress context platform headless sdl web engine assets content leveldata)
+set(may_app startup screens puzzle widgets audio progress context platform headless sdl web engine assets content leveldata
+    solver)
 
 # Outside libraries only the hosts may touch.
 set(only_sdl "^SDL" sdl)

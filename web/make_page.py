@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Finishes the browser page in PAGE_DIR, where the build put vessamire.js,
-vessamire.wasm and sounds/: the page and its script from WEB_DIR with this
+vessamire.wasm, the jobs worker (vessamire_jobs.js and .wasm) and sounds/: the page and its script from WEB_DIR with this
 build's file sizes and version written in, the service worker's list of files,
 the manifest and its icons drawn from our heart art, and a gzip copy beside
 every file that compression makes smaller (for servers that send those).
@@ -77,7 +77,7 @@ def main():
         write(os.path.join(page, "icons", "icon-%d.png" % size), icon(shape, size))
 
     sounds = sorted("sounds/" + n for n in os.listdir(os.path.join(page, "sounds")) if n.endswith(".ogg"))
-    files = ["host.js", "vessamire.js", "vessamire.wasm", "manifest.webmanifest",
+    files = ["host.js", "vessamire.js", "vessamire.wasm", "vessamire_jobs.js", "vessamire_jobs.wasm", "manifest.webmanifest",
              "icons/icon-192.png", "icons/icon-512.png"] + sounds
     template = read(os.path.join(web, "index.html"))
     digest = hashlib.sha256(template)

@@ -289,6 +289,19 @@ void until(const Line& l) {
     }
 }
 
+// Background work (a board's proof): frames run until no job is in flight, each waiting a
+// little for news, for at most MS milliseconds of real time.
+void wait(const Line& l) {
+    l.need(2);
+    if (l.w[1] != "proof") throw Failure{"'wait' supports: wait proof MS"};
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(count(l.w[2]));
+    while (l.host.jobsInFlight() > 0) {
+        if (std::chrono::steady_clock::now() >= limit) throw Failure{"a proof still runs after " + l.w[2] + " ms"};
+        l.host.waitForJobs(10);
+        l.step.step();
+    }
+}
+
 void shotCommand(const Line& l) {
     if (l.w.size() != 2 && l.w.size() != 3) throw Failure{"'shot' takes FILE [SCALE]"};
     shot(l.game, l.w[1], l.w.size() == 3 ? std::max(1, count(l.w[2])) : 1);
@@ -378,6 +391,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keyrepeat", keyRepeat},
         {"focus", focus},
         {"until", until},
+        {"wait", wait},
         {"shot", shotCommand},
         {"dump", dumpCommand},
         {"http", http},

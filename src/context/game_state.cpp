@@ -1,5 +1,6 @@
 #include "context/game_state.h"
 
+#include "context/board_proof.h"
 #include "engine/tween.h"
 
 namespace vessamire {

@@ -25,6 +25,7 @@
 
 namespace vessamire {
 
+class BoardProof;
 class Cog;
 class ContextMenu;
 class Engine;
@@ -95,6 +96,8 @@ struct GameState {
     std::map<std::string, Pack> levelPacks;
     // The date of the level held in the "daily" pack, "YYYY-MM-DD".
     std::string dailyDate;
+    // The proof of the "code" pack's level, which outlives the scenes that play it.
+    std::unique_ptr<BoardProof> codeProof;
     // The editor's stroke: the last heart painted, and whether no arrow key was held.
     std::optional<Point> lastHeart;
     bool hackBool = false;

@@ -2,6 +2,7 @@
 // The one door to the platform. Everything slow or platform-bound (window,
 // events, disk, network, sound, clock) lives behind this class; results of
 // asynchronous work are delivered between frames, on the game's thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,34 @@ private:
     std::string name_;
     std::optional<std::string> flushed_;
     long writes_ = 0;
+};
+
+// What a running background job may ask and tell (host.h's startJob).
+class JobControl {
+public:
+    virtual ~JobControl() = default;
+    // Set once the job was cancelled: its answer is no longer wanted. Long work polls it (or
+    // hands it to what does).
+    virtual const std::atomic<bool>& cancelled() const = 0;
+    // Where the job has got to; the game hears the latest of it between frames.
+    virtual void progress(const std::string& bytes) = 0;
+    // Threads the job may keep busy (the frame keeps one of the machine's cores).
+    virtual int threads() const = 0;
+};
+
+// Work too slow for a frame: a function of bytes to bytes. `run` is what a host runs in this
+// program; the browser's host runs the function of the same `kind` in a worker of its own.
+struct Job {
+    std::string kind;
+    std::string input;
+    std::function<std::string(const std::string& input, JobControl& control)> run;
+};
+
+// What a job's starter hears, between frames on the game's thread: its progress, and once its
+// answer (ok false with the reason when it failed). A cancelled job is heard from no more.
+struct JobEvents {
+    std::function<void(const std::string& bytes)> progress;
+    std::function<void(bool ok, const std::string& bytes)> done;
 };
 
 struct HttpResult {
@@ -122,6 +151,15 @@ public:
     virtual void requestClipboardText(std::function<void(std::optional<std::string> text)> done) {
         (void)done;
     }
+
+    // Background work, off the frame: returns the job's id (from 1), or 0 when this host runs
+    // none. cancelJob of an id that is done or unknown does nothing.
+    virtual int startJob(Job job, JobEvents events) {
+        (void)job;
+        (void)events;
+        return 0;
+    }
+    virtual void cancelJob(int id) { (void)id; }
 
     // Sound. Channels are ids >= 0; -1 means nothing plays (no device).
     // repeats: how many times the sound plays, each time from offsetMs.

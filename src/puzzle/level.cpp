@@ -287,6 +287,7 @@ void Level::begin() {
 
 void Level::end() {
     LoadableWorld::end();
+    proof.cancel();
     // The stacks and the queue hold cogs; let them go with the scene.
     actions.clear();
     history.undoStack.clear();
@@ -319,6 +320,7 @@ void Level::update() {
     if (game().input.pressed('E') && Logger::isLocal) toggleEditing();
     if (editing) {
         editor.frame();
+        proveEdits();
         return;
     }
     // Any key on the panel moves on (later requests this frame may win).
@@ -337,8 +339,8 @@ void Level::update() {
     }
     ++time;
     World::update();
-    // A shared level's best is not known to the game: the count stands alone.
-    const bool bestKnown = mode != SharedLevels::CODE || minClicks > 0;
+    // A code level's best is known once its proof is in; until then the count stands alone.
+    const bool bestKnown = mode != SharedLevels::CODE || followCodeProof();
     clickCounter->setText(Game::clicks_string + ": " + std::to_string(history.clicks) +
                           (bestKnown ? "/" + std::to_string(minClicks) : std::string()));
     regionHint();
@@ -498,6 +500,7 @@ void Level::toggleEditing() {
     // The pieces stand still while editing; a hover frozen with them would stay lit.
     if (editing) board.clearHighlightsAndCountTilted();
     // Either way the board is no longer the pack's: never completed, no best to beat.
+    if (!editing) proof.cancel();
     hasEdited = true;
     minClicks = 0;
     resetState();

@@ -12,6 +12,7 @@
 #include "engine/graphics.h"
 #include "engine/text.h"
 #include "leveldata/pack.h"
+#include "context/board_proof.h"
 #include "context/dumpable.h"
 #include "progress/solve.h"
 #include "puzzle/completion_panel.h"
@@ -90,6 +91,8 @@ public:
     LevelBoard board{*this};
     History history;
     LevelEditor editor{*this, board};
+    // The editor's proof of the board as it stands (level_proof.cpp).
+    BoardProof proof;
     // Built 199 frames after the win.
     std::shared_ptr<CompletionPanel> panel;
     // The level's record was completed before this win.
@@ -122,6 +125,13 @@ private:
     void regionHint();
     // Into the editor and out (the editor itself is level_editor.h).
     void toggleEditing();
+    // The board's proof while editing, and its count in the counter's place (level_proof.cpp).
+    void proveEdits();
+    // The flag word of the board as it plays.
+    int32_t flagWord() const;
+    // A code level takes its best count once its proof is in; whether one is.
+    bool followCodeProof();
+    nlohmann::json proofDump() const;
     void win();
     // What the panel tells of this level's solve, against the best before it.
     CompletionPanel::Facts panelFacts(int previousBest) const;

@@ -47,6 +47,8 @@ void Level::dump(nlohmann::json& out) const {
         {"lastHeart", point(LevelEditor::lastHeart)},
         {"hackBool", LevelEditor::hackBool},
     };
+    // The best count's proof, where the level has one (the editor's, a code level's).
+    if (nlohmann::json p = proofDump(); !p.is_null()) out["proof"] = p;
     nlohmann::json cs = nlohmann::json::array();
     for (auto& c : cogs())
         cs.push_back({{"x", c->x}, {"y", c->y}, {"over", c->over}, {"angle", c->sprite->angle}});

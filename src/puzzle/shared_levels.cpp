@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "context/board_proof.h"
 #include "context/game.h"
 #include "context/game_state.h"
 #include "context/scenes.h"
@@ -58,10 +59,22 @@ std::optional<std::string> SharedLevels::loadCode(const std::string& code) {
     const LevelData d = readLevelData(data);
     if (d.truncated || d.cogs.empty() || d.hearts.empty()) return std::string("the level code holds no level to play");
     Pack p;
-    // The best count is not known: the level shows none until the statistics bring one.
-    addLevel(p, std::move(data), 0, 0);
+    // The best count is not known until the level's proof is in: the level shows none till then.
+    addLevel(p, data, 0, 0);
     Game::state().levelPacks[CODE] = std::move(p);
+    std::unique_ptr<BoardProof>& proof = Game::state().codeProof;
+    if (!proof) proof = std::make_unique<BoardProof>();
+    proof->prove(data, 0);
     return std::nullopt;
+}
+
+std::optional<int> SharedLevels::provenBest() {
+    const GameState& st = Game::state();
+    auto pack = st.levelPacks.find(CODE);
+    if (!st.codeProof || pack == st.levelPacks.end() || pack->second.levels.empty()) return std::nullopt;
+    const BoardProof& proof = *st.codeProof;
+    if (proof.state() != BoardProof::State::Proven || proof.board() != pack->second.levels[0]) return std::nullopt;
+    return proof.clicks();
 }
 
 std::optional<std::string> SharedLevels::codeInAddress(const std::string& address) {

@@ -29,6 +29,8 @@ public:
     static std::optional<std::string> openCode(const std::string& code);
     // Puts the level of a code into the "code" pack without opening it (the first scene's way).
     static std::optional<std::string> loadCode(const std::string& code);
+    // The code level's best count, once its proof (started as the code is loaded) is in.
+    static std::optional<int> provenBest();
     // A level code in a page address ("...#level=CODE"), if any.
     static std::optional<std::string> codeInAddress(const std::string& address);
 

@@ -232,7 +232,7 @@ private:
         if (!m_options.progress) return {};
         return [this, r, othersBound](int depth, uint64_t count) {
             double now = m_limits.elapsed();
-            if (now - m_lastTick < 1.0) return;
+            if (now - m_lastTick < m_options.progressEvery) return;
             m_lastTick = now;
             SolveProgress pr;
             pr.region = static_cast<int>(r) + 1;

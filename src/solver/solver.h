@@ -36,7 +36,8 @@ struct SolveProgress {
 struct SolveOptions {
     double timeLimit = 0;  // seconds; 0 for none
     int depthLimit = 0;    // the most clicks to look for; 0 for none
-    std::function<void(const SolveProgress&)> progress;  // called about once a second
+    std::function<void(const SolveProgress&)> progress;  // called about once every progressEvery seconds
+    double progressEvery = 1.0;
     // Regions with at most this many boards are settled by breadth-first search;
     // 0 sends every region to the deepening search.
     int breadthFirstCap = 20000;

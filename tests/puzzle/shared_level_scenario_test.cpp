@@ -108,14 +108,19 @@ TEST_F(Scenario, ALevelCodeOpensItsLevelFromTheCommandLineTheAddressAndTheClipbo
     const std::string solve = "click " + kA + "\nframes 18\nclick " + kA + "\nframes 18\nclick " + kB +
                               "\nframes 18\nclick " + kB + "\nframes 18\nframes 200\ndump\n";
 
-    auto cmd = run("frames 40\ndump\n" + solve, {"--code", code});
+    // No pack holds its best count: the level proves it, and shows it once proven.
+    auto cmd = run("frames 40\nwait proof 120000\nframes 1\ndump\n" + solve, {"--code", code});
     ASSERT_EQ(cmd.exitCode, 0) << cmd.stderrText;
     EXPECT_EQ(cmd.dumps[0]["scene"], "Level");
     EXPECT_EQ(cmd.dumps[0]["level"]["mode"], "code");
-    EXPECT_EQ(cmd.dumps[0]["level"]["counter"], "Clicks: 0");
+    EXPECT_EQ(cmd.dumps[0]["proof"]["state"], "proven") << cmd.dumps[0]["proof"];
+    EXPECT_EQ(cmd.dumps[0]["level"]["minClicks"], 4);
+    EXPECT_EQ(cmd.dumps[0]["level"]["counter"], "Clicks: 0/4");
     EXPECT_TRUE(showsText(cmd.dumps[0], "Shared level"));
     EXPECT_EQ(storeOnDisk()["levels"][md5Hex(data)]["leastClicks"], 4);
     EXPECT_NE(panelButton(cmd.last(), "Copy code"), nullptr);
+    EXPECT_NE(cmd.last()["panel"]["result"]["lines"].dump().find("Best possible!"), std::string::npos)
+        << cmd.last()["panel"].dump();
 
     auto address = run("frames 2\ndump\n", {"--load-address", "https://game.example/play/#level=" + code});
     EXPECT_EQ(address.last()["level"]["mode"], "code");

@@ -819,7 +819,81 @@ def shared_levels(page_dir, out_dir):
         g.close()
 
 
-CASES = {"shared_levels": shared_levels, "phone_upright": phone_upright, "phone_landscape": phone_landscape, "tablet": tablet,
+# A developer's copy of the page, as if opened from a file: the load address the game is told.
+LOCAL_RUN = """
+(() => {
+  let host;
+  Object.defineProperty(window, "VessamireHost", {
+    configurable: true,
+    get: () => host,
+    set: (h) => {
+      const text = h.text.bind(h);
+      h.text = (which) => which === 2 ? "file:///games/vessamire/index.html" : text(which);
+      host = h;
+    },
+  });
+})();
+"""
+
+
+def editor_proof(page_dir, out_dir):
+    # On a local run the editor proves each board in the page's worker while the frames go on:
+    # "Best possible: N" once proven, "at least N clicks" meanwhile; a new board ends the proof
+    # before it.
+    import subprocess
+    tool = os.environ.get("VESSAMIRE_LEVELS_TOOL")
+    check(tool, "VESSAMIRE_LEVELS_TOOL is not set")
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    files = tempfile.mkdtemp(prefix="vessamire-boards-")
+
+    def board_file(source, name):
+        code = subprocess.run([tool, "code", os.path.join(root, source)], capture_output=True, text=True,
+                              check=True).stdout.strip()
+        path = os.path.join(files, name)
+        subprocess.run([tool, "code", "--decode", code, "-o", path], capture_output=True, check=True)
+        return path
+    deep = board_file("bench/deep/deep-24-3.level", "deep.dat")  # 20 clicks: a long search on one thread
+    one = board_file("assets/levels/00-one-turn.level", "one.dat")
+    g = Game(page_dir, out_dir, 720, 600)
+    try:
+        g.b.call("Page.addScriptToEvaluateOnNewDocument", source=LOCAL_RUN)
+        g.b.intercept_file_chooser()
+        g.open()
+        d = g.to_level_select(g.click)
+        g.click(*g.button(d, "2"))
+        d = g.until_level(1)
+        best = d["level"]["minClicks"]
+        g.click(5, 50)
+        g.until("the story to go", lambda d: not d["level"]["storyUp"])
+        g.b.key("e", "KeyE", 69)
+        d = g.until("the board's proof", lambda d: (d.get("proof") or {}).get("state") == "proven")
+        check(d["proof"]["clicks"] == best, "proven %s, the pack says %d" % (d["proof"], best))
+        check(d["level"]["counter"] == "Best possible: %d" % best, "the counter says %r" % d["level"]["counter"])
+        g.shot("editor-proven.png")
+
+        def open_board(path):
+            g.b.key("o", "KeyO", 79, ctrl=True)
+            g.b.pick_file(g.b.wait("the file chooser", g.b.chooser), path)
+        open_board(deep)
+        d = g.until("the deep board's bound", lambda d: d["proof"]["started"] == 2 and d["proof"]["state"] == "searching"
+                    and d["proof"]["bound"] >= 5, timeout=30)
+        check(d["level"]["counter"].startswith("at least ") and d["level"]["counter"].endswith(" clicks"),
+              "the counter says %r" % d["level"]["counter"])
+        # The frames go on while the worker searches.
+        g.frames(60)
+        g.shot("editor-at-least.png")
+        open_board(one)
+        d = g.until("the one-turn board proven", lambda d: d["proof"]["started"] == 3 and d["proof"]["state"] == "proven")
+        check(d["proof"]["clicks"] == 1 and d["level"]["counter"] == "Best possible: 1", "proof %s" % d["proof"])
+        # The deep proof's worker was ended: no answer of it ever comes.
+        d = g.frames(30)
+        check(d["proof"]["started"] == 3 and d["proof"]["clicks"] == 1, "proof %s" % d["proof"])
+    finally:
+        g.close()
+        shutil.rmtree(files, ignore_errors=True)
+
+
+CASES = {"editor_proof": editor_proof, "shared_levels": shared_levels, "phone_upright": phone_upright, "phone_landscape": phone_landscape, "tablet": tablet,
          "tablet_landscape": tablet_landscape, "phone_fractional": phone_fractional, "offline_and_update": offline_and_update, "failed_loads_say_so": failed_loads_say_so, "loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
          "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size,

@@ -68,6 +68,7 @@ int HeadlessHost::keyCode(const std::string& name) const {
 }
 
 void HeadlessHost::pumpEvents(Engine& engine) {
+    jobs_.deliver();
     while (!results_.empty()) {
         auto r = std::move(results_.front());
         results_.pop_front();

@@ -12,6 +12,7 @@
 
 #include "engine/host.h"
 #include "platform/options.h"
+#include "platform/thread_jobs.h"
 
 namespace vessamire {
 
@@ -95,6 +96,13 @@ public:
     void setMusicVolume(double volume) override { musicVolume_ = volume; }
     void stopMusic() override { music_.clear(); }
 
+    // Background jobs run on threads, as on the desktop; their news waits for the next pumpEvents.
+    int startJob(Job job, JobEvents events) override { return jobs_.start(std::move(job), std::move(events)); }
+    void cancelJob(int id) override { jobs_.cancel(id); }
+    int jobsInFlight() const { return jobs_.inFlight(); }
+    // Waits up to timeoutMs for a job to tell or finish (delivered at the next pumpEvents).
+    bool waitForJobs(int timeoutMs) { return jobs_.waitForNews(timeoutMs); }
+
     double nowMs() const override { return now_; }
     double random() override;
     void log(const std::string& tag) override;
@@ -157,6 +165,8 @@ private:
     long frame_ = 0;
     bool focus_ = true, fullScreen_ = false;
     std::optional<std::string> clipboard_;
+    // Last, so that its threads stop before anything else of the host goes.
+    ThreadJobs jobs_;
 };
 
 }  // namespace vessamire

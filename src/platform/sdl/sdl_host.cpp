@@ -500,6 +500,7 @@ void SdlHost::requestClipboardText(std::function<void(std::optional<std::string>
 }
 
 void SdlHost::pumpEvents(Engine& engine) {
+    jobs_.deliver();
     while (!clipboardAnswers_.empty()) {
         auto answer = std::move(clipboardAnswers_.front());
         clipboardAnswers_.pop_front();

@@ -18,6 +18,7 @@
 #include "platform/curl_http.h"
 #include "platform/file_dialog.h"
 #include "platform/file_store.h"
+#include "platform/thread_jobs.h"
 #include "platform/options.h"
 #include "platform/fit_mode.h"
 #include "platform/sdl/script_recorder.h"
@@ -103,6 +104,10 @@ public:
     void setMusicVolume(double volume) override;
     void stopMusic() override;
 
+    // Background jobs on threads; their news comes at the next pumpEvents.
+    int startJob(Job job, JobEvents events) override { return jobs_.start(std::move(job), std::move(events)); }
+    void cancelJob(int id) override { jobs_.cancel(id); }
+
     double nowMs() const override;
     double random() override;
     void log(const std::string& tag) override;
@@ -183,6 +188,8 @@ private:
     FileDialog dialogs_;
     std::mt19937_64 rng_;
     std::unique_ptr<ScriptRecorder> recorder_;  // with --record
+    // Last, so that its threads stop before anything else of the host goes.
+    ThreadJobs jobs_;
 };
 
 }  // namespace vessamire

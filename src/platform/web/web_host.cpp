@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/bitmap.h"
@@ -614,6 +615,67 @@ bool WebHost::channelPlaying(int channel) const { return vh_channel_playing(chan
 void WebHost::playMusic(const std::string& name, double volume) { vh_play_music(name.c_str(), volume); }
 void WebHost::setMusicVolume(double volume) { vh_music_volume(volume); }
 void WebHost::stopMusic() { vh_stop_music(); }
+
+// ---- background jobs
+
+namespace {
+
+// The jobs' own program (src/app/job_worker.cpp), beside the game's in the page's folder. A
+// worker runs one call to its end and cannot be interrupted: a cancel ends it.
+constexpr const char* kJobWorker = "vessamire_jobs.js";
+
+void jobReply(char* data, int size, void* arg) {
+    const int id = static_cast<int>(reinterpret_cast<intptr_t>(arg));
+    if (auto* h = WebHost::instance()) h->jobReplied(id, std::string(data ? data : "", static_cast<size_t>(std::max(0, size))));
+}
+
+}  // namespace
+
+int WebHost::startJob(Job job, JobEvents events) {
+    RunningJob j;
+    j.events = std::move(events);
+    j.worker = idleWorker_ >= 0 ? idleWorker_ : emscripten_create_worker(kJobWorker);
+    idleWorker_ = -1;
+    const int id = nextJob_++;
+    std::string message = job.kind + '\0' + job.input;
+    emscripten_call_worker(j.worker, "vessamire_job", message.data(), static_cast<int>(message.size()), jobReply,
+                           reinterpret_cast<void*>(static_cast<intptr_t>(id)));
+    jobs_[id] = std::move(j);
+    return id;
+}
+
+void WebHost::cancelJob(int id) {
+    auto it = jobs_.find(id);
+    if (it == jobs_.end()) return;
+    // Its replies still on their way find no worker and are dropped.
+    if (it->second.worker >= 0) emscripten_destroy_worker(it->second.worker);
+    jobs_.erase(it);
+}
+
+void WebHost::jobReplied(int id, std::string reply) {
+    auto it = jobs_.find(id);
+    if (it == jobs_.end() || reply.empty()) return;
+    const char tag = reply[0];
+    reply.erase(0, 1);
+    if (tag == 'p') {
+        pending_.push_back([this, id, reply = std::move(reply)](Engine&) {
+            auto j = jobs_.find(id);
+            if (j != jobs_.end() && j->second.events.progress) j->second.events.progress(reply);
+        });
+        return;
+    }
+    // The worker is free again: kept for the next job, or ended when one already waits.
+    if (idleWorker_ < 0) idleWorker_ = it->second.worker;
+    else emscripten_destroy_worker(it->second.worker);
+    it->second.worker = -1;
+    pending_.push_back([this, id, ok = tag == 'd', reply = std::move(reply)](Engine&) {
+        auto j = jobs_.find(id);
+        if (j == jobs_.end()) return;
+        auto done = std::move(j->second.events.done);
+        jobs_.erase(j);
+        if (done) done(ok, reply);
+    });
+}
 
 // ---- clock, chance, log
 

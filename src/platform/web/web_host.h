@@ -94,6 +94,12 @@ public:
     void setMusicVolume(double volume) override;
     void stopMusic() override;
 
+    // Background jobs, each in a worker of the page (vessamire_jobs.js); a cancel ends the worker.
+    int startJob(Job job, JobEvents events) override;
+    void cancelJob(int id) override;
+    // From a worker: a job's progress ('p'), answer ('d') or failure ('f'), the tag first.
+    void jobReplied(int id, std::string reply);
+
     double nowMs() const override;
     double random() override;
     void log(const std::string& tag) override;
@@ -142,6 +148,14 @@ private:
     std::map<int, std::function<void(const HttpResult&)>> http_;
     std::map<int, std::function<void(std::optional<std::string>)>> opens_;
     std::deque<std::function<void(Engine&)>> pending_;  // results waiting for the next frame
+    // Jobs in flight, each with its worker; a worker whose job is done waits for the next.
+    struct RunningJob {
+        int worker = -1;
+        JobEvents events;
+    };
+    std::map<int, RunningJob> jobs_;
+    int idleWorker_ = -1;
+    int nextJob_ = 1;
     std::mt19937_64 rng_;
 };
 

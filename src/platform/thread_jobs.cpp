@@ -1,0 +1,134 @@
+#include "platform/thread_jobs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace vessamire {
+
+// What a job's thread and the host's thread share, under the one mutex.
+struct ThreadJobs::Control : JobControl {
+    Control(std::shared_ptr<std::mutex> m, std::shared_ptr<std::condition_variable> c, int threads)
+        : mutex(std::move(m)), news(std::move(c)), threadCount(threads) {}
+
+    const std::atomic<bool>& cancelled() const override { return stop; }
+    void progress(const std::string& bytes) override {
+        {
+            std::lock_guard<std::mutex> lk(*mutex);
+            told = bytes;
+        }
+        news->notify_all();
+    }
+    int threads() const override { return threadCount; }
+
+    void finish(bool ok, std::string bytes) {
+        {
+            std::lock_guard<std::mutex> lk(*mutex);
+            answer = std::move(bytes);
+            answerOk = ok;
+            finished = true;
+        }
+        news->notify_all();
+    }
+
+    std::shared_ptr<std::mutex> mutex;
+    std::shared_ptr<std::condition_variable> news;
+    const int threadCount;
+    std::atomic<bool> stop{false};
+    // Guarded by the mutex.
+    std::optional<std::string> told;
+    std::string answer;
+    bool answerOk = false, finished = false;
+};
+
+namespace {
+
+int defaultThreads() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, cores - 1);
+}
+
+}  // namespace
+
+ThreadJobs::ThreadJobs(int threads)
+    : threads_(threads > 0 ? threads : defaultThreads()),
+      mutex_(std::make_shared<std::mutex>()),
+      news_(std::make_shared<std::condition_variable>()) {}
+
+ThreadJobs::~ThreadJobs() {
+    for (auto& [id, e] : jobs_) e.control->stop = true;
+    for (auto& [id, e] : jobs_)
+        if (e.thread.joinable()) e.thread.join();
+}
+
+int ThreadJobs::start(Job job, JobEvents events) {
+    const int id = next_++;
+    auto control = std::make_shared<Control>(mutex_, news_, threads_);
+    Entry& e = jobs_[id];
+    e.control = control;
+    e.events = std::move(events);
+    e.thread = std::thread([control, job = std::move(job)] {
+        if (!job.run) return control->finish(false, "no function runs jobs of kind " + job.kind);
+        try {
+            control->finish(true, job.run(job.input, *control));
+        } catch (const std::exception& ex) {
+            control->finish(false, ex.what());
+        }
+    });
+    return id;
+}
+
+void ThreadJobs::cancel(int id) {
+    auto it = jobs_.find(id);
+    if (it == jobs_.end()) return;
+    it->second.control->stop = true;
+    // Never heard from again; the thread is joined once it has stopped.
+    it->second.events = {};
+}
+
+void ThreadJobs::reap(Entry& e) {
+    if (e.thread.joinable()) e.thread.join();
+}
+
+void ThreadJobs::deliver() {
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> lk(*mutex_);
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            Control& c = *it->second.control;
+            JobEvents& ev = it->second.events;
+            const bool cancelled = c.stop.load();
+            if (!cancelled && c.told) {
+                if (ev.progress) calls.push_back([f = ev.progress, t = std::move(*c.told)] { f(t); });
+                c.told.reset();
+            }
+            if (!c.finished) {
+                ++it;
+                continue;
+            }
+            if (!cancelled && ev.done) calls.push_back([f = std::move(ev.done), ok = c.answerOk, a = std::move(c.answer)] { f(ok, a); });
+            // Its thread has nothing left to do but return.
+            Entry e = std::move(it->second);
+            it = jobs_.erase(it);
+            reap(e);
+        }
+    }
+    // Outside the lock: a callback may start or cancel jobs.
+    for (auto& f : calls) f();
+}
+
+int ThreadJobs::inFlight() const { return static_cast<int>(jobs_.size()); }
+
+bool ThreadJobs::waitForNews(int ms) {
+    std::unique_lock<std::mutex> lk(*mutex_);
+    auto ready = [this] {
+        for (auto& [id, e] : jobs_)
+            if (e.control->finished || (e.control->told && !e.control->stop.load())) return true;
+        return false;
+    };
+    return news_->wait_for(lk, std::chrono::milliseconds(ms), ready);
+}
+
+}  // namespace vessamire

@@ -9,9 +9,6 @@ namespace vessamire {
 
 namespace {
 
-// The bound is told often enough for a count on screen to follow the passes.
-constexpr double kProgressEvery = 0.1;
-
 }  // namespace
 
 std::string proofInput(const std::string& levelData, int32_t flags) {
@@ -34,9 +31,14 @@ std::string runProof(const std::string& input, int threads, const std::atomic<bo
     SolveOptions o;
     o.threads = threads;
     o.cancel = cancel;
-    o.progressEvery = kProgressEvery;
+    // Heard at every pass's start (and now and then within), told only as the bound rises,
+    // so a count on screen follows the passes.
+    o.progressEvery = 0;
+    int told = -1;
     if (progress)
-        o.progress = [&progress](const SolveProgress& p) {
+        o.progress = [&progress, &told](const SolveProgress& p) {
+            if (p.lowerBound <= told) return;
+            told = p.lowerBound;
             progress(writeProofReport({ProofReport::Kind::Searching, p.lowerBound, {}}));
         };
     try {

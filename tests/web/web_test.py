@@ -869,6 +869,7 @@ def editor_proof(page_dir, out_dir):
         d = g.until("the board's proof", lambda d: (d.get("proof") or {}).get("state") == "proven")
         check(d["proof"]["clicks"] == best, "proven %s, the pack says %d" % (d["proof"], best))
         check(d["level"]["counter"] == "Best possible: %d" % best, "the counter says %r" % d["level"]["counter"])
+        g.frames(45)  # past the fades of the story and the level
         g.shot("editor-proven.png")
 
         def open_board(path):

@@ -221,24 +221,22 @@ void BM_SolvedLevelScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_SolvedLevelScreen)->Arg(120)->Arg(200)->Unit(benchmark::kMicrosecond);
 
-// The editor's frame, its board's proof over (0) or running on the other cores all along (1):
-// the frame never waits for the proof. "searching" is the share of frames timed with the proof
+// The editor's frame on the same pieces, its board's proof over (0) or running on the other
+// cores all along (1): the frame never waits for the proof. "searching" is the share of frames timed with the proof
 // still running.
 void BM_EditorFrame(benchmark::State& state) {
     const bool running = state.range(0) != 0;
     Pack pack;
-    // The running proof's board takes every core many seconds (deep-24-3 of the bench set,
-    // 20 clicks); the other, none.
-    std::vector<LevelCog> cogs = {{48, 48}};
-    std::vector<LevelHeart> hearts = {{44, 44, 1}};
-    if (running) {
-        std::ifstream f(std::string(VESSAMIRE_DEEP_LEVELS) + "/deep-24-3.level");
-        std::stringstream text;
-        text << f.rdbuf();
-        const LevelSource deep = parseLevelSource(text.str(), "deep-24-3.level");
-        cogs = deep.cogs;
-        hearts = deep.hearts;
-    }
+    // deep-24-3 of the bench set: its proof takes every core many seconds (20 clicks). With its
+    // hearts all upright, the same pieces are proven at once.
+    std::ifstream f(std::string(VESSAMIRE_DEEP_LEVELS) + "/deep-24-3.level");
+    std::stringstream text;
+    text << f.rdbuf();
+    const LevelSource deep = parseLevelSource(text.str(), "deep-24-3.level");
+    const std::vector<LevelCog> cogs = deep.cogs;
+    std::vector<LevelHeart> hearts = deep.hearts;
+    if (!running)
+        for (LevelHeart& h : hearts) h.rot = 0;
     addLevel(pack, writeLevelData(cogs, hearts), 0, 1);
     Main::settings = GameSettings{};
     Main::settings.packData = writePack(pack);

@@ -6,6 +6,11 @@
 #include <functional>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace vessamire {
 
 // What a job's thread and the host's thread share, under the one mutex.
@@ -45,6 +50,14 @@ struct ThreadJobs::Control : JobControl {
 
 namespace {
 
+// Background work yields to the frame: the job's thread, and the threads it starts (which take
+// its priority), run below the game's.
+void yieldToTheFrame() {
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
+}
+
 int defaultThreads() {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::max(1, cores - 1);
@@ -70,6 +83,7 @@ int ThreadJobs::start(Job job, JobEvents events) {
     e.control = control;
     e.events = std::move(events);
     e.thread = std::thread([control, job = std::move(job)] {
+        yieldToTheFrame();
         if (!job.run) return control->finish(false, "no function runs jobs of kind " + job.kind);
         try {
             control->finish(true, job.run(job.input, *control));

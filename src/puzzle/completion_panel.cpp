@@ -138,8 +138,7 @@ std::shared_ptr<CompletionPanel> CompletionPanel::show(World& scene, const Facts
     const int m = f.minClicks, best = f.solve.previousBest;
     const std::string count = Game::clicks_string + ": " + std::to_string(clicks);
     std::string result = pink(count);
-    const bool bestKnown = f.mode != SharedLevels::CODE || m > 0;
-    if (!bestKnown) {
+    if (!f.bestKnown) {
         // A shared level's best possible is not known: the count alone.
     } else if (clicks <= m)
         result += "\nBest possible!";

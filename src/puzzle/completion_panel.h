@@ -25,6 +25,8 @@ struct CompletionPanel {
     struct Facts {
         Solve solve;
         int minClicks = 0;
+        // False while no count is known to stand against (a code level not yet proven).
+        bool bestKnown = true;
         int id = 0;
         std::string mode;
         std::optional<std::string> nextHash;  // the level to resume next; none after the pack's last

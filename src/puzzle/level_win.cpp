@@ -64,6 +64,12 @@ CompletionPanel::Facts Level::panelFacts(int previousBest) const {
     CompletionPanel::Facts f;
     f.solve = {hash_, history.clicks, std::string(), previousBest, solvedBefore, std::string()};
     f.minClicks = minClicks;
+    // A code level's best is known once proven, even if the proof came in this very frame.
+    if (mode == SharedLevels::CODE) {
+        const std::optional<int> best = SharedLevels::provenBest();
+        f.bestKnown = best.has_value();
+        if (best) f.minClicks = *best;
+    }
     f.id = id;
     f.mode = mode;
     const Pack* pk = pack();

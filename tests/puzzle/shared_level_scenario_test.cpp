@@ -122,6 +122,13 @@ TEST_F(Scenario, ALevelCodeOpensItsLevelFromTheCommandLineTheAddressAndTheClipbo
     EXPECT_NE(cmd.last()["panel"]["result"]["lines"].dump().find("Best possible!"), std::string::npos)
         << cmd.last()["panel"].dump();
 
+    // A board solved from the start is proven at 0: its panel stands against that too.
+    const std::string upright = encodeLevelCode(writeLevelData(std::vector<LevelCog>{{48, 48}}, std::vector<LevelHeart>{{44, 44, 0}}));
+    auto zero = run("wait proof 120000\nframes 260\ndump\n", {"--code", upright});
+    EXPECT_EQ(zero.last()["level"]["gameOver"], true);
+    EXPECT_NE(zero.last()["panel"]["result"]["lines"].dump().find("Best possible!"), std::string::npos)
+        << zero.last()["panel"].dump();
+
     auto address = run("frames 2\ndump\n", {"--load-address", "https://game.example/play/#level=" + code});
     EXPECT_EQ(address.last()["level"]["mode"], "code");
 

@@ -42,6 +42,7 @@ void Input::keyDownEvent(int code) {
     lastKey = code;
     // Auto-repeat sends more key-downs while held; only the first is a press.
     if (held_.insert(code).second) pressed_.insert(code);
+    else repeated_.insert(code);
 }
 
 void Input::keyUpEvent(int code) {
@@ -96,6 +97,7 @@ void Input::clearFrame() {
     mouseReleased = false;
     pressed_.clear();
     released_.clear();
+    repeated_.clear();
     padPressed_.fill(false);
     padReleased_.fill(false);
     moved_.fill(false);

@@ -48,6 +48,8 @@ public:
 
     bool pressed(int code) const { return pressed_.count(code) > 0; }
     bool released(int code) const { return released_.count(code) > 0; }
+    // The key-down a held key sends again (the system's key repeat) came this frame.
+    bool repeated(int code) const { return repeated_.count(code) > 0; }
     bool check(int code) const { return held_.count(code) > 0; }
     bool anyKeyPressed() const { return !pressed_.empty(); }
     int lastKey = 0;
@@ -77,7 +79,7 @@ private:
     // The direction the stick pushes, if any.
     std::optional<Direction> stickDirection() const;
 
-    std::set<int> pressed_, released_, held_;
+    std::set<int> pressed_, released_, repeated_, held_;
     std::array<bool, kPadButtons> padPressed_{}, padReleased_{}, padHeld_{};
     std::array<double, kPadAxes> axes_{};
     std::optional<Direction> stick_;

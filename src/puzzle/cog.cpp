@@ -145,10 +145,12 @@ void Cog::update() {
         return;
     }
 
-    const bool hovered = hoverTest();
-    if (hovered) over = true;
+    const bool cursorShown = s && s->cursorCog;
+    const bool hovered = !cursorShown && hoverTest();
+    if (hovered || (cursorShown && s->cursorCog == this)) over = true;
     if (over) {
-        Game::engine().input.cursor = "button";
+        // The pointer's shape tells what it is on, not where the keys' cursor is.
+        if (!cursorShown) Game::engine().input.cursor = "button";
         std::vector<Cog*> group = partners();
         for (Cog* p : group) p->over = true;
         group.push_back(this);

@@ -8,9 +8,11 @@
 #include "content/pictures.h"
 #include "audio/audio.h"
 #include "context/game.h"
+#include "context/game_state.h"
 #include "context/scenes.h"
 #include "engine/engine.h"
 #include "engine/host.h"
+#include "engine/navigation.h"
 #include "leveldata/board_rules.h"
 #include "leveldata/level_data.h"
 #include "leveldata/level_record.h"
@@ -19,6 +21,7 @@
 #include "puzzle/cog.h"
 #include "puzzle/heart.h"
 #include "widgets/button.h"
+#include "widgets/context_menu.h"
 #include "widgets/toolbar_icons.h"
 
 namespace vessamire {
@@ -306,7 +309,7 @@ void Level::update() {
         return;
     }
     if (pausedForFocus()) return;
-    if (game().input.pressed(Key::Escape)) {
+    if (game().input.pressed(Key::Escape) || game().input.padPressed(PadButton::Start)) {
         gotoMenu();
         return;
     }
@@ -338,6 +341,7 @@ void Level::update() {
         return;
     }
     ++time;
+    steerCursor();
     World::update();
     // A code level's best is known once its proof is in; until then the count stands alone.
     const bool bestKnown = mode != SharedLevels::CODE || followCodeProof();
@@ -379,7 +383,13 @@ void Level::updateStory() {
     // Only the menu and mute buttons answer until the story is dismissed.
     for (auto* b : {menuButton.get(), muteButton.get(), muteOverlay.get()})
         if (b->world() == this) b->update();
-    if (game().input.cursor != "button" && Game::anyInput()) {
+    // A click on a toolbar button leaves the story up; a key or a game controller's
+    // button dismisses it wherever the pointer rests (a pointer that never came into
+    // the window stands on the menu button).
+    const Input& in = game().input;
+    const bool byPad = in.anyPadPressed();
+    const bool dismiss = in.cursor != "button" ? Game::anyInput() || byPad : in.anyKeyPressed() || byPad;
+    if (dismiss) {
         auto canvas = std::static_pointer_cast<Canvas>(storyText->graphic);
         game().tweens.tween([canvas](double a) { canvas->alpha = a; }, canvas->alpha, 0, 30, Ease::SineOut);
         storyText.reset();
@@ -399,15 +409,36 @@ void Level::resetOrTakeAction() {
 
 void Level::handleKeys() {
     const Input& in = game().input;
-    if (in.pressed('R')) {
+    // The pad's Y is R; its B and X undo and redo, as Ctrl+Z and Ctrl+Y do.
+    if (in.pressed('R') || in.padPressed(PadButton::Y)) {
         if (gameOver) Game::scenes().level(id, mode);
         else reset();
+    }
+    if (!gameOver) {
+        if (in.padPressed(PadButton::B)) undo();
+        if (in.padPressed(PadButton::X)) redo();
     }
     // Developers jump between levels.
     if (Logger::isLocal) {
         if (in.pressed(Key::Left) && hasLevel(id - 1)) Game::scenes().level(id - 1, mode);
         if (in.pressed(Key::Right) && hasLevel(id + 1)) Game::scenes().level(id + 1, mode);
     }
+}
+
+void Level::steerCursor() {
+    cursorCog = nullptr;
+    if (gameOver) {
+        keyCursor.hide();
+        return;
+    }
+    // The right-click menu takes what is meant for it; the cursor waits.
+    const auto& menu = GameState::current.muteMenu.menu;
+    if (!menu || !menu->isOpen()) {
+        // On a developer's run the arrows Left and Right jump between levels; A and D move the cursor there.
+        const unsigned across = Logger::isLocal ? kNavLetters | kNavPad : kNavAll;
+        if (auto c = keyCursor.frame(game().input, across)) actions.push_back(Action::click(c));
+    }
+    cursorCog = keyCursor.shown();
 }
 
 void Level::carryOut(const Action& a) {
@@ -459,8 +490,10 @@ void Level::regionHint() {
     if (id != 32 || minClicks != 29) return;
     auto regionOf = [](const Cog& c) { return c.x < 32 ? 10 : c.y < 60 ? 11 : 8; };
     const double mx = mouseX(), my = mouseY();
+    // The cog the keys' cursor lights, as the one under the pointer.
+    const Cog* lit = keyCursor.shown();
     for (auto& c : cogs()) {
-        if (!c->containsPoint(mx, my)) continue;
+        if (lit ? c.get() != lit : !c->containsPoint(mx, my)) continue;
         const int region = regionOf(*c);
         int n = 0;
         for (auto& u : history.undoStack)
@@ -498,7 +531,12 @@ void Level::toggleEditing() {
         board.replace(solved);
     }
     // The pieces stand still while editing; a hover frozen with them would stay lit.
-    if (editing) board.clearHighlightsAndCountTilted();
+    // The arrows and Space are the editor's there: the cursor is off.
+    if (editing) {
+        board.clearHighlightsAndCountTilted();
+        keyCursor.hide();
+        cursorCog = nullptr;
+    }
     // Either way the board is no longer the pack's: never completed, no best to beat.
     if (!editing) proof.cancel();
     hasEdited = true;

@@ -18,6 +18,7 @@
 #include "puzzle/completion_panel.h"
 #include "puzzle/level_board.h"
 #include "puzzle/history.h"
+#include "puzzle/level_cursor.h"
 #include "puzzle/level_editor.h"
 #include "puzzle/loadable_world.h"
 #include "puzzle/puzzle_state.h"
@@ -93,6 +94,8 @@ public:
     LevelEditor editor{*this, board};
     // The editor's proof of the board as it stands (level_proof.cpp).
     BoardProof proof;
+    // The keyboard's and the pad's cursor on the cogs.
+    LevelCursor keyCursor{*this, board};
     // Built 199 frames after the win.
     std::shared_ptr<CompletionPanel> panel;
     // The level's record was completed before this win.
@@ -120,6 +123,8 @@ private:
     void updateStory();
     void resetOrTakeAction();
     void handleKeys();
+    // The cursor moved, shown or hidden, and its click queued, before the pieces update.
+    void steerCursor();
     void carryOut(const Action& a);
     void computeBeat();
     void regionHint();

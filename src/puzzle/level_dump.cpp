@@ -40,6 +40,11 @@ void Level::dump(nlohmann::json& out) const {
         {"counter", clickCounter ? clickCounter->text() : std::string()},
         {"blackAlpha", black ? nlohmann::json(black->alpha) : nlohmann::json()},
     };
+    // The keys' and the pad's cursor (the pointer's shape is the top-level "cursor"): the
+    // cog it stands on or last stood on, and whether it shows.
+    const auto cursorAt = keyCursor.cog();
+    out["level"]["cursor"] = {{"shown", keyCursor.shown() != nullptr},
+                              {"cog", cursorAt ? nlohmann::json({cursorAt->x, cursorAt->y}) : nlohmann::json()}};
     auto point = [](std::optional<Point> p) { return p ? nlohmann::json({p->x, p->y}) : nlohmann::json(); };
     out["editor"] = {
         {"editing", editing},

@@ -35,6 +35,9 @@ public:
     // Per heart orientation: whether hearts of it show their beat pose this frame.
     std::array<bool, 4> beating{};
     std::deque<Action> actions;
+    // The cog the keyboard's or the pad's cursor stands on while it shows: it lights
+    // as if hovered, and the pointer lights nothing meanwhile.
+    const Cog* cursorCog = nullptr;
 
     // The state of the scene a piece stands in, or null outside a puzzle scene.
     static PuzzleState* of(World* w);

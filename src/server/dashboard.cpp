@@ -89,6 +89,27 @@ std::string histogramSvg(const std::map<int32_t, int64_t>& bars, int32_t proven)
     return svg + "</svg>";
 }
 
+namespace {
+// One level's row: players, verified and rejected reports, the best against the proven count, the histogram.
+std::string levelRow(const std::string& name, const std::string& hash, int32_t proven, const DashboardData& data) {
+    auto hist = data.histograms.find(hash);
+    static const std::map<int32_t, int64_t> none;
+    const auto& bars = hist == data.histograms.end() ? none : hist->second;
+    int64_t players = 0;
+    for (const auto& [c, n] : bars) players += n;
+    auto t = data.totals.find(hash);
+    LevelTotals totals = t == data.totals.end() ? LevelTotals{} : t->second;
+    std::string best = bars.empty() ? "&ndash;" : std::to_string(bars.begin()->first);
+    const char* bestClass = !bars.empty() && bars.begin()->first < proven ? "num bad" : "num";
+    std::string h = "<tr><td>" + name + "</td>";
+    h += "<td class=\"num\">" + std::to_string(players) + "</td><td class=\"num\">" + std::to_string(totals.verified) +
+         "</td><td class=\"num\">" + std::to_string(totals.rejected) + "</td>";
+    h += std::string("<td class=\"") + bestClass + "\">" + best + "</td><td class=\"num\">" + std::to_string(proven) +
+         "</td><td>" + histogramSvg(bars, proven) + "</td></tr>";
+    return h;
+}
+}  // namespace
+
 std::string renderDashboard(const LevelIndex& levels, const DashboardData& data) {
     std::string h;
     h += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -103,29 +124,30 @@ std::string renderDashboard(const LevelIndex& levels, const DashboardData& data)
          ".muted{color:" + kGrey + "}code{font-size:12px}.hist{display:block}.t{white-space:nowrap}";
     h += "</style></head><body>";
     h += "<h1>Vessamire statistics</h1><p class=\"muted\">" + std::to_string(data.players) + " players &middot; " +
-         "as of " + timeText(data.now) + " UTC &middot; pink bars reach the proven best</p>";
+         std::to_string(data.codeLevels) + " code levels kept &middot; as of " + timeText(data.now) +
+         " UTC &middot; pink bars reach the proven best</p>";
 
     h += "<h2>Levels</h2><table><tr><th>level</th><th class=\"num\">players</th><th class=\"num\">verified</th>"
          "<th class=\"num\">rejected</th><th class=\"num\">best</th><th class=\"num\">proven</th>"
          "<th>histogram</th></tr>";
-    for (const KnownLevel& level : levels.levels()) {
-        auto hist = data.histograms.find(level.hash);
-        static const std::map<int32_t, int64_t> none;
-        const auto& bars = hist == data.histograms.end() ? none : hist->second;
-        int64_t players = 0;
-        for (const auto& [c, n] : bars) players += n;
-        auto t = data.totals.find(level.hash);
-        LevelTotals totals = t == data.totals.end() ? LevelTotals{} : t->second;
-        std::string best = bars.empty() ? "&ndash;" : std::to_string(bars.begin()->first);
-        const char* bestClass = !bars.empty() && bars.begin()->first < level.minClicks ? "num bad" : "num";
-        h += "<tr><td>" + htmlEscape(level.pack) + " " + std::to_string(level.index) +
-             "<br><code class=\"muted\">" + level.hash.substr(0, 12) + "</code></td>";
-        h += "<td class=\"num\">" + std::to_string(players) + "</td><td class=\"num\">" +
-             std::to_string(totals.verified) + "</td><td class=\"num\">" + std::to_string(totals.rejected) + "</td>";
-        h += std::string("<td class=\"") + bestClass + "\">" + best + "</td><td class=\"num\">" +
-             std::to_string(level.minClicks) + "</td><td>" + histogramSvg(bars, level.minClicks) + "</td></tr>";
-    }
+    for (const KnownLevel& level : levels.levels())
+        h += levelRow(htmlEscape(level.pack) + " " + std::to_string(level.index) + "<br><code class=\"muted\">" +
+                          level.hash.substr(0, 12) + "</code>",
+                      level.hash, level.minClicks, data);
     h += "</table>";
+
+    h += "<h2>Daily levels</h2>";
+    if (data.daily.empty()) h += "<p class=\"muted\">none reported yet</p>";
+    else {
+        h += "<table><tr><th>day</th><th class=\"num\">players</th><th class=\"num\">verified</th>"
+             "<th class=\"num\">rejected</th><th class=\"num\">best</th><th class=\"num\">proven</th>"
+             "<th>histogram</th></tr>";
+        for (const DailyLevel& d : data.daily)
+            h += levelRow("<span class=\"t\">" + htmlEscape(d.day) + "</span><br><code class=\"muted\">" +
+                              htmlEscape(d.level.substr(0, 12)) + "</code>",
+                          d.level, d.proven, data);
+        h += "</table>";
+    }
 
     h += "<h2>Recent alerts</h2>";
     if (data.alerts.empty()) h += "<p class=\"muted\">none</p>";
@@ -153,8 +175,10 @@ std::string renderDashboard(const LevelIndex& levels, const DashboardData& data)
         h += "<table><tr><th>time</th><th>player</th><th>level</th><th class=\"num\">clicks</th><th>reason</th></tr>";
         for (const Rejection& r : data.rejections) {
             const KnownLevel* level = levels.find(r.level);
-            std::string where = level ? htmlEscape(level->pack) + " " + std::to_string(level->index)
-                                      : "<code>" + htmlEscape(clip(r.level, 32)) + "</code>";
+            auto day = std::find_if(data.daily.begin(), data.daily.end(), [&](const DailyLevel& d) { return d.level == r.level; });
+            std::string where = level                    ? htmlEscape(level->pack) + " " + std::to_string(level->index)
+                                : day != data.daily.end() ? "daily " + htmlEscape(day->day)
+                                                          : "<code>" + htmlEscape(clip(r.level, 32)) + "</code>";
             h += "<tr><td class=\"t\">" + timeText(r.time) + "</td><td>" + htmlEscape(maskedPlayer(r.uid)) + "</td><td>" + where +
                  "</td><td class=\"num\">" + htmlEscape(clip(r.clicks, 10)) + "</td><td>" +
                  htmlEscape(clip(r.reason, 120)) + "</td></tr>";

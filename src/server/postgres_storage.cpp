@@ -209,6 +209,23 @@ public:
         m_changed = true;
     }
 
+    bool addCodeLevel(const CodeLevel& c) override {
+        return run("INSERT INTO code_levels (level, code, uid, time) VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
+                   Params().add(c.level).add(c.code).add(c.uid).add(c.time)).affected() > 0;
+    }
+    std::optional<std::string> codeLevel(const std::string& level) override {
+        Result r = run("SELECT code FROM code_levels WHERE level = $1", Params().add(level));
+        if (r.rows() == 0) return std::nullopt;
+        return r.text(0, 0);
+    }
+    int64_t codeLevelsFrom(int32_t uid) override {
+        return run("SELECT COUNT(*) FROM code_levels WHERE uid = $1", Params().add(uid)).integer(0, 0);
+    }
+    void addDailyLevel(const DailyLevel& d) override {
+        run("INSERT INTO daily_levels (level, day, proven) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+            Params().add(d.level).add(d.day).add(d.proven));
+    }
+
     int64_t resultsGeneration() override {
         Result r = run(schema::kResultsGeneration, {});
         return r.rows() ? r.integer(0, 0) : 0;
@@ -251,6 +268,23 @@ public:
             if (!r.isNull(i, 4)) a.clicks = static_cast<int32_t>(r.integer(i, 4));
             out.push_back(std::move(a));
         }
+        return out;
+    }
+
+    int64_t codeLevelCount() override { return run(schema::kCodeLevelCount, {}).integer(0, 0); }
+    std::vector<std::string> mostPlayedCodeLevels(int limit) override {
+        Result r = run("SELECT c.level FROM code_levels c JOIN bests b ON b.level = c.level GROUP BY c.level "
+                       "ORDER BY COUNT(*) DESC, MAX(c.time) DESC, c.level LIMIT $1", Params().add(limit));
+        std::vector<std::string> out;
+        for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+        return out;
+    }
+    std::vector<DailyLevel> dailyLevels(const std::string& fromDay, int limit) override {
+        Result r = run("SELECT level, day, proven FROM daily_levels WHERE day >= $1 ORDER BY day DESC, level LIMIT $2",
+                       Params().add(fromDay).add(limit));
+        std::vector<DailyLevel> out;
+        for (int i = 0; i < r.rows(); ++i)
+            out.push_back({r.text(i, 0), r.text(i, 1), static_cast<int32_t>(r.integer(i, 2))});
         return out;
     }
 

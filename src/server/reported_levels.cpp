@@ -38,6 +38,11 @@ std::optional<ReportedLevel> ReportedLevels::fromCode(std::string_view hash, std
     r.level.pack = "code";
     r.level.hash = std::string(hash);
     r.level.board.emplace(std::move(d.cogs), std::move(d.hearts), 0);
+    // Nothing to play: every click would come after the win.
+    if (r.level.board->solved()) {
+        why = "level code holds a level solved before any click";
+        return std::nullopt;
+    }
     return r;
 }
 
@@ -53,13 +58,13 @@ std::optional<ReportedLevel> ReportedLevels::daily(std::string_view date, int64_
         why = "daily level of " + dateText(*day) + " is outside the days accepted";
         return std::nullopt;
     }
-    std::lock_guard lock(m_mutex);
     const std::string key = dateText(*day);
-    if (auto it = m_daily.find(key); it != m_daily.end()) return it->second;
-    std::erase_if(m_daily, [&](const auto& e) {
-        const int64_t d = daysFromCivil(*parseDateText(e.first));
-        return d > today + 1 || d < today - m_limits.dailyDaysBack;
-    });
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_daily.find(key); it != m_daily.end()) return it->second;
+    }
+    // Made outside the lock, so that a report of a day already made never waits for another day's
+    // level; two threads asking for the same new day may both make it, and the first one is kept.
     const GeneratorKnobs knobs = dailyKnobs(*day);
     GeneratedLevel g;
     try {
@@ -76,8 +81,12 @@ std::optional<ReportedLevel> ReportedLevels::daily(std::string_view date, int64_
     r.level.hash = md5Hex(r.data);
     r.level.minClicks = g.clicks;
     r.level.board.emplace(std::move(g.cogs), std::move(g.hearts), 0);
-    m_daily.emplace(key, r);
-    return r;
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_daily, [&](const auto& e) {
+        const int64_t d = daysFromCivil(*parseDateText(e.first));
+        return d > today + 1 || d < today - m_limits.dailyDaysBack;
+    });
+    return m_daily.try_emplace(key, std::move(r)).first->second;
 }
 
 }  // namespace vessamire::server

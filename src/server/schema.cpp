@@ -33,6 +33,13 @@ std::vector<std::string> migrations(const Types& t) {
         // levels the server knows (the rest under ''), so forged level names cannot grow them.
         "CREATE TABLE rejection_totals (level TEXT PRIMARY KEY, count " + big + " NOT NULL);\n"
         "       INSERT INTO rejection_totals (level, count) SELECT level, COUNT(*) FROM rejections GROUP BY level;",
+        // Levels from outside the packs: a code level's code as its first reporter sent it (counted
+        // against that player), and the daily levels that verified reports have named, by day.
+        "CREATE TABLE code_levels (level TEXT PRIMARY KEY, code TEXT NOT NULL,\n"
+        "                          uid INTEGER NOT NULL REFERENCES players(uid), time " + big + " NOT NULL);\n"
+        "       CREATE INDEX code_levels_uid ON code_levels(uid);\n"
+        "       CREATE TABLE daily_levels (level TEXT PRIMARY KEY, day TEXT NOT NULL, proven INTEGER NOT NULL);\n"
+        "       CREATE INDEX daily_levels_day ON daily_levels(day);",
     };
 }
 

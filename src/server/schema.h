@@ -30,5 +30,6 @@ inline constexpr const char* kReportsByLevel = "SELECT level, COUNT(*) FROM repo
 inline constexpr const char* kRejectionsByLevel = "SELECT level, count FROM rejection_totals";
 inline constexpr const char* kProbeWrite = "UPDATE meta SET value = value WHERE key = 'schema'";
 inline constexpr const char* kPlayerCount = "SELECT COUNT(*) FROM players";
+inline constexpr const char* kCodeLevelCount = "SELECT COUNT(*) FROM code_levels";
 
 }  // namespace vessamire::server::schema

@@ -49,6 +49,11 @@ std::string usageText() {
            "                          (default 3000)\n"
            "  --db-timeout-ms N       a PostgreSQL statement taking longer counts as the database down\n"
            "                          (default 5000)\n"
+           "  --player-levels N       code levels one player may bring, each kept with its first report\n"
+           "                          (default 100)\n"
+           "  --max-level-code N      letters of a level code at most (default 1200)\n"
+           "  --document-days N       days of daily levels in the statistics document (default 7)\n"
+           "  --document-levels N     code levels in the statistics document, the most played (default 100)\n"
            "  --help                  show this text\n"
            "  --version               show the version\n";
 }
@@ -89,6 +94,10 @@ Settings parseSettings(const std::vector<std::string>& args) {
         else if (a == "--timeout-ms") s.timeoutMs = number<int>(a, value(), 10, 3600000);
         else if (a == "--cache-ms") s.cacheMs = number<int>(a, value(), 0, 3600000);
         else if (a == "--db-timeout-ms") s.dbTimeoutMs = number<int>(a, value(), 100, 3600000);
+        else if (a == "--player-levels") s.playerLevels = number<int>(a, value(), 0, 1000000);
+        else if (a == "--max-level-code") s.maxLevelCode = number<size_t>(a, value(), 16, 8192);
+        else if (a == "--document-days") s.documentDays = number<int>(a, value(), 1, 31);
+        else if (a == "--document-levels") s.documentLevels = number<int>(a, value(), 0, 200);
         else throw std::invalid_argument("unknown option '" + a + "'");
     }
     return s;

@@ -30,6 +30,10 @@ struct Settings {
     int timeoutMs = 10000;      // to receive one whole request (and an idle connection's wait for the next)
     int cacheMs = 3000;         // the statistics document and the dashboard are rebuilt at most this often
     int dbTimeoutMs = 5000;     // one database statement at most (PostgreSQL), then it counts as down
+    int playerLevels = 100;      // code levels one player may bring to the server
+    size_t maxLevelCode = 1200;  // letters of a level code; a full board of hearts takes about 600
+    int documentDays = 7;        // the days whose daily levels the statistics document holds
+    int documentLevels = 100;    // the code levels it holds, the most played
     int32_t maxClicks = 1000000;
     size_t maxCodeLength = 8192;
     size_t maxHostLength = 512;

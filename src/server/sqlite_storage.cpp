@@ -207,6 +207,26 @@ public:
         m_changed = true;
     }
 
+    bool addCodeLevel(const CodeLevel& c) override {
+        stmt("INSERT INTO code_levels (level, code, uid, time) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING")
+            .reset().bind(c.level).bind(c.code).bind(c.uid).bind(c.time).run();
+        return sqlite3_changes(m_db) > 0;
+    }
+    std::optional<std::string> codeLevel(const std::string& level) override {
+        Statement& s = stmt("SELECT code FROM code_levels WHERE level = ?").reset().bind(level);
+        std::optional<std::string> code;
+        if (s.step()) code = s.text(0);
+        s.reset();
+        return code;
+    }
+    int64_t codeLevelsFrom(int32_t uid) override {
+        return single(stmt("SELECT COUNT(*) FROM code_levels WHERE uid = ?").reset().bind(uid), false);
+    }
+    void addDailyLevel(const DailyLevel& d) override {
+        stmt("INSERT INTO daily_levels (level, day, proven) VALUES (?, ?, ?) ON CONFLICT DO NOTHING")
+            .reset().bind(d.level).bind(d.day).bind(d.proven).run();
+    }
+
     void check() override { single(stmt(schema::kSchemaVersion)); }
 
     int64_t resultsGeneration() override {
@@ -250,13 +270,29 @@ public:
         return out;
     }
 
+    int64_t codeLevelCount() override { return single(stmt(schema::kCodeLevelCount)); }
+    std::vector<std::string> mostPlayedCodeLevels(int limit) override {
+        std::vector<std::string> out;
+        Statement& s = stmt("SELECT c.level FROM code_levels c JOIN bests b ON b.level = c.level GROUP BY c.level "
+                            "ORDER BY COUNT(*) DESC, MAX(c.time) DESC, c.level LIMIT ?").reset().bind(limit);
+        while (s.step()) out.push_back(s.text(0));
+        return out;
+    }
+    std::vector<DailyLevel> dailyLevels(const std::string& fromDay, int limit) override {
+        std::vector<DailyLevel> out;
+        Statement& s = stmt("SELECT level, day, proven FROM daily_levels WHERE day >= ? "
+                            "ORDER BY day DESC, level LIMIT ?").reset().bind(fromDay).bind(limit);
+        while (s.step()) out.push_back({s.text(0), s.text(1), static_cast<int32_t>(s.integer(2))});
+        return out;
+    }
+
 private:
     void exec(const char* sql) {
         if (int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) fail(m_db, rc, "sqlite: ");
     }
     // The first column of the first row (0 when none); the statement is reset so no read stays open.
-    static int64_t single(Statement& s) {
-        s.reset();
+    static int64_t single(Statement& s, bool fresh = true) {
+        if (fresh) s.reset();
         int64_t v = s.step() ? s.integer(0) : 0;
         s.reset();
         return v;

@@ -20,11 +20,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "leveldata/level_code.h"
 #include "leveldata/md5.h"
 #include "server/address.h"
 #include "server/dashboard.h"
 #include "server/log_limiter.h"
 #include "server/query.h"
+#include "server/reported_levels.h"
+#include "solver/daily.h"
 
 namespace vessamire::server {
 
@@ -73,6 +76,12 @@ constexpr size_t kRejectedCodeKept = 256;
 constexpr int64_t kRejectionsKept = 10000;
 // Player ids held in memory, twice this at most; the rest are asked of the storage.
 constexpr size_t kKnownPlayersCached = 100000;
+// The most counts one level's histogram holds in the document: the players of higher counts are
+// added to its last, as the game's graph folds a long tail into its last column. With the days
+// and code levels it holds bounded too, the document stays far below what the game accepts.
+constexpr size_t kDocumentBars = 100;
+// The days of daily levels the dashboard shows.
+constexpr int kDashboardDays = 30;
 
 std::string clipped(const std::string* v, size_t n) { return v ? std::string(clipUtf8(*v, n)) : std::string(); }
 
@@ -205,7 +214,53 @@ struct ReportWork {
     Report report;
     Rejection rejection;
     Verdict verdict;
+    // A code level's report brings its code, kept with the first verified report of the level.
+    std::optional<std::string> code;
+    // A report of a level no pack holds, without its data: the code levels kept may hold it.
+    bool lookUp = false;
+    // A daily level's report: the day's level, kept with its first verified report.
+    std::optional<DailyLevel> daily;
 };
+
+// The statistics document: per level a histogram of players at their best count, and the best
+// map. Pack levels, the daily levels of the last days and the most played code levels; a best is
+// never above a proven count (a pack's, a daily level's) nor below it, and without a proof it is
+// the lowest verified count.
+std::string statisticsDocument(Storage& storage, const LevelIndex& levels, const Settings& settings, int64_t now) {
+    std::unordered_map<std::string, std::optional<int32_t>> shared;  // level -> its proven count, if any
+    const int64_t today = daysFromCivil(utcDate(now));
+    const std::string firstDay = dateText(civilFromDays(today - settings.documentDays + 1));
+    // A day may have two levels when the generator changed between versions of the game.
+    for (const DailyLevel& d : storage.dailyLevels(firstDay, 2 * (settings.documentDays + 1)))
+        shared.emplace(d.level, d.proven);
+    for (const std::string& level : storage.mostPlayedCodeLevels(settings.documentLevels))
+        shared.emplace(level, std::nullopt);
+    nlohmann::json doc = nlohmann::json::object(), best = nlohmann::json::object();
+    std::string current, lastBar;
+    nlohmann::json* histogram = nullptr;
+    // Rows come by level, then by count, the lowest first.
+    for (const BestCount& b : storage.bestCounts()) {
+        std::optional<int32_t> proven;
+        if (const KnownLevel* level = levels.find(b.level)) proven = level->minClicks;
+        else if (auto it = shared.find(b.level); it != shared.end()) proven = it->second;
+        else continue;  // a level of a pack this process did not load, or one not served
+        if (b.level != current) {
+            current = b.level;
+            histogram = &doc[b.level];
+            *histogram = nlohmann::json::object();
+            // The proven count is a floor no solve beats and a best no solve exceeds.
+            best[b.level] = proven ? std::min(b.clicks, *proven) : b.clicks;
+        }
+        if (histogram->size() < kDocumentBars) {
+            lastBar = std::to_string(b.clicks);
+            (*histogram)[lastBar] = b.players;
+        } else {
+            (*histogram)[lastBar] = (*histogram)[lastBar].get<int64_t>() + b.players;
+        }
+    }
+    doc["best"] = best;
+    return doc.dump();
+}
 
 // A thread that talks to storage through a connection of its own. The writer commits everything
 // taken in together in one transaction, and only then answers; the reader serves the dashboard and
@@ -216,11 +271,12 @@ public:
     using Done = std::function<void(std::optional<std::string>)>;
     enum class Role { kWriter, kReader };
 
-    Recorder(Storage& storage, const Settings& settings, const LevelIndex& levels, DocumentCache& cache, Role role,
-             WriteState& writeFailing)
+    Recorder(Storage& storage, const Settings& settings, const LevelIndex& levels, ReportedLevels& shared,
+             DocumentCache& cache, Role role, WriteState& writeFailing)
         : m_storage(storage),
           m_settings(settings),
           m_levels(levels),
+          m_shared(shared),
           m_cache(cache),
           m_role(role),
           m_writeFailing(writeFailing) {}
@@ -272,6 +328,7 @@ private:
                 if (batch.empty() && m_stopping) return;
             }
             if (!batch.empty()) runBatch(batch);
+            if (m_role == Role::kReader) makeDailyAhead();
             try {
                 if (m_role == Role::kWriter) upkeep();
                 if (rebuilds()) rebuild(false);
@@ -281,6 +338,17 @@ private:
             }
             serverLog().tick();
         }
+    }
+
+    // Today's and tomorrow's daily levels are made here, before their first reports, so that the
+    // event loop that checks those reports finds them made.
+    void makeDailyAhead() {
+        const int64_t now = nowMs(), today = daysFromCivil(utcDate(now));
+        if (today == m_dailyMadeFor) return;
+        m_dailyMadeFor = today;
+        std::string why;
+        for (int64_t day : {today, today + 1})
+            if (!m_shared.daily(dateText(civilFromDays(day)), now, why)) logError("daily level: " + why);
     }
 
     void upkeep() {
@@ -315,11 +383,11 @@ private:
                 continue;
             }
             const ReportWork& w = *jobs[i].report;
+            Rejection rej = w.rejection;
             std::string reason;
             if (!m_players.has(w.report.uid) && !found.count(w.report.uid)) reason = "unknown player";
-            else if (!w.verdict.verified) reason = w.verdict.reason;
+            else reason = checkShared(w, rej);
             if (!reason.empty()) {
-                Rejection rej = w.rejection;
                 rej.reason = reason;
                 m_storage.addRejection(rej);
                 results[i] = "rejected: " + reason + "\n";
@@ -332,6 +400,35 @@ private:
         const std::vector<bool> added = m_storage.addReports(reports);
         for (size_t k = 0; k < reportJobs.size(); ++k)
             results[reportJobs[k]] = added[k] ? "OK\n" : "OK (already counted)\n";
+    }
+
+    // A report's verdict with what the storage holds of levels outside the packs: a code level
+    // reported without its data is checked on the one kept, a new code level is kept (within the
+    // player's share) and a day's level noted. Empty when the report counts, else why not.
+    std::string checkShared(const ReportWork& w, Rejection& rej) {
+        const Report& r = w.report;
+        Verdict verdict = w.verdict;
+        if (w.lookUp) {
+            std::optional<std::string> code = m_storage.codeLevel(r.level);
+            if (!code) return "unknown level";
+            rej.knownLevel = true;
+            std::string why;
+            std::optional<ReportedLevel> level = m_shared.fromCode(r.level, *code, why);
+            verdict = level ? verifyOn(level->level, r.clicks, r.cogs) : Verdict{false, "kept level: " + why};
+        }
+        if (w.code) {
+            const bool kept = m_storage.codeLevel(r.level).has_value();
+            rej.knownLevel = kept;
+            if (!verdict.verified) return verdict.reason;
+            if (kept) return {};
+            if (m_storage.codeLevelsFrom(r.uid) >= m_settings.playerLevels)
+                return "this player brought " + std::to_string(m_settings.playerLevels) + " code levels already";
+            m_storage.addCodeLevel({r.level, *w.code, r.uid, r.time});
+            return {};
+        }
+        if (!verdict.verified) return verdict.reason;
+        if (w.daily) m_storage.addDailyLevel(*w.daily);
+        return {};
     }
 
     // Runs jobs (the writer's in one transaction).
@@ -394,24 +491,18 @@ private:
         if (!force && now - m_lastCheck < std::chrono::milliseconds(m_settings.cacheMs)) return;
         m_lastCheck = now;
         int64_t generation = m_storage.resultsGeneration();
-        if (!force && generation == m_generation) return;
+        // A new day changes which daily levels the document holds.
+        const int64_t day = daysFromCivil(utcDate(nowMs()));
+        if (!force && generation == m_generation && day == m_documentDay) return;
         m_generation = generation;
-        nlohmann::json doc = nlohmann::json::object(), best = nlohmann::json::object();
-        for (const BestCount& b : m_storage.bestCounts()) {
-            const KnownLevel* level = m_levels.find(b.level);
-            if (!level) continue;  // a level of a pack this process did not load
-            doc[b.level][std::to_string(b.clicks)] = b.players;
-            // The proven count is a floor no solve beats and a best no solve exceeds.
-            int32_t lowest = std::min(b.clicks, level->minClicks);
-            if (!best.contains(b.level) || best[b.level].get<int32_t>() > lowest) best[b.level] = lowest;
-        }
-        doc["best"] = best;
-        m_cache.set(std::make_shared<const std::string>(doc.dump()));
+        m_documentDay = day;
+        m_cache.set(std::make_shared<const std::string>(statisticsDocument(m_storage, m_levels, m_settings, nowMs())));
     }
 
     Storage& m_storage;
     const Settings& m_settings;
     const LevelIndex& m_levels;
+    ReportedLevels& m_shared;
     DocumentCache& m_cache;
     Role m_role;
     WriteState& m_writeFailing;
@@ -426,6 +517,8 @@ private:
 
     int64_t m_generation = -1;
     Clock::time_point m_lastCheck{}, m_lastPrune = Clock::now();
+    int64_t m_documentDay = 0;
+    int64_t m_dailyMadeFor = 0;  // the day whose daily levels were made ahead
 };
 
 // Answers /health on a thread and a connection of its own, so that a slow dashboard or a burst of
@@ -503,6 +596,7 @@ class Session;
 struct StatsServer::Impl {
     Settings settings;
     LevelIndex levels;
+    ReportedLevels shared;  // code and daily levels, as reports bring them
     std::unique_ptr<Storage> storage, readStorage, healthStorage;
     DocumentCache document;
     WriteState writeFailing;
@@ -539,11 +633,12 @@ struct StatsServer::Impl {
     Impl(Settings s, LevelIndex l, std::unique_ptr<Storage> st, std::unique_ptr<Storage> rd, std::unique_ptr<Storage> hc)
         : settings(std::move(s)),
           levels(std::move(l)),
+          shared(ReportedLevelLimits{settings.maxLevelCode}),
           storage(std::move(st)),
           readStorage(std::move(rd)),
           healthStorage(std::move(hc)),
-          recorder(*storage, settings, levels, document, Recorder::Role::kWriter, writeFailing),
-          reader(*readStorage, settings, levels, document, Recorder::Role::kReader, writeFailing),
+          recorder(*storage, settings, levels, shared, document, Recorder::Role::kWriter, writeFailing),
+          reader(*readStorage, settings, levels, shared, document, Recorder::Role::kReader, writeFailing),
           healthCheck(*healthStorage, writeFailing),
           perAddress(settings.rateAddress, 2.0 * settings.rateAddress),
           perPlayer(settings.ratePlayer / 60.0, settings.ratePlayer),
@@ -856,23 +951,37 @@ std::string StatsServer::Impl::malformedReport(const std::string* version, std::
 
 void StatsServer::Impl::report(const Query& q, const std::string& address, std::function<void(Reply)> reply) {
     const std::string *uid = q.get("uid"), *lvl = q.get("lvl"), *clicks = q.get("clicks"), *cogs = q.get("cogs"),
-                      *version = q.get("version");
+                      *version = q.get("version"), *data = q.get("data"), *daily = q.get("daily");
     Rejection rej{clipped(uid, 16), clipped(lvl, 64), clipped(clicks, 16), clipped(cogs, kRejectedCodeKept),
                   {}, address, nowMs()};
-    rej.knownLevel = lvl && levels.find(*lvl);
+    const KnownLevel* pack = lvl ? levels.find(*lvl) : nullptr;
+    rej.knownLevel = pack != nullptr;
     const std::optional<int32_t> player = uid ? parsePlayerId(*uid) : std::nullopt;
     const std::optional<int32_t> count = clicks ? parseClicks(*clicks, settings.maxClicks) : std::nullopt;
     rej.reason = malformedReport(version, player, lvl, count, cogs);
+    if (rej.reason.empty() && data && daily) rej.reason = "a report names data or daily, not both";
+    if (rej.reason.empty() && daily && !parseDateText(*daily)) rej.reason = "daily is not a date";
+    if (!rej.reason.empty()) rej.reason = "malformed: " + rej.reason;
+    // A pack's level is the pack's, whatever else the report brings.
+    std::optional<ReportedLevel> codeLevel;
+    http::status status = http::status::bad_request;
+    if (rej.reason.empty() && data && !pack) {
+        if (data->size() > settings.maxLevelCode) {
+            rej.reason = "level code longer than " + std::to_string(settings.maxLevelCode) + " letters";
+            status = http::status::payload_too_large;
+        } else {
+            codeLevel = shared.fromCode(*lvl, *data, rej.reason);
+        }
+    }
     if (!rej.reason.empty()) {
-        // Malformed: never the game's; kept for the operator, answered as an error.
-        rej.reason = "malformed: " + rej.reason;
+        // Never the game's, or a level it cannot have played: kept for the operator, answered as an error.
         std::string why = rej.reason;
         recorder.submit(
             [rej](Storage& s) {
                 s.addRejection(rej);
                 return std::string();
             },
-            [reply, why](std::optional<std::string>) { reply(text(http::status::bad_request, "bad request: " + why + "\n")); });
+            [reply, why, status](std::optional<std::string>) { reply(text(status, "bad request: " + why + "\n")); });
         return;
     }
     double wait = 0;
@@ -880,9 +989,28 @@ void StatsServer::Impl::report(const Query& q, const std::string& address, std::
         reply(tooMany("too many reports from this player; try again later\n", wait));
         return;
     }
-    Verdict verdict = levels.verify(*lvl, count.value_or(0), *cogs);
-    Report r{player.value_or(0), *lvl, count.value_or(0), *cogs, rej.time};
-    recorder.submitReport({r, rej, verdict}, [reply](std::optional<std::string> result) {
+    ReportWork work{{player.value_or(0), *lvl, count.value_or(0), *cogs, rej.time}, rej, {}};
+    if (pack) {
+        work.verdict = verifyOn(*pack, work.report.clicks, *cogs);
+    } else if (codeLevel) {
+        work.verdict = verifyOn(codeLevel->level, work.report.clicks, *cogs);
+        work.code = encodeLevelCode(codeLevel->data);  // as the game writes it, whatever was typed
+    } else if (daily) {
+        std::string why;
+        std::optional<ReportedLevel> day = shared.daily(*daily, rej.time, why);
+        if (!day) {
+            work.verdict = {false, why};
+        } else if (day->level.hash != *lvl) {
+            work.verdict = {false, "not the daily level of " + day->name};
+        } else {
+            work.verdict = verifyOn(day->level, work.report.clicks, *cogs);
+            work.daily = DailyLevel{day->level.hash, day->name, day->level.minClicks};
+            work.rejection.knownLevel = true;
+        }
+    } else {
+        work.lookUp = true;
+    }
+    recorder.submitReport(std::move(work), [reply](std::optional<std::string> result) {
         // The game takes any reply as delivered; a rejection is an answer too, not a fault to retry.
         reply(result ? text(http::status::ok, *result) : unavailable());
     });
@@ -934,6 +1062,8 @@ void StatsServer::Impl::renderPage() {
             d.players = s.playerCount();
             for (const BestCount& b : s.bestCounts()) d.histograms[b.level][b.clicks] = b.players;
             for (const LevelTotals& t : s.levelTotals()) d.totals[t.level] = t;
+            d.daily = s.dailyLevels("", kDashboardDays);
+            d.codeLevels = s.codeLevelCount();
             d.alerts = s.recentAlerts(20);
             d.rejections = s.recentRejections(20);
             return renderDashboard(levels, d);

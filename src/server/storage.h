@@ -62,6 +62,20 @@ struct BestCount {
     int64_t players = 0;
 };
 
+// A level from outside the packs that a verified report brought: a code level as its code, kept
+// against the player who first reported it; a daily level by its day, with its proven count.
+struct CodeLevel {
+    std::string level;
+    std::string code;
+    int32_t uid = 0;
+    int64_t time = 0;
+};
+struct DailyLevel {
+    std::string level;
+    std::string day;  // "2027-01-10"
+    int32_t proven = 0;
+};
+
 struct LevelTotals {
     std::string level;
     int64_t verified = 0;  // distinct verified reports
@@ -113,6 +127,14 @@ public:
     // Drops all but the newest `keep` rejections; their counts per level stay.
     virtual void pruneRejections(int64_t keep) = 0;
     virtual void addAlert(const Alert& alert) = 0;
+    // False when the level is kept already.
+    virtual bool addCodeLevel(const CodeLevel& level) = 0;
+    // The code of a kept code level.
+    virtual std::optional<std::string> codeLevel(const std::string& level) = 0;
+    // How many code levels this player brought.
+    virtual int64_t codeLevelsFrom(int32_t uid) = 0;
+    // A day's level kept once.
+    virtual void addDailyLevel(const DailyLevel& level) = 0;
     // A write that changes nothing, to learn whether writing works.
     virtual void probeWrite() = 0;
 
@@ -124,6 +146,11 @@ public:
     virtual int64_t playerCount() = 0;
     virtual std::vector<Rejection> recentRejections(int limit) = 0;
     virtual std::vector<Alert> recentAlerts(int limit) = 0;
+    virtual int64_t codeLevelCount() = 0;
+    // The code levels with the most players counted, at most `limit`.
+    virtual std::vector<std::string> mostPlayedCodeLevels(int limit) = 0;
+    // The daily levels of `fromDay` and later, the newest first, at most `limit`.
+    virtual std::vector<DailyLevel> dailyLevels(const std::string& fromDay, int limit) = 0;
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is a SQLite file path.

@@ -37,6 +37,7 @@ TEST(ReportedLevels, ACodeLevelIsCheckedAgainstItsHashAndReplayed) {
     const std::string noHearts = writeLevelData(std::span(&cog, 1), std::span<const LevelHeart>{});
     const std::string cut = data.substr(0, data.size() - 3);
     const std::string odd = writeLevelData(std::span(&cog, 1), std::vector<LevelHeart>{{28, 28, 5}});
+    const std::string upright = writeLevelData(std::span(&cog, 1), std::vector<LevelHeart>{{28, 28, 0}});
     struct Case {
         std::string hash, code, reason;
     } cases[] = {
@@ -47,6 +48,7 @@ TEST(ReportedLevels, ACodeLevelIsCheckedAgainstItsHashAndReplayed) {
         {md5Hex(noHearts), encodeLevelCode(noHearts), "level code holds no level the game plays"},
         {md5Hex(cut), encodeLevelCode(cut), "level code holds no level the game plays"},
         {md5Hex(data + "x"), encodeLevelCode(data + "x"), "level code holds no level the game plays"},
+        {md5Hex(upright), encodeLevelCode(upright), "level code holds a level solved before any click"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(levels.fromCode(c.hash, c.code, why)) << c.reason;

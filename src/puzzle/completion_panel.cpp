@@ -1,6 +1,7 @@
 #include "puzzle/completion_panel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "context/game.h"
@@ -26,6 +27,11 @@ constexpr int FRAME_WIDTH = 90;
 constexpr int BUTTON_OFFSET = 30;
 constexpr int BUTTON_GAP = 2;
 constexpr int PANEL_LAYER = -15;
+// The level's label along the top is this tall, descenders included; the frame stays below it.
+constexpr int LABEL_HEIGHT = 11;
+// The graph's bars are this tall, or at least this when the frame is short of room.
+constexpr int GRAPH_BARS = 16;
+constexpr int GRAPH_BARS_MIN = 8;
 
 Engine& game() { return Game::engine(); }
 
@@ -68,16 +74,21 @@ int CompletionPanel::scoreFor(int c, int minClicks) {
 }
 
 std::shared_ptr<Entity> CompletionPanel::addGraph(World& scene, const nlohmann::json* stats, int clicks,
-                                                  const Text& text) {
+                                                  const Text& text, int maxHeight) {
     GraphOptions o;
     o.highlight = clicks;
     o.minX = 30;
     o.maxX = 50;
-    o.height = 16;
+    o.height = GRAPH_BARS;
     o.extraWidth = 1;
     o.canShift = true;
     auto graph = Graph::makeGraph(stats, o);
     if (!graph) return nullptr;
+    // A text of three lines on the smallest screen: the bars give up what the frame cannot have.
+    if (const int over = graph->height() + text.height() - maxHeight; over > 0) {
+        o.height = std::max(GRAPH_BARS_MIN, GRAPH_BARS - over);
+        graph = Graph::makeGraph(stats, o);
+    }
 
     // A grey border round a black ground, the graph at the bottom, room for the text above it.
     const int h = graph->height() + text.height();
@@ -209,13 +220,16 @@ std::shared_ptr<CompletionPanel> CompletionPanel::show(World& scene, const Facts
 
     // The frame between the top and the buttons (mid-screen on touch devices), the texts inside and under it.
     const bool showScore = !Game::touchscreen && Scores::hasScoreboard();
-    p->frame = addGraph(scene, Logger::histogram(hash), clicks, *p->resultText);
+    // Between the level's label and the buttons, unless it stands mid-screen or above the score.
+    const bool between = !Game::touchscreen && !showScore;
+    const int room = between ? static_cast<int>(p->next->y) - LABEL_HEIGHT : INT_MAX;
+    p->frame = addGraph(scene, Logger::histogram(hash), clicks, *p->resultText, room);
     const double frameH = p->frame ? frameHeight(*p->frame) : 0;
     double frameY = 11;
     if (Game::touchscreen)
         frameY = (H - frameH) / 2;
     else if (!showScore)
-        frameY = (p->next->y - 8 - frameH) / 2 + 8;
+        frameY = std::max<double>(LABEL_HEIGHT, (p->next->y - 8 - frameH) / 2 + 8);
     if (p->frame) p->frame->y = frameY;
     const double gap = (p->next->y - p->scoreText->height() - frameH - frameY) / 2;
     p->result = std::make_shared<Entity>(1, frameY + 2, p->resultText);

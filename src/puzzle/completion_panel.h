@@ -66,7 +66,9 @@ private:
     // The histogram frame for a level's statistics, the player's count lit, sized to
     // hold `text` above the graph; added to the scene and returned, or none when there
     // are no statistics.
-    static std::shared_ptr<Entity> addGraph(World& scene, const nlohmann::json* stats, int clicks, const Text& text);
+    // `maxHeight`: the frame's height at most; a frame that would be taller gets shorter bars.
+    static std::shared_ptr<Entity> addGraph(World& scene, const nlohmann::json* stats, int clicks, const Text& text,
+                                            int maxHeight);
 };
 
 }  // namespace vessamire

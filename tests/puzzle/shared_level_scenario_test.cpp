@@ -80,6 +80,12 @@ TEST_F(Scenario, TheDailyLevelFromTheMenuKeepsItsRecordAndStreak) {
     EXPECT_EQ(so["levels"][hash]["leastClicks"], g.clicks) << so.dump();
     EXPECT_EQ(so["dailyDays"], Json::array({"2027-01-10"}));
     EXPECT_NE(won["panel"]["result"]["lines"].dump().find("Streak: 1 day"), std::string::npos) << won["panel"].dump();
+    // Three lines of text on the smallest screen: the frame stays below the label (11 pixels with
+    // its descenders) and above the buttons.
+    const Json& frame = won["panel"]["frame"];
+    ASSERT_TRUE(frame.is_object()) << won["panel"].dump();
+    EXPECT_GE(frame["y"].get<double>(), 11);
+    EXPECT_LE(frame["y"].get<double>() + frame["h"].get<double>(), (*panelButton(won, "Retry"))["y"].get<double>());
     // The pack's place to resume is left alone.
     EXPECT_FALSE(so.contains("lastPlayed") && so["lastPlayed"].is_string()) << so.dump();
 

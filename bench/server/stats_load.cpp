@@ -8,7 +8,8 @@
 // first levels (the solver's solutions); with --acked every report that got a reply is written to
 // FILE as "uid level cogs" (the kill test checks them against the database). "sample" makes a small
 // realistic history for looking at the dashboard: players dropping off level by level, detours of
-// four extra clicks, a few forged reports and a record alert.
+// four extra clicks, a few forged reports and a record alert, the daily levels of the last three
+// days and a level shared by its code.
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -25,9 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "leveldata/level_code.h"
+#include "leveldata/level_data.h"
+#include "leveldata/md5.h"
 #include "leveldata/pack.h"
 #include "leveldata/solution_code.h"
 #include "server/shipped_pack.h"
+#include "solver/daily.h"
+#include "solver/generator.h"
 #include "solver/solver.h"
 
 namespace asio = boost::asio;
@@ -196,6 +202,33 @@ void sample(Shared& sh) {
                              "&cogs=" + s.code + "&version=j");
     }
     getOne(port, "/submit.php?uid=123&lvl=" + sh.solutions[0].level + "&clicks=1&cogs=AAAA&version=j");
+    // The daily levels of the last three days, fewer players each day back, and one shared by code.
+    const int64_t today = vessamire::daysFromCivil(vessamire::utcDate(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count()));
+    for (int back = 0; back < 3; ++back) {
+        const vessamire::CivilDate day = vessamire::civilFromDays(today - back);
+        const vessamire::GeneratedLevel g = vessamire::generateLevel(vessamire::dailyKnobs(day));
+        const std::string hash = vessamire::md5Hex(vessamire::writeLevelData(g.cogs, g.hearts));
+        const int players = std::max(3, sh.opt.players / (back + 1));
+        for (int p = 0; p < players; ++p) {
+            std::vector<vessamire::CogPosition> clicks(p % 4 == 0 ? 4 : 0, {g.cogs[0].x, g.cogs[0].y});
+            for (int c : g.solution) clicks.push_back({g.cogs[c].x, g.cogs[c].y});
+            std::string extra = "&daily=" + vessamire::dateText(day);
+            getOne(port, "/submit.php?uid=" + sh.uids[static_cast<size_t>(p)] + "&lvl=" + hash + "&clicks=" + std::to_string(clicks.size()) +
+                             "&cogs=" + vessamire::Secret2::encodeSolution(clicks) + "&version=j" + extra);
+        }
+    }
+    vessamire::GeneratorKnobs knobs;
+    knobs.seed = 7;
+    const vessamire::GeneratedLevel g = vessamire::generateLevel(knobs);
+    const std::string data = vessamire::writeLevelData(g.cogs, g.hearts);
+    std::vector<vessamire::CogPosition> clicks;
+    for (int c : g.solution) clicks.push_back({g.cogs[c].x, g.cogs[c].y});
+    for (int p = 0; p < 3; ++p)
+        getOne(port, "/submit.php?uid=" + sh.uids[static_cast<size_t>(p)] + "&lvl=" + vessamire::md5Hex(data) +
+                         "&clicks=" + std::to_string(clicks.size()) + "&cogs=" + vessamire::Secret2::encodeSolution(clicks) +
+                         "&version=j&data=" + vessamire::encodeLevelCode(data));
 }
 
 }  // namespace

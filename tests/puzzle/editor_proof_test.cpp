@@ -56,6 +56,12 @@ TEST_F(EditorProof, EachBoardIsProvenAndShown) {
     EXPECT_EQ(none["proof"]["started"], 2);
     EXPECT_EQ(none["level"]["counter"], "Unsolvable");
 
+    // The level's flags go with its board: mirrored in x, each click turns both hearts.
+    pack.flags[0] = kMirrorX;
+    rewrite();
+    auto mirrored = play(0, "move 100 60\nkey Space\nframes 2\nkey E\n" + kWait + "dump\n", kLocal);
+    EXPECT_EQ(mirrored.last()["proof"]["clicks"], 2) << mirrored.last()["proof"];
+
     // In touch mode the count is in taps.
     auto touch = play(kDeep, "frames 2\nkey E\nframes 2\ndump\n", {"--load-address", "file:///games/vessamire.swf",
                                                                    "--manufacturer", "Android"});

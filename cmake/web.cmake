@@ -68,7 +68,7 @@ function(vessamire_web_program)
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=33554432
     -sENVIRONMENT=web
-    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_vessamire_dump','_vessamire_file_opened','_vessamire_file_cancelled','_vessamire_store_changed','_vessamire_pasted']"
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_vessamire_dump','_vessamire_file_opened','_vessamire_file_cancelled','_vessamire_store_changed','_vessamire_pasted','_vessamire_job_failed']"
     "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']")
   # The worker that runs background jobs (a board's proof) off the page's frames: a program of
   # its own, since the page has no threads (it is served without cross-origin isolation).

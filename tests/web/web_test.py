@@ -894,7 +894,22 @@ def editor_proof(page_dir, out_dir):
         shutil.rmtree(files, ignore_errors=True)
 
 
-CASES = {"editor_proof": editor_proof, "shared_levels": shared_levels, "phone_upright": phone_upright, "phone_landscape": phone_landscape, "tablet": tablet,
+def proof_without_its_worker(page_dir, out_dir):
+    # A page whose jobs worker does not load plays on: a code level's count stands alone, and its
+    # proof says that it failed.
+    g = Game(page_dir, out_dir, 800, 600, drop={"vessamire_jobs.js"})
+    try:
+        g.b.go(g.server.url + "#level=" + LEVEL_1_CODE)
+        d = g.until("the proof to fail", lambda d: d["scene"] == "Level"
+                    and (d.get("proof") or {}).get("state") == "failed", timeout=30)
+        check(d["proof"]["error"].startswith("background work: "), "proof %s" % d["proof"])
+        d = g.frames(30)
+        check(d["level"]["counter"] == "Clicks: 0", "the counter says %r" % d["level"]["counter"])
+    finally:
+        g.close()
+
+
+CASES = {"proof_without_its_worker": proof_without_its_worker, "editor_proof": editor_proof, "shared_levels": shared_levels, "phone_upright": phone_upright, "phone_landscape": phone_landscape, "tablet": tablet,
          "tablet_landscape": tablet_landscape, "phone_fractional": phone_fractional, "offline_and_update": offline_and_update, "failed_loads_say_so": failed_loads_say_so, "loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
          "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size,

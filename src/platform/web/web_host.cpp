@@ -79,6 +79,20 @@ EM_JS(void, vh_music_volume, (double volume), { VessamireHost.musicVolume(volume
 EM_JS(void, vh_stop_music, (), { VessamireHost.stopMusic(); });
 EM_JS(double, vh_now, (), { return Date.now(); });
 EM_JS(void, vh_log, (const char* text), { VessamireHost.log(UTF8ToString(text)); });
+// A worker that cannot load, or dies (out of memory), says so only as an error event on it.
+EM_JS(void, vh_watch_worker, (int worker, int job), {
+    var info = Browser.workers[worker];
+    if (!info) return;
+    info.worker.onerror = function (e) {
+        if (e && e.preventDefault) e.preventDefault();
+        var why = (e && e.message) ? String(e.message) : "the worker failed to load";
+        var n = lengthBytesUTF8(why) + 1;
+        var p = _malloc(n);
+        stringToUTF8(why, p, n);
+        Module._vessamire_job_failed(job, p);
+        _free(p);
+    };
+});
 // Every gamepad plugged in, as one: a bit per button held (A, B, X, Y, back, start,
 // then the d-pad up, down, left, right: the standard layout's 0-3, 8, 9, 12-15), and the
 // left stick of the pad tilted furthest into axes[0] and axes[1].
@@ -637,6 +651,7 @@ int WebHost::startJob(Job job, JobEvents events) {
     j.worker = idleWorker_ >= 0 ? idleWorker_ : emscripten_create_worker(kJobWorker);
     idleWorker_ = -1;
     const int id = nextJob_++;
+    vh_watch_worker(j.worker, id);
     std::string message = job.kind + '\0' + job.input;
     emscripten_call_worker(j.worker, "vessamire_job", message.data(), static_cast<int>(message.size()), jobReply,
                            reinterpret_cast<void*>(static_cast<intptr_t>(id)));
@@ -650,6 +665,20 @@ void WebHost::cancelJob(int id) {
     // Its replies still on their way find no worker and are dropped.
     if (it->second.worker >= 0) emscripten_destroy_worker(it->second.worker);
     jobs_.erase(it);
+}
+
+void WebHost::jobWorkerFailed(int id, std::string why) {
+    auto it = jobs_.find(id);
+    if (it == jobs_.end() || it->second.worker < 0) return;
+    emscripten_destroy_worker(it->second.worker);
+    it->second.worker = -1;
+    pending_.push_back([this, id, why = std::move(why)](Engine&) {
+        auto j = jobs_.find(id);
+        if (j == jobs_.end()) return;
+        auto done = std::move(j->second.events.done);
+        jobs_.erase(j);
+        if (done) done(false, "background work: " + why);
+    });
 }
 
 void WebHost::jobReplied(int id, std::string reply) {
@@ -691,6 +720,10 @@ void WebHost::log(const std::string& tag) { vh_log(tag.c_str()); }
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void vessamire_file_opened(int request, const char* bytes, int length) {
     if (auto* h = vessamire::WebHost::instance()) h->fileOpened(request, std::string(bytes, static_cast<size_t>(length)));
+}
+// Called by a job's worker that failed (web_host.cpp's vh_watch_worker).
+EMSCRIPTEN_KEEPALIVE void vessamire_job_failed(int job, const char* why) {
+    if (auto* h = vessamire::WebHost::instance()) h->jobWorkerFailed(job, why ? why : "");
 }
 // Called by the page's paste event.
 EMSCRIPTEN_KEEPALIVE void vessamire_pasted(const char* text) {

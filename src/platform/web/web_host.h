@@ -99,6 +99,8 @@ public:
     void cancelJob(int id) override;
     // From a worker: a job's progress ('p'), answer ('d') or failure ('f'), the tag first.
     void jobReplied(int id, std::string reply);
+    // From the page: the job's worker did not load, or died.
+    void jobWorkerFailed(int id, std::string why);
 
     double nowMs() const override;
     double random() override;

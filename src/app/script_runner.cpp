@@ -321,6 +321,20 @@ void http(const Line& l) {
         if (!host.httpReply(rest(l.text, 2))) throw Failure{"no HTTP request is pending"};
     } else if (w.size() == 2 && w[1] == "fail") {
         if (!host.httpFail()) throw Failure{"no HTTP request is pending"};
+    } else if (w.size() >= 3 && w[1] == "status") {
+        // A reply with no body: its status and headers, written NAME=VALUE.
+        const int status = count(w[2]);
+        if (status < 100 || status > 599) throw Failure{"not an HTTP status (100 to 599): '" + w[2] + "'"};
+        HttpResult r;
+        r.status = status;
+        r.ok = status >= 200 && status < 300;
+        if (!r.ok) r.error = "HTTP " + w[2];
+        for (size_t i = 3; i < w.size(); ++i) {
+            const size_t eq = w[i].find('=');
+            if (eq == std::string::npos || eq == 0) throw Failure{"a header is NAME=VALUE: '" + w[i] + "'"};
+            r.addHeaderLine(w[i].substr(0, eq) + ": " + w[i].substr(eq + 1));
+        }
+        if (!host.httpAnswer(std::move(r))) throw Failure{"no HTTP request is pending"};
     } else if (w.size() == 3 && w[1] == "wait") {
         // Real HTTP: frames run until nothing is in flight (a reply may start the next request).
         if (host.scriptedHttp() && !host.pendingHttpUrls().empty())
@@ -332,7 +346,7 @@ void http(const Line& l) {
             l.game.frame();
         }
     } else {
-        throw Failure{"'http' takes reply TEXT, fail or wait MS"};
+        throw Failure{"'http' takes reply TEXT, fail, status CODE [NAME=VALUE...] or wait MS"};
     }
 }
 

@@ -123,6 +123,12 @@ struct GameState {
         bool bestApplied = false;
         // A report was put on the persisted queue and is not yet sent.
         bool reportWaiting = false;
+        // The server asked the client to wait (429 or 503): nothing is sent until the wait ends.
+        bool waiting = false;
+        // Delivered reports taken off the persisted queue since the store was last flushed.
+        int removalsUnwritten = 0;
+        // The stored document was refused at start-up, so a download is due whenever the last was.
+        bool storedRefused = false;
     } logger;
     // Extra top-level keys of the test dump, computed at each dump.
     std::map<std::string, std::function<nlohmann::json()>> dumpers;

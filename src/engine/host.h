@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -89,6 +91,15 @@ struct HttpResult {
     std::string body;   // reply text when ok
     std::string error;  // failure description otherwise
     int status = 0;     // the HTTP status when the server answered; 0 when nothing came back
+    // The reply's headers (of the last reply, after redirects), names in lower case; a
+    // header sent more than once holds its values joined by ", ".
+    std::map<std::string, std::string> headers;
+
+    // The value of a header by its name in any case, or nullopt.
+    std::optional<std::string> header(std::string name) const;
+    // Takes one "Name: value" line of a reply's head; a status line ("HTTP/...") starts
+    // a new reply's headers, as a redirect's reply is followed by the next.
+    void addHeaderLine(std::string_view line);
 };
 
 class Host {

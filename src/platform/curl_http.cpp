@@ -15,6 +15,7 @@ struct CurlHttp::Transfer {
     std::string body;
     size_t maxBody = 0;
     bool tooLarge = false;
+    size_t headerBytes = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     // Set when the transfer failed before reaching curl, or when it finished.
     bool finished = false;
@@ -55,6 +56,17 @@ size_t CurlHttp::collect(char* data, size_t size, size_t count, void* transfer) 
         return 0;  // ends the transfer with a write error
     }
     t->body.append(data, n);
+    return n;
+}
+
+// A reply's head past this is not read further (curl has its own limit per line).
+constexpr size_t kMaxHeaderBytes = 64u << 10;
+
+size_t CurlHttp::collectHeader(char* data, size_t size, size_t count, void* transfer) {
+    auto* t = static_cast<Transfer*>(transfer);
+    const size_t n = size * count;
+    t->headerBytes += n;
+    if (t->headerBytes <= kMaxHeaderBytes) t->result.addHeaderLine(std::string_view(data, n));
     return n;
 }
 
@@ -116,6 +128,8 @@ void CurlHttp::get(const std::string& url, Callback done) {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
     t->maxBody = settings_.maxBodyBytes;
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
 

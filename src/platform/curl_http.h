@@ -30,7 +30,8 @@ public:
     CurlHttp& operator=(const CurlHttp&) = delete;
 
     // Starts a GET. Only http:// and https:// are fetched; anything else fails
-    // (reported by a later poll()). A reply outside 2xx is an error "HTTP <code>".
+    // (reported by a later poll()). A reply outside 2xx is an error "HTTP <code>";
+    // either way the result holds the reply's headers.
     void get(const std::string& url, Callback done);
 
     // Advances transfers and runs the callbacks of those that finished.
@@ -47,6 +48,7 @@ public:
 private:
     struct Transfer;
     static size_t collect(char* data, size_t size, size_t count, void* transfer);
+    static size_t collectHeader(char* data, size_t size, size_t count, void* transfer);
     Settings settings_;
     void* multi_ = nullptr;  // CURLM*
     std::vector<std::unique_ptr<Transfer>> transfers_;

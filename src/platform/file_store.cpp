@@ -21,9 +21,6 @@ namespace vessamire {
 
 namespace {
 
-// Far beyond any store the game writes (60,000 level records are about 6 MB);
-// a larger file is not one of ours and is not read into memory.
-constexpr size_t kMaxStoreBytes = 64u << 20;
 // Temporary files are `<file>.tmp-<pid>-<n>`.
 constexpr const char* kTempMark = ".tmp-";
 
@@ -144,7 +141,7 @@ void FileStore::report(const std::string& what) const {
 void FileStore::load() {
     removeStaleTemps();
     using assets::FileRead;
-    FileRead file = assets::readRegularFile(path_, kMaxStoreBytes);
+    FileRead file = assets::readRegularFile(path_, kMaxStoreTextBytes);
     if (file.status == FileRead::Missing) return;  // first run
     if (file.status != FileRead::Ok) {
         // Not ours to move or replace: the game runs on memory and leaves it be.

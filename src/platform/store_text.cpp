@@ -69,8 +69,14 @@ std::string prepareText(std::string text, bool& tooDeep) {
 
 std::optional<std::string> storeText(const nlohmann::json& data, std::string& error) {
     try {
-        std::string text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::string text = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         text += '\n';
+        if (text.size() > kMaxStoreTextBytes) {
+            // Written, it could not be read back: the last good copy stays instead.
+            error = std::to_string(text.size()) + " bytes, more than the " + std::to_string(kMaxStoreTextBytes) +
+                    " a store may be";
+            return std::nullopt;
+        }
         return text;
     } catch (const std::exception& e) {
         error = e.what();

@@ -31,12 +31,22 @@ void Logger::connect(Engine& game) {
 
 void Logger::loadClickStats(Engine&) {
     // The stored document, or the built-in one (not written to the store here).
-    const nlohmann::json& data = Game::store().data;
+    nlohmann::json& data = Game::store().data;
     if (data.is_object()) {
         auto it = data.find(saved::STATS);
         if (it != data.end() && it->is_object()) {
-            clickStats = *it;
-            return;
+            // One downloaded before downloads were checked may be far larger than a document
+            // can be: kept, it would make every write of the store slow. It goes, and the
+            // next download brings one that fits.
+            const size_t size = it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+            if (size <= stats::kMaxDocumentBytes) {
+                clickStats = *it;
+                return;
+            }
+            Game::log("logger: the stored statistics are " + std::to_string(size) + " bytes, more than " +
+                      std::to_string(stats::kMaxDocumentBytes) + "; dropped until the next download");
+            data.erase(it);
+            Game::state().logger.storedRefused = true;
         }
     }
     // A damaged built-in document throws: the start-up catches it and goes on without the rest.

@@ -13,6 +13,7 @@
 namespace vessamire {
 
 class Engine;
+struct HttpResult;
 struct Solve;
 
 class Logger {
@@ -74,6 +75,8 @@ private:
     static void connectServer(Engine& game);
     static void connectRest(Engine& game);
     static void doQueuedMagic();
+    // After a 429 or 503: the queue waits as long as the server asked, then goes on.
+    static void waitAndGoOn(const HttpResult& reply);
 };
 
 }  // namespace vessamire

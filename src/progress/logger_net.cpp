@@ -2,6 +2,7 @@
 // the statistics document, the report queue and the record alerts. Every
 // request goes through the host's HTTP, whose replies arrive between frames.
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "progress/logger.h"
@@ -81,6 +82,25 @@ void forgetPlayerId(const std::string& query) {
     Logger::getUID();
 }
 
+// Delivered reports are taken off the disk in batches: a restart then sends again at
+// most this many, and a long backlog does not cost a write per report.
+constexpr int kRemovalsPerWrite = 64;
+
+// The removals not yet on disk go there with the frame's write.
+void writeRemovals() {
+    auto& s = net();
+    if (s.removalsUnwritten == 0) return;
+    s.removalsUnwritten = 0;
+    Game::store().flush();
+}
+
+void delivered() {
+    if (++net().removalsUnwritten >= kRemovalsPerWrite) writeRemovals();
+}
+
+// A busy server (429) or one whose storage is away (503) says when to come back.
+bool asksToWait(const HttpResult& r) { return !r.ok && (r.status == 429 || r.status == 503); }
+
 }  // namespace
 
 void Logger::connectServer(Engine&) {
@@ -101,7 +121,7 @@ void Logger::connectRest(Engine& game) {
 
     // A clock set back before the last download waits until it has passed it by a day.
     const double last = saved::readNumber(data, saved::LAST_STATS_DOWNLOAD, 0);
-    if (!DB.empty() && game.host().nowMs() - last > kDayMs) getScores();
+    if (!DB.empty() && (game.host().nowMs() - last > kDayMs || net().storedRefused)) getScores();
 
     // A solve is reported only with a player id; a report must survive a quit,
     // so it goes to disk with the solve (recordSolve), before it is sent.
@@ -120,7 +140,7 @@ void Logger::magic(const std::string& query, std::function<void(const std::strin
         q->push_back(query);
         Game::store().flush();
     }
-    if (!httpActive) doQueuedMagic();
+    if (!httpActive && !net().waiting) doQueuedMagic();
 }
 
 void Logger::persist(const std::string& query) {
@@ -131,7 +151,20 @@ void Logger::persist(const std::string& query) {
 void Logger::sendQueued() {
     if (!net().reportWaiting) return;
     net().reportWaiting = false;
-    if (!httpActive) doQueuedMagic();
+    if (!httpActive && !net().waiting) doQueuedMagic();
+}
+
+void Logger::waitAndGoOn(const HttpResult& r) {
+    auto& s = net();
+    const int seconds = stats::retrySeconds(r.header("Retry-After"));
+    Game::log("logger: " + r.error + ", asked again in " + std::to_string(seconds) + " s");
+    s.waiting = true;
+    // Counted in frames, as every wait of the game: a clock set back cannot stretch it.
+    Game::engine().tweens.alarm(seconds * 60.0, [] {
+        auto& s = net();
+        s.waiting = false;
+        if (!s.httpActive) doQueuedMagic();
+    });
 }
 
 void Logger::doQueuedMagic() {
@@ -154,6 +187,7 @@ void Logger::doQueuedMagic() {
         }
         if (!persisted || persisted->empty()) {
             httpActive = false;
+            writeRemovals();
             return;
         }
         query = persisted->front().get<std::string>();
@@ -164,8 +198,14 @@ void Logger::doQueuedMagic() {
         auto& s = net();
         const bool refusedReport = !r.ok && !s.inFlightFromA && refusedForGood(r.status);
         if (!r.ok && !refusedReport) {
-            // Stopped, the head kept: the next queued request retries it first.
+            // Stopped, the head kept: the next queued request retries it first, or,
+            // when the server said when, the queue goes on by itself then.
             s.httpActive = false;
+            writeRemovals();
+            if (asksToWait(r)) {
+                waitAndGoOn(r);
+                return;
+            }
             Game::log("logger: " + r.error);
             return;
         }
@@ -180,13 +220,14 @@ void Logger::doQueuedMagic() {
                 if (handler) handler(r.body);
             } catch (const std::exception& e) {
                 s.httpActive = false;
+                writeRemovals();
                 Game::log(std::string("logger: ") + e.what());
                 return;
             }
             s.queueA.pop_front();
         } else if (nlohmann::json* q = persistedQueue(); q && !q->empty()) {
-            // Removed in memory only: the next flush takes it off the disk.
             q->erase(q->begin());
+            delivered();
             if (r.ok && unknownPlayer(r.body)) forgetPlayerId(query);
         }
         doQueuedMagic();
@@ -208,9 +249,17 @@ void Logger::getUID() {
 
 void Logger::getScores() {
     magic(stats::downloadQuery(), [](const std::string& reply) {
-        nlohmann::json doc = nlohmann::json::parse(reply, nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("statistics are no JSON object");
-        clickStats = std::move(doc);
+        std::string why;
+        bool notJson = false;
+        std::optional<nlohmann::json> doc = stats::readDocument(reply, why, notJson);
+        if (notJson) throw std::runtime_error("statistics are no JSON object");
+        if (!doc) {
+            // The server's own answer, the same when asked again: taken off the queue so
+            // that the reports behind it go on; the download is due again at the next start.
+            Game::log("logger: statistics refused (" + why + "); the previous ones are kept");
+            return;
+        }
+        clickStats = std::move(*doc);
         Game::store().data[saved::STATS] = clickStats;
         Game::store().data[saved::LAST_STATS_DOWNLOAD] = Game::host().nowMs();
         updateBest();

@@ -1,5 +1,6 @@
 #include "progress/stats_protocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -115,6 +116,83 @@ std::optional<int32_t> bestCount(const nlohmann::json& value) {
         return wrapInt32(v);
     }
     return std::nullopt;
+}
+
+int retrySeconds(const std::optional<std::string>& retryAfter) {
+    if (!retryAfter) return kDefaultRetrySeconds;
+    const std::string t = trimmed(*retryAfter);
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos)
+        return kDefaultRetrySeconds;
+    return std::clamp(std::stoi(t), 1, kMaxRetrySeconds);
+}
+
+namespace {
+
+bool levelHash(const std::string& name) {
+    return name.size() == 32 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool clickCount(const std::string& name) {
+    return !name.empty() && name.size() <= 9 && name.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Why a parsed object is not a statistics document, or null when it is one.
+const char* shapeProblem(const nlohmann::json& doc) {
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const nlohmann::json& v = it.value();
+        if (!v.is_object()) return "a member is no object";
+        if (it.key() == "best") {
+            // A value that reads as no count is passed over when the counts are applied.
+            for (auto b = v.begin(); b != v.end(); ++b)
+                if (!levelHash(b.key()) || b.value().is_structured()) return "the best map is not one";
+            continue;
+        }
+        if (!levelHash(it.key())) return "a member is named by no level hash";
+        for (auto c = v.begin(); c != v.end(); ++c) {
+            const nlohmann::json& players = c.value();
+            if (!clickCount(c.key()) || !players.is_number() || !std::isfinite(players.get<double>()) ||
+                players.get<double>() < 0)
+                return "a histogram holds no count of players";
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> readDocument(const std::string& text, std::string& why, bool& notJson) {
+    notJson = false;
+    if (text.size() > kMaxDocumentBytes) {
+        why = std::to_string(text.size()) + " bytes, more than " + std::to_string(kMaxDocumentBytes);
+        return std::nullopt;
+    }
+    // A document nests two deep; anything deeper is dropped as it is read, never built.
+    bool tooDeep = false;
+    nlohmann::json doc = nlohmann::json::parse(
+        text,
+        [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            if (depth >= 2 && (event == nlohmann::json::parse_event_t::object_start ||
+                              event == nlohmann::json::parse_event_t::array_start)) {
+                tooDeep = true;
+                return false;
+            }
+            return true;
+        },
+        false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        notJson = true;
+        why = "no JSON object";
+        return std::nullopt;
+    }
+    if (tooDeep) {
+        why = "nested deeper than a document";
+        return std::nullopt;
+    }
+    if (const char* problem = shapeProblem(doc)) {
+        why = problem;
+        return std::nullopt;
+    }
+    return doc;
 }
 
 std::string baseUrl(std::string url) {

@@ -42,6 +42,23 @@ std::optional<std::string> playerId(const std::string& reply);
 // for anything else (null, a list, a word).
 std::optional<int32_t> bestCount(const nlohmann::json& value);
 
+// How long the client waits after a 429 or 503 before it asks again: the reply's
+// Retry-After in whole seconds, at least 1 and at most kMaxRetrySeconds; without
+// one, or with one that is no count of seconds (a date, a word), kDefaultRetrySeconds.
+inline constexpr int kMaxRetrySeconds = 300;
+inline constexpr int kDefaultRetrySeconds = 30;
+int retrySeconds(const std::optional<std::string>& retryAfter);
+
+// The most a statistics document may take: one is kilobytes for a pack of levels.
+inline constexpr size_t kMaxDocumentBytes = 1u << 20;
+// A downloaded document read and checked: a JSON object of at most kMaxDocumentBytes
+// whose members are click histograms (click counts in decimal -> numbers of players)
+// named by level hashes, and optionally "best" (level hash -> a count, a text
+// holding one, or another plain value that is passed over). Otherwise nullopt, with `why` saying what is wrong; `notJson` tells
+// a reply that is no JSON object at all (a page of some other server) from one
+// that is too large or of the wrong shape.
+std::optional<nlohmann::json> readDocument(const std::string& text, std::string& why, bool& notJson);
+
 // The statistics server's base URL as a setting gives it, ending in "/".
 std::string baseUrl(std::string url);
 // The alert endpoint: a given ".../include/alert.php" as it is; a site's

@@ -755,6 +755,8 @@ private:
         } else {
             // The browser build of the game asks from its own origin.
             m_response.set(http::field::access_control_allow_origin, "*");
+            // Else the page cannot see how long a 429 or 503 asks it to wait.
+            m_response.set(http::field::access_control_expose_headers, "Retry-After");
         }
         m_response.body() = std::move(r.body);
         if (r.status == http::status::method_not_allowed) m_response.set(http::field::allow, "GET, HEAD");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -21,6 +22,11 @@ constexpr long long MAX_COUNT = 1000000000;
 
 constexpr Pixel opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
 
+// Sums of players stay finite, so that every bar's share of the peak is a number.
+void addPlayers(double& sum, double players) {
+    sum = std::min(sum + players, std::numeric_limits<double>::max());
+}
+
 // Click count -> players, from the members that read as such.
 std::map<long long, double> readHistogram(const nlohmann::json& histogram) {
     std::map<long long, double> out;
@@ -33,7 +39,7 @@ std::map<long long, double> readHistogram(const nlohmann::json& histogram) {
         if (!it.value().is_number()) continue;
         const double players = it.value().get<double>();
         if (!std::isfinite(players) || players < 0) continue;
-        out[count] += players;
+        addPlayers(out[count], players);
     }
     return out;
 }
@@ -62,10 +68,10 @@ std::shared_ptr<Bitmap> Graph::makeGraph(const nlohmann::json* histogram, const 
     for (const auto& [count, players] : entries) {
         if (count == 0 && !o.show0) continue;
         if (folds && count > last) {
-            shown[last] += players;
+            addPlayers(shown[last], players);
             folded = true;
         } else {
-            shown[count] += players;
+            addPlayers(shown[count], players);
         }
     }
     for (const auto& [count, players] : shown) {
@@ -86,8 +92,10 @@ std::shared_ptr<Bitmap> Graph::makeGraph(const nlohmann::json* histogram, const 
     // Bars: h / peak pixels a player, at most 4; the product first so exact heights stay exact.
     const bool capped = static_cast<double>(h) / peak > 4;
     for (const auto& [count, players] : shown) {
-        const double exact = capped ? players * 4 : players * static_cast<double>(h) / peak;
-        const long long bar = std::min(static_cast<long long>(std::ceil(exact)), h);
+        // Counts near the largest double overflow the product: then the share first.
+        const double product = players * static_cast<double>(h);
+        const double exact = capped ? players * 4 : std::isfinite(product) ? product / peak : players / peak * h;
+        const long long bar = static_cast<long long>(std::ceil(std::min(exact, static_cast<double>(h))));
         const long long x = count + 1 + offset;
         if (x < 0 || x >= width) continue;
         const Pixel colour = opaque(count == highlight ? palette::PINK : palette::WHITE);

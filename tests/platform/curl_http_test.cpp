@@ -40,6 +40,8 @@ std::map<std::string, LocalServer::Reply> pages() {
         {"/to-file", {"HTTP/1.0 302 Found\r\nLocation: file:///etc/hostname", ""}},
         {"/stall", {"", "", true}},
         {"/big", {"HTTP/1.0 200 OK", std::string(5000, 'b')}},
+        {"/busy", {"HTTP/1.0 429 Too Many Requests\r\nRetry-After: 17\r\nX-Twice: a\r\nx-twice: b", "later"}},
+        {"/to-busy", {"HTTP/1.0 302 Found\r\nLocation: /busy\r\nRetry-After: 99", ""}},
     };
 }
 
@@ -103,6 +105,25 @@ TEST(CurlHttp, OutcomesByReply) {
             EXPECT_TRUE(r.body.empty()) << c.path;
         }
     }
+}
+
+TEST(CurlHttp, ReplyHeadersComeWithTheResultOfTheLastReply) {
+    LocalServer server(pages());
+    CurlHttp http;
+    std::map<std::string, HttpResult> results;
+    for (const char* path : {"/busy", "/to-busy", "/hello"})
+        http.get(server.url(path), [&results, path](const HttpResult& r) { results[path] = r; });
+    pollUntil(http, [&] { return results.size() == 3; });
+    ASSERT_EQ(results.size(), 3u);
+    for (const char* path : {"/busy", "/to-busy"}) {
+        const HttpResult& r = results[path];
+        EXPECT_EQ(r.status, 429) << path;
+        EXPECT_EQ(r.header("Retry-After"), "17") << path << ": a redirect's own headers are not kept";
+        EXPECT_EQ(r.header("x-TWICE"), "a, b") << path;
+        EXPECT_EQ(r.header("Location"), std::nullopt) << path;
+    }
+    EXPECT_EQ(results["/hello"].header("content-type"), "text/plain");
+    EXPECT_EQ(results["/hello"].header("Retry-After"), std::nullopt);
 }
 
 TEST(CurlHttp, RefusedConnectionIsAnErrorDeliveredLater) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/store_text.h"
 #include "support/temp_dir.h"
 
 namespace vessamire {
@@ -83,6 +84,37 @@ TEST_F(StoreFixture, MissingFileIsAnEmptyStoreAndNothingIsWrittenUntilFlush) {
     ASSERT_TRUE(store.writeNow());
     EXPECT_EQ(nlohmann::json::parse(readFile(dir.file("audio.json"))), (nlohmann::json{{"mute", true}}));
     EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(StoreFixture, WrittenCompactAndAnIndentedFileStillReads) {
+    writeFile(dir.file("vessamire.json"), "{\n  \"levels\": {\n    \"abc\": 3\n  },\n  \"totalScore\": 5\n}\n");
+    FileStore store(dir.path(), "vessamire", logger());
+    EXPECT_EQ(store.data, (nlohmann::json{{"levels", {{"abc", 3}}}, {"totalScore", 5}}));
+    store.data["list"] = {1, "two"};
+    ASSERT_TRUE(store.writeNow());
+    EXPECT_EQ(readFile(dir.file("vessamire.json")), "{\"levels\":{\"abc\":3},\"list\":[1,\"two\"],\"totalScore\":5}\n");
+    EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(StoreFixture, StoreLargerThanTheReaderTakesIsNotWrittenAndTheLastGoodFileStays) {
+    FileStore store(dir.path(), "vessamire", logger());
+    store.data["totalScore"] = 5;
+    ASSERT_TRUE(store.writeNow());
+    const std::string good = readFile(dir.file("vessamire.json"));
+    // The text around the string is 28 bytes: with it, eight past the limit.
+    store.data["stats"] = std::string(kMaxStoreTextBytes - 20, 'x');
+    EXPECT_FALSE(store.writeNow());
+    EXPECT_EQ(readFile(dir.file("vessamire.json")), good);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], "store vessamire: cannot encode: " + std::to_string(kMaxStoreTextBytes + 8) +
+                           " bytes, more than the " + std::to_string(kMaxStoreTextBytes) + " a store may be");
+    EXPECT_EQ(entries(), std::vector<std::string>{"vessamire.json"});
+    // Just within the limit it is written, and reads back.
+    store.data["stats"] = std::string(kMaxStoreTextBytes - 28, 'x');
+    ASSERT_TRUE(store.writeNow());
+    EXPECT_EQ(fs::file_size(dir.file("vessamire.json")), kMaxStoreTextBytes);
+    EXPECT_EQ(FileStore(dir.path(), "vessamire", logger()).data, store.data);
+    EXPECT_EQ(logs.size(), 1u);
 }
 
 TEST_F(StoreFixture, SecondFlushReplacesTheFirst) {

@@ -42,7 +42,9 @@ TEST(StoreText, ReadsWhatItWritesAndRefusesWhatIsNotAStore) {
             continue;
         }
         ASSERT_EQ(why, nullptr) << why;
-        if (!c.expected.is_null()) EXPECT_EQ(out, c.expected);
+        if (!c.expected.is_null()) {
+            EXPECT_EQ(out, c.expected);
+        }
         // What was read is written back in a form the reader takes again, unchanged.
         std::string error;
         auto text = storeText(out, error);

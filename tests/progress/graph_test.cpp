@@ -147,6 +147,30 @@ TEST(Graph, EdgeCases) {
     EXPECT_EQ(firstDifference(*n, *e), "");
 }
 
+TEST(Graph, PlayerCountsNearTheLargestNumberDrawFullBars) {
+    struct Case {
+        const char* name;
+        json stats;
+        std::vector<std::pair<int, int>> bars;  // pixel, height; the player's at 3 clicks is pink
+        int width;
+    } cases[] = {
+        {"1e307 alone", {{"3", 1e307}}, {{4, 16}}, 37},
+        {"the largest double beside one player", {{"3", 1.7976931348623157e308}, {"5", 1}}, {{4, 16}, {6, 1}}, 37},
+        {"two that sum past it", {{"3", 1e308}, {"03", 1e308}, {"4", 1e308}}, {{4, 16}, {5, 9}}, 37},
+        {"folded past it", {{"3", 1}, {"60", 1.5e308}, {"70", 1.5e308}}, {{4, 1}, {51, 16}}, 61},
+    };
+    for (const Case& c : cases) {
+        auto g = Graph::makeGraph(&c.stats, panel(3));
+        ASSERT_TRUE(g) << c.name;
+        ASSERT_EQ(g->width(), c.width) << c.name;
+        for (auto [x, height] : c.bars) {
+            const Pixel colour = x == 4 ? kPink : kWhite;
+            for (int y = 2; y <= 17; ++y)
+                EXPECT_EQ(g->get(x, y), y >= 18 - height ? colour : kBlack) << c.name << " at (" << x << ", " << y << ")";
+        }
+    }
+}
+
 TEST(Graph, ZeroColumnAndCustomTicks) {
     // Column 0 drawn two pixels in, the axis from pixel 1; ticks every 5 printed units at scale 1.
     GraphOptions o;

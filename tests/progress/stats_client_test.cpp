@@ -150,8 +150,8 @@ TEST_F(StatsClient, FirstRunAsksForAnIdThenDownloadsAndReportsWaitBehind) {
     EXPECT_TRUE(pending().empty());
     EXPECT_FALSE(Logger::httpActive);
     EXPECT_EQ(memory()["httpQueue"], json::array());
-    // The removal waits for the next flush: a quit now sends the report again next time.
-    EXPECT_EQ(disk()["httpQueue"], json::array({r}));
+    // The emptied queue is written out: a quit now does not send the report again.
+    EXPECT_EQ(disk()["httpQueue"], json::array());
     EXPECT_EQ(statsDump(), (json{{"DB", kDB}, {"uid", "42"}, {"httpActive", false}, {"queueA", json::array()},
                                  {"httpQueue", json::array()}, {"lastStatsDownload", at}, {"bestApplied", false}}));
 }
@@ -292,6 +292,107 @@ TEST_F(StatsClient, ReportTheServerRefusesForGoodIsDroppedOthersWait) {
     frames();
     EXPECT_TRUE(pending().empty());
     EXPECT_EQ(statsDump()["queueA"].size(), 2u);
+}
+
+TEST_F(StatsClient, ABusyServerIsAskedAgainWhenItSaysAndTheQueueGoesOnByItself) {
+    struct Case {
+        int status;
+        std::optional<std::string> retryAfter;
+        int seconds;
+    } cases[] = {{429, "2", 2}, {503, "1", 1}, {429, "0", 1}, {503, std::nullopt, 30}, {429, "soon", 30}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.status) + " " + c.retryAfter.value_or("(none)");
+        start(Start().on(knownPlayer()));
+        solve(0, {0});
+        solve(0, {1});
+        const std::string a = report(0, 1, "ABABBOBOB"), b = report(0, 1, "ABABBECOB");
+        ASSERT_EQ(pending(), std::vector<std::string>{kDB + a}) << name;
+        HttpResult busy{false, "", "HTTP " + std::to_string(c.status), c.status, {}};
+        if (c.retryAfter) busy.addHeaderLine("Retry-After: " + *c.retryAfter);
+        ASSERT_TRUE(host->httpAnswer(busy));
+        frames();
+        EXPECT_EQ(game->logTags().back(), "logger: HTTP " + std::to_string(c.status) + ", asked again in " +
+                                              std::to_string(c.seconds) + " s")
+            << name;
+        // A solve meanwhile waits too; nothing goes out before the time is up.
+        solve(0, {0, 1});
+        frames(c.seconds * 60 - 2);
+        EXPECT_TRUE(pending().empty()) << name;
+        frames();
+        EXPECT_EQ(pending(), std::vector<std::string>{kDB + a}) << name;
+        reply("OK");
+        EXPECT_EQ(pending(), std::vector<std::string>{kDB + b}) << name;
+        reply("OK");
+        EXPECT_EQ(pending(), std::vector<std::string>{kDB + report(0, 2, level->history.solutionCode())}) << name;
+        reply("OK");
+        EXPECT_TRUE(pending().empty()) << name;
+        EXPECT_EQ(disk()["httpQueue"], json::array()) << name;
+        stop();
+    }
+}
+
+TEST_F(StatsClient, DeliveredReportsLeaveTheDiskInBatchesAndWhenTheQueueStops) {
+    json backlog = json::array();
+    for (int i = 0; i < 150; ++i) backlog.push_back(report(1, i + 1, "AOLD" + std::to_string(i)));
+    start(Start().on(knownPlayer({{"httpQueue", backlog}})));
+    solve(0, {0});
+    ASSERT_EQ(disk()["httpQueue"].size(), 151u);
+    for (int i = 0; i < 63; ++i) reply("OK");
+    EXPECT_EQ(disk()["httpQueue"].size(), 151u) << "one write for many deliveries";
+    reply("OK");
+    EXPECT_EQ(disk()["httpQueue"].size(), 87u);
+    EXPECT_EQ(disk()["httpQueue"].front(), backlog[64]);
+    for (int i = 0; i < 10; ++i) reply("OK");
+    EXPECT_EQ(disk()["httpQueue"].size(), 87u);
+    fail();
+    EXPECT_EQ(disk()["httpQueue"], memory()["httpQueue"]) << "a stopped queue is written as it stands";
+    EXPECT_EQ(disk()["httpQueue"].size(), 77u);
+    solve(0, {1});
+    for (int i = 0; i < 3; ++i) reply("OK");
+    ASSERT_TRUE(host->httpAnswer(HttpResult{false, "", "HTTP 429", 429, {{"retry-after", "9"}}}));
+    frames();
+    EXPECT_EQ(disk()["httpQueue"].size(), 75u) << "and so is one that waits";
+}
+
+TEST_F(StatsClient, DownloadTooLargeOrOfAnotherShapeIsRefusedAndTheReportsGoOn) {
+    const json stored = {{md5Hex(levelBytes(0)), {{"2", 1}}}};
+    json large = json::object();
+    for (int level = 0; level < 100; ++level)
+        for (int c = 1; c <= 1000; ++c) large[md5Hex(std::to_string(level))][std::to_string(c)] = 123456;
+    const struct {
+        const char* name;
+        std::string reply;
+        std::string why;
+    } cases[] = {
+        {"too large", large.dump(), std::to_string(large.dump().size()) + " bytes, more than 1048576"},
+        {"not named by level hashes", json{{"levels", {{"3", 5}}}}.dump(), "a member is named by no level hash"},
+        {"nested", json{{md5Hex(levelBytes(0)), {{"3", {{"4", 5}}}}}}.dump(), "nested deeper than a document"},
+    };
+    for (const auto& c : cases) {
+        start(Start().on({{"uid", "42"}, {"stats", stored}, {"lastStatsDownload", 5}}));
+        ASSERT_EQ(pending(), std::vector<std::string>{downloadUrl()}) << c.name;
+        solve(0, {0});
+        reply(c.reply);
+        EXPECT_EQ(game->logTags().back(), "logger: statistics refused (" + c.why + "); the previous ones are kept")
+            << c.name;
+        EXPECT_EQ(Logger::clickStats, (json{{md5Hex(levelBytes(0)), {{"1", 1}, {"2", 1}}}})) << c.name;
+        EXPECT_EQ(memory()["lastStatsDownload"], 5) << c.name;
+        EXPECT_TRUE(statsDump()["queueA"].empty()) << c.name;
+        EXPECT_EQ(pending(), std::vector<std::string>{kDB + report(0, 1, "ABABBOBOB")}) << c.name;
+        stop();
+    }
+}
+
+TEST_F(StatsClient, StoredDocumentLargerThanOneCanBeIsDroppedAndDownloadedAgain) {
+    json large = json::object();
+    for (int level = 0; level < 100; ++level)
+        for (int c = 1; c <= 1000; ++c) large[md5Hex(std::to_string(level))][std::to_string(c)] = 123456;
+    start(Start().on(knownPlayer({{"stats", large}})));
+    EXPECT_EQ(game->logTags().back(), "logger: the stored statistics are " + std::to_string(large.dump().size()) +
+                                          " bytes, more than 1048576; dropped until the next download");
+    EXPECT_FALSE(memory().contains("stats"));
+    EXPECT_EQ(Logger::clickStats, json::parse(Logger::STATS()));
+    EXPECT_EQ(pending(), std::vector<std::string>{downloadUrl()}) << "though the last download is a second old";
 }
 
 // A server whose database lost the player's id would otherwise refuse every

@@ -79,7 +79,7 @@ TEST(StatsNetwork, ServerErrorsStopTheQueueWithItsHeadKept) {
     LocalServer server([](const std::string& target) -> LocalServer::Reply {
         if (target.rfind("/get.php?newuser=1&", 0) == 0) return {"HTTP/1.0 200 OK", "5"};
         if (target.rfind("/get.php?getbest=1&", 0) == 0) return {"HTTP/1.0 200 OK", "{}"};
-        return {"HTTP/1.0 503 Service Unavailable", "later"};
+        return {"HTTP/1.0 500 Internal Server Error", "later"};
     });
     auto r = game.run(kSolveAndWait, server.url("/"), {"--level", "0"});
     ASSERT_EQ(r.dumps.size(), 2u) << r.stderrText;
@@ -87,7 +87,7 @@ TEST(StatsNetwork, ServerErrorsStopTheQueueWithItsHeadKept) {
     EXPECT_EQ(server.targets().size(), 3u);
     EXPECT_EQ(r.last()["stats"]["httpQueue"], json::array({report}));
     EXPECT_EQ(r.last()["stats"]["httpActive"], false);
-    EXPECT_EQ(r.last()["log"].back(), "logger: HTTP 503");
+    EXPECT_EQ(r.last()["log"].back(), "logger: HTTP 500");
 }
 
 #ifdef VESSAMIRE_STATS_BIN

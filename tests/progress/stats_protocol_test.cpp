@@ -1,6 +1,8 @@
 // The statistics client's words: query texts, the host text, and how replies read.
 #include "progress/stats_protocol.h"
 
+#include "leveldata/md5.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -94,6 +96,72 @@ TEST(StatsProtocol, BestCountReadsNumbersAndNumberTexts) {
         {json::object(), std::nullopt}, {true, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(bestCount(c.value), c.count) << c.value.dump();
+}
+
+TEST(StatsProtocol, RetryAfterIsWholeSecondsWithinBounds) {
+    const struct {
+        std::optional<std::string> header;
+        int seconds;
+    } cases[] = {
+        {std::nullopt, kDefaultRetrySeconds},
+        {"7", 7},
+        {" 12 ", 12},
+        {"0", 1},
+        {"299", 299},
+        {"301", kMaxRetrySeconds},
+        {"99999999999999999999", kDefaultRetrySeconds},
+        {"Wed, 21 Oct 2026 07:28:00 GMT", kDefaultRetrySeconds},
+        {"-5", kDefaultRetrySeconds},
+        {"1.5", kDefaultRetrySeconds},
+        {"", kDefaultRetrySeconds},
+    };
+    for (const auto& c : cases) EXPECT_EQ(retrySeconds(c.header), c.seconds) << c.header.value_or("(none)");
+}
+
+TEST(StatsProtocol, DocumentsAreReadOnlyInTheirShapeAndSize) {
+    const std::string h = "0123456789abcdef0123456789abcdef";
+    // A hundred histograms of a thousand counts are more than a megabyte.
+    json large = json::object();
+    for (int level = 0; level < 100; ++level) {
+        json& hist = large[md5Hex(std::to_string(level))];
+        for (int c = 1; c <= 1000; ++c) hist[std::to_string(c)] = 123456;
+    }
+    ASSERT_GT(large.dump().size(), kMaxDocumentBytes);
+    const struct {
+        const char* name;
+        std::string text;
+        bool ok, notJson;
+    } cases[] = {
+        {"a histogram and a best map", json{{h, {{"3", 5}, {"12", 1.0}}}, {"best", {{h, 3}}}}.dump(), true, false},
+        {"best counts as text, or none", json{{"best", {{h, "3"}, {md5Hex("x"), nullptr}}}}.dump(), true, false},
+        {"empty", "{}", true, false},
+        {"indented", json{{h, {{"3", 5}}}}.dump(2), true, false},
+        {"no JSON", "<html>busy</html>", false, true},
+        {"a list", "[1, 2]", false, true},
+        {"more than a megabyte", large.dump(), false, false},
+        {"named by no hash", json{{"level one", {{"3", 5}}}}.dump(), false, false},
+        {"a hash in capitals", json{{"0123456789ABCDEF0123456789ABCDEF", {{"3", 5}}}}.dump(), false, false},
+        {"a histogram that is a number", json{{h, 5}}.dump(), false, false},
+        {"no click count", json{{h, {{"three", 5}}}}.dump(), false, false},
+        {"players as text", json{{h, {{"3", "5"}}}}.dump(), false, false},
+        {"fewer than no players", json{{h, {{"3", -1}}}}.dump(), false, false},
+        {"nested in a histogram", json{{h, {{"3", {{"a", 1}}}}}}.dump(), false, false},
+        {"nested deeply", "{\"" + h + "\": {\"3\": " + std::string(100000, '[') + std::string(100000, ']') + "}}",
+         false, false},
+        {"a best map of lists", json{{"best", {{h, {3}}}}}.dump(), false, false},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        bool notJson = true;
+        std::optional<json> doc = readDocument(c.text, why, notJson);
+        EXPECT_EQ(doc.has_value(), c.ok) << c.name << ": " << why;
+        EXPECT_EQ(notJson, c.notJson) << c.name;
+        if (doc) {
+            EXPECT_EQ(*doc, json::parse(c.text)) << c.name;
+        } else {
+            EXPECT_FALSE(why.empty()) << c.name;
+        }
+    }
 }
 
 TEST(StatsProtocol, AddressesFromSettings) {

@@ -43,14 +43,29 @@ TEST(StatsRestart, ReportQueuedInOneRunIsDeliveredInTheNext) {
     EXPECT_EQ(second.dumps[1]["host"]["http"], json::array({kDB + report}));
     EXPECT_EQ(second.dumps[2]["host"]["http"], json::array());
     EXPECT_EQ(second.dumps[2]["stats"]["httpQueue"], json::array());
-    // Neither the delivery nor the download had a flush to take them to disk...
-    EXPECT_EQ(game.disk("vessamire")["httpQueue"], json::array({report}));
-    EXPECT_EQ(game.disk("vessamire")["lastStatsDownload"], kNow - 1000);
+    // The emptied queue went to disk, and the download with it...
+    EXPECT_EQ(game.disk("vessamire")["httpQueue"], json::array());
+    EXPECT_GT(game.disk("vessamire")["lastStatsDownload"].get<double>(), kNow + 2 * kDay - 1);
 
-    // ...so the next run downloads again and sends the report once more.
-    auto third = game.run("frames 2\nhttp reply {}\nframes 2\ndump\n", serverAt(kNow + 2 * kDay + 5000));
+    // ...so the next run neither downloads again nor sends the report once more.
+    auto third = game.run("frames 2\ndump\n", serverAt(kNow + 2 * kDay + 5000));
     ASSERT_EQ(third.dumps.size(), 1u) << third.stderrText;
-    EXPECT_EQ(third.last()["host"]["http"], json::array({kDB + report}));
+    EXPECT_EQ(third.last()["host"]["http"], json::array());
+}
+
+TEST(StatsRestart, ABusyServerIsAskedAgainWhenItSays) {
+    Restarts game;
+    const std::string report = "submit.php?uid=42&lvl=" + game.pack().md5.at(0) + "&clicks=1&cogs=ABABBWBWB&version=j";
+    game.put("vessamire", json{{"uid", "42"}, {"lastStatsDownload", kNow - 1000}}.dump());
+    auto r = game.run("frames 5\nclick 60 50\nframes 40\nhttp status 429 Retry-After=2\nframes 119\ndump\n"
+                      "frames 1\ndump\nhttp reply OK\nframes 2\ndump\n",
+                      serverAt(kNow, {"--level", "0"}));
+    ASSERT_EQ(r.dumps.size(), 3u) << r.stderrText;
+    EXPECT_EQ(r.dumps[0]["host"]["http"], json::array());
+    EXPECT_EQ(r.dumps[0]["log"].back(), "logger: HTTP 429, asked again in 2 s");
+    EXPECT_EQ(r.dumps[1]["host"]["http"], json::array({kDB + report}));
+    EXPECT_EQ(r.dumps[2]["host"]["http"], json::array());
+    EXPECT_EQ(game.disk("vessamire")["httpQueue"], json::array());
 }
 
 TEST(StatsRestart, FirstRunAsksForAnIdWithTheDeviceTextsEscaped) {

@@ -39,7 +39,7 @@ HttpReply getFrom(const std::string& from, uint16_t port, const std::string& tar
     beast::flat_buffer buffer;
     http::response<http::string_body> res;
     http::read(stream, buffer, res);
-    return {static_cast<int>(res.result_int()), res.body(), "", "", std::string(res[http::field::retry_after])};
+    return {static_cast<int>(res.result_int()), res.body(), "", "", std::string(res[http::field::retry_after]), ""};
 }
 
 class Nginx {

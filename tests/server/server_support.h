@@ -32,6 +32,7 @@ struct HttpReply {
     std::string type;
     std::string length;  // Content-Length
     std::string retryAfter;
+    std::string exposed;  // Access-Control-Expose-Headers
 };
 
 struct HttpRequest {
@@ -58,7 +59,8 @@ inline std::vector<HttpReply> httpOnOneConnection(uint16_t port, const std::vect
         http::read(stream, buffer, parser);
         const auto& res = parser.get();
         replies.push_back({static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type]),
-                           std::string(res[http::field::content_length]), std::string(res[http::field::retry_after])});
+                           std::string(res[http::field::content_length]), std::string(res[http::field::retry_after]),
+                           std::string(res[http::field::access_control_expose_headers])});
     }
     beast::error_code ignored;
     stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);

@@ -220,6 +220,8 @@ TEST_P(ServerTest, RateLimitsPerAddressPlayerAndNewIdsSayWhenToComeBack) {
         EXPECT_EQ(r.status, 429);
         EXPECT_EQ(r.body, "too many reports from this player; try again later\n");
         EXPECT_EQ(r.retryAfter, "30");
+        // The browser game reads it only when it is exposed to other origins.
+        EXPECT_EQ(r.exposed, "Retry-After");
         EXPECT_EQ(server->get(submit(newPlayer(*server), m_pack.hash(0), 3, "AAAA")).status, 200);
     }
     s.ratePlayer = 0;

@@ -144,19 +144,17 @@ void HeadlessHost::waitForHttp(int timeoutMs) {
     if (curl_) curl_->wait(timeoutMs);
 }
 
-bool HeadlessHost::httpReply(const std::string& body) {
-    if (http_.empty()) return false;
-    auto p = std::move(http_.front());
-    http_.pop_front();
-    results_.push_back([done = std::move(p.done), body] { done(HttpResult{true, body, "", 200}); });
-    return true;
-}
+bool HeadlessHost::httpReply(const std::string& body) { return httpAnswer(HttpResult{true, body, "", 200, {}}); }
 
 bool HeadlessHost::httpFail(const std::string& error, int status) {
+    return httpAnswer(HttpResult{false, "", error, status, {}});
+}
+
+bool HeadlessHost::httpAnswer(HttpResult result) {
     if (http_.empty()) return false;
     auto p = std::move(http_.front());
     http_.pop_front();
-    results_.push_back([done = std::move(p.done), error, status] { done(HttpResult{false, "", error, status}); });
+    results_.push_back([done = std::move(p.done), result = std::move(result)] { done(result); });
     return true;
 }
 

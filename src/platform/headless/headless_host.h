@@ -121,6 +121,8 @@ public:
     bool httpReply(const std::string& body);
     // A failure with an HTTP status is a server's error reply; 0 is no reply at all.
     bool httpFail(const std::string& error = "scripted failure", int status = 0);
+    // Answers the oldest request with this result, as the network would.
+    bool httpAnswer(HttpResult result);
     bool filePick(const std::string& path, std::string& error);
     bool fileCancel();
     DialogKind pendingDialog() const { return dialog_; }

@@ -499,9 +499,26 @@ struct FetchRequest {
     int id;
 };
 
+// The reply's head as the browser shows it: from another origin only the headers the
+// server exposes (our statistics server exposes Retry-After).
+void takeHeaders(emscripten_fetch_t* f, HttpResult& r) {
+    const size_t length = emscripten_fetch_get_response_headers_length(f);
+    if (length == 0) return;
+    std::string text(length + 1, '\0');
+    emscripten_fetch_get_response_headers(f, text.data(), text.size());
+    text.resize(length);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        r.addHeaderLine(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 HttpResult fetchResult(emscripten_fetch_t* f) {
     HttpResult r;
     r.status = f->status;
+    if (f->status != 0) takeHeaders(f, r);
     if (f->status >= 200 && f->status < 300) {
         if (static_cast<size_t>(f->numBytes) > kMaxBodyBytes) {
             r.error = "reply too large";

@@ -46,9 +46,11 @@ void expectSolvedInFour(const RunResult& r, const Json& store, const std::string
 TEST_F(Scenario, ALevelSolvedWithTheKeyboardAlone) {
     // The pointer never moves: it rests on the menu button, and still a key dismisses the story.
     std::string s = "frames 2\nkey Space\nframes 1\ndump\nkey Right\ndump\n";
+    // Held, a key moves again with each repeat the system sends: to B, and round to A.
+    s += "keydown D\nframes 1\ndump\nframes 3\nkeyrepeat D\nframes 1\ndump\nkeyup D\n";
     s += "key Enter\nframes 18\nkey Space\nframes 18\nkey D\nkey Space\nframes 18\nkey Enter\nframes 18\ndump\n";
     auto r = play(0, s);
-    ASSERT_EQ(r.dumps.size(), 3u) << r.stderrText;
+    ASSERT_EQ(r.dumps.size(), 5u) << r.stderrText;
     // Space dismissed the story and did nothing else.
     EXPECT_FALSE(r.dumps[0]["level"]["storyUp"]);
     EXPECT_EQ(r.dumps[0]["level"]["cursor"], (Json{{"shown", false}, {"cog", nullptr}}));
@@ -58,6 +60,8 @@ TEST_F(Scenario, ALevelSolvedWithTheKeyboardAlone) {
     EXPECT_EQ(r.dumps[1]["level"]["cursor"], (Json{{"shown", true}, {"cog", kCogA}}));
     EXPECT_EQ(lit(r.dumps[1]), std::vector<Json>{kCogA});
     EXPECT_EQ(r.dumps[1]["level"]["queue"], 0);
+    EXPECT_EQ(r.dumps[2]["level"]["cursor"]["cog"], kCogB);
+    EXPECT_EQ(r.dumps[3]["level"]["cursor"]["cog"], kCogA);
     expectSolvedInFour(r, storeOnDisk(), pack.hash(0));
 }
 

@@ -161,12 +161,17 @@ TEST_F(Scenario, RegionHintOfLevel32) {
          "\nframes 20\n";
     s += "move " + at(24, 48) + "\nframes 1\ndump\nmove " + at(48, 40) + "\nframes 1\ndump\nmove " + at(48, 72) +
          "\nframes 1\ndump\nmove 100 90\nframes 1\ndump\n";
+    // The keys' cursor tells the region of its cog, as the pointer does, until the pointer moves.
+    s += "key Up\ndump\nkey S\ndump\nmove 100 91\nframes 1\ndump\n";
     auto r = play(32, s);
-    ASSERT_EQ(r.dumps.size(), 4u);
+    ASSERT_EQ(r.dumps.size(), 7u);
     EXPECT_EQ(r.dumps[0]["level"]["counter"], "Clicks: 3/29 (2/10)");
     EXPECT_EQ(r.dumps[1]["level"]["counter"], "Clicks: 3/29 (0/11)");
     EXPECT_EQ(r.dumps[2]["level"]["counter"], "Clicks: 3/29 (1/8)");
     EXPECT_EQ(r.dumps[3]["level"]["counter"], "Clicks: 3/29");
+    EXPECT_EQ(r.dumps[4]["level"]["counter"], "Clicks: 3/29 (0/11)");
+    EXPECT_EQ(r.dumps[5]["level"]["counter"], "Clicks: 3/29 (1/8)");
+    EXPECT_EQ(r.dumps[6]["level"]["counter"], "Clicks: 3/29");
 
     // Another best possible: no hint.
     pack.best[32] = 28;

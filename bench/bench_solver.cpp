@@ -18,6 +18,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -89,6 +91,7 @@ void report(benchmark::State& state, const Work& w) {
 }
 
 std::vector<int> g_threads;  // the thread counts each threaded benchmark runs on
+bool g_threadsGiven = false;  // --threads was on the command line
 
 int everyCore() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
@@ -103,6 +106,7 @@ std::vector<int> threadCounts(int& argc, char** argv) {
             break;
         }
     }
+    g_threadsGiven = !counts.empty();
     if (counts.empty()) counts = {1, 2, 4, 8, everyCore()};
     std::vector<int> out;
     for (int n : counts)
@@ -248,14 +252,32 @@ std::string deepPath(int& argc, char** argv) {
 #endif
 }
 
-// One benchmark per deep level: a single region, proven to its written minimum.
-void registerDeepLevels(const std::string& dir) {
+// The clicks of the "# One thread's solution:" line, if the file has one.
+std::optional<std::vector<int>> recordedSolution(const std::string& text, const Board& board) {
+    const std::regex click(R"(\((-?\d+), (-?\d+)\))");
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string mark = "# One thread's solution: ";
+        if (line.rfind(mark, 0) != 0) continue;
+        std::vector<int> clicks;
+        const std::string list = line.substr(mark.size());
+        for (auto it = std::sregex_iterator(list.begin(), list.end(), click); it != std::sregex_iterator(); ++it)
+            clicks.push_back(board.cogAt(std::stoll((*it)[1]), std::stoll((*it)[2])));
+        return clicks;
+    }
+    return std::nullopt;
+}
+
+// One benchmark per deep level: a single region, proven to its written minimum, and with the
+// solution one thread finds where the file records it. The hard ones (in hard/) take minutes on
+// one thread, so they run on every core alone unless --threads asks for more.
+void registerDeepLevels(const std::string& dir, bool hard) {
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
         if (e.path().extension() == ".level") files.push_back(e.path());
     if (ec || files.empty()) {
-        std::cerr << "bench_solver: no deep levels in \"" << dir << "\"; pass --deep=DIR to time them\n";
+        if (!hard) std::cerr << "bench_solver: no deep levels in \"" << dir << "\"; pass --deep=DIR to time them\n";
         return;
     }
     std::sort(files.begin(), files.end());
@@ -273,13 +295,16 @@ void registerDeepLevels(const std::string& dir) {
         if (!src.best) continue;
         const int best = *src.best;
         Board board(src.cogs, src.hearts, src.flags);
+        const std::optional<std::vector<int>> alone = recordedSolution(text.str(), board);
         const std::string name = file.stem().string();
+        std::vector<int> counts = g_threads;
+        if (hard && !g_threadsGiven) counts = {everyCore()};
         std::vector<std::pair<int, bool>> runs;  // threads, striped
-        for (int threads : g_threads) runs.push_back({threads, false});
-        runs.push_back({g_threads.back(), true});
+        for (int threads : counts) runs.push_back({threads, false});
+        if (!hard) runs.push_back({counts.back(), true});
         for (auto [threads, striped] : runs)
             benchmark::RegisterBenchmark(("BM_DeepLevel/" + name + "/threads:" + std::to_string(threads) + (striped ? "/striped" : "")).c_str(),
-                                         [board, best, name, threads, striped](benchmark::State& state) {
+                                         [board, best, alone, name, threads, striped](benchmark::State& state) {
                 SolveOptions o;
                 o.threads = threads;
                 o.stripedTable = striped;
@@ -291,6 +316,8 @@ void registerDeepLevels(const std::string& dir) {
                     seconds = secondsSince(from);
                     if (r.status != SolveStatus::Solved || r.clicks != best || r.regions.size() != 1)
                         state.SkipWithError(("not proven " + std::to_string(best) + " in one region").c_str());
+                    else if (alone && r.solution != *alone)
+                        state.SkipWithError("not the solution one thread finds");
                     w = {};
                     w.add(r);
                 }
@@ -307,7 +334,10 @@ int main(int argc, char** argv) {
     std::string path = packPath(argc, argv);
     if (!path.empty()) registerPack(path);
     std::string deep = deepPath(argc, argv);
-    if (!deep.empty()) registerDeepLevels(deep);
+    if (!deep.empty()) {
+        registerDeepLevels(deep, false);
+        registerDeepLevels(deep + "/hard", true);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

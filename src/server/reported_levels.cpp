@@ -89,4 +89,9 @@ std::optional<ReportedLevel> ReportedLevels::daily(std::string_view date, int64_
     return m_daily.try_emplace(key, std::move(r)).first->second;
 }
 
+bool ReportedLevels::made(std::string_view date) const {
+    std::lock_guard lock(m_mutex);
+    return m_daily.count(std::string(date)) != 0;
+}
+
 }  // namespace vessamire::server

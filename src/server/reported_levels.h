@@ -34,10 +34,12 @@ public:
     // The daily level of `date` ("YYYY-MM-DD"), from yesterday's side of the world's time zones
     // up to dailyDaysBack days ago, made once and kept; else why not.
     std::optional<ReportedLevel> daily(std::string_view date, int64_t nowMs, std::string& why);
+    // Whether daily() has the level of `date` made already, and so answers at once.
+    bool made(std::string_view date) const;
 
 private:
     ReportedLevelLimits m_limits;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::map<std::string, ReportedLevel> m_daily;  // by date, the window's days only
 };
 

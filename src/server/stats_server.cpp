@@ -224,8 +224,8 @@ struct ReportWork {
 
 // The statistics document: per level a histogram of players at their best count, and the best
 // map. Pack levels, the daily levels of the last days and the most played code levels; a best is
-// never above a proven count (a pack's, a daily level's) nor below it, and without a proof it is
-// the lowest verified count.
+// never above a proven count (a pack's, a daily level's), and without a proof it is the lowest
+// verified count.
 std::string statisticsDocument(Storage& storage, const LevelIndex& levels, const Settings& settings, int64_t now) {
     std::unordered_map<std::string, std::optional<int32_t>> shared;  // level -> its proven count, if any
     const int64_t today = daysFromCivil(utcDate(now));
@@ -328,7 +328,6 @@ private:
                 if (batch.empty() && m_stopping) return;
             }
             if (!batch.empty()) runBatch(batch);
-            if (m_role == Role::kReader) makeDailyAhead();
             try {
                 if (m_role == Role::kWriter) upkeep();
                 if (rebuilds()) rebuild(false);
@@ -338,17 +337,6 @@ private:
             }
             serverLog().tick();
         }
-    }
-
-    // Today's and tomorrow's daily levels are made here, before their first reports, so that the
-    // event loop that checks those reports finds them made.
-    void makeDailyAhead() {
-        const int64_t now = nowMs(), today = daysFromCivil(utcDate(now));
-        if (today == m_dailyMadeFor) return;
-        m_dailyMadeFor = today;
-        std::string why;
-        for (int64_t day : {today, today + 1})
-            if (!m_shared.daily(dateText(civilFromDays(day)), now, why)) logError("daily level: " + why);
     }
 
     void upkeep() {
@@ -518,7 +506,6 @@ private:
     int64_t m_generation = -1;
     Clock::time_point m_lastCheck{}, m_lastPrune = Clock::now();
     int64_t m_documentDay = 0;
-    int64_t m_dailyMadeFor = 0;  // the day whose daily levels were made ahead
 };
 
 // Answers /health on a thread and a connection of its own, so that a slow dashboard or a burst of
@@ -658,6 +645,8 @@ struct StatsServer::Impl {
     void handle(const http::request<http::empty_body>& req, const std::string& peer, std::function<void(Reply)> reply);
     void newPlayer(const Query& q, std::function<void(Reply)> reply);
     void report(const Query& q, const std::string& address, std::function<void(Reply)> reply);
+    // A report checked against its level, to the writer.
+    void record(ReportWork work, std::function<void(Reply)> reply);
     // Empty when the report's values are well formed, else what is wrong.
     std::string malformedReport(const std::string* version, std::optional<int32_t> player, const std::string* lvl,
                                 std::optional<int32_t> count, const std::string* cogs) const;
@@ -998,20 +987,42 @@ void StatsServer::Impl::report(const Query& q, const std::string& address, std::
         work.verdict = verifyOn(codeLevel->level, work.report.clicks, *cogs);
         work.code = encodeLevelCode(codeLevel->data);  // as the game writes it, whatever was typed
     } else if (daily) {
-        std::string why;
-        std::optional<ReportedLevel> day = shared.daily(*daily, rej.time, why);
-        if (!day) {
-            work.verdict = {false, why};
-        } else if (day->level.hash != *lvl) {
-            work.verdict = {false, "not the daily level of " + day->name};
+        // A day's level is made once, off the event loop (the generator may take a tenth of a
+        // second): the first report of the day waits on the reader for it.
+        auto check = [this, work = std::move(work), date = *daily, reply]() mutable {
+            std::string why;
+            std::optional<ReportedLevel> day = shared.daily(date, work.report.time, why);
+            if (!day) {
+                work.verdict = {false, why};
+            } else if (day->level.hash != work.report.level) {
+                work.verdict = {false, "not the daily level of " + day->name};
+            } else {
+                work.verdict = verifyOn(day->level, work.report.clicks, work.report.cogs);
+                work.daily = DailyLevel{day->level.hash, day->name, day->level.minClicks};
+                work.rejection.knownLevel = true;
+            }
+            record(std::move(work), std::move(reply));
+        };
+        if (shared.made(*daily)) {
+            check();
         } else {
-            work.verdict = verifyOn(day->level, work.report.clicks, *cogs);
-            work.daily = DailyLevel{day->level.hash, day->name, day->level.minClicks};
-            work.rejection.knownLevel = true;
+            auto later = std::make_shared<decltype(check)>(std::move(check));
+            reader.submit(
+                [this, date = *daily, time = rej.time](Storage&) {
+                    std::string why;
+                    shared.daily(date, time, why);
+                    return std::string();
+                },
+                [later](std::optional<std::string>) { (*later)(); });
         }
+        return;
     } else {
         work.lookUp = true;
     }
+    record(std::move(work), std::move(reply));
+}
+
+void StatsServer::Impl::record(ReportWork work, std::function<void(Reply)> reply) {
     recorder.submitReport(std::move(work), [reply](std::optional<std::string> result) {
         // The game takes any reply as delivered; a rejection is an answer too, not a fault to retry.
         reply(result ? text(http::status::ok, *result) : unavailable());
@@ -1121,9 +1132,10 @@ void StatsServer::Impl::shutdown() {
         beast::error_code ignored;
         acceptor.close(ignored);
         if (signals) signals->cancel(ignored);
-        // Work already taken in is committed (and answered) before the loop ends.
-        recorder.stop();
+        // Work already taken in is committed (and answered) before the loop ends; the reader first,
+        // since a daily level it makes hands its report on to the writer.
         reader.stop();
+        recorder.stop();
         healthCheck.stop();
         ioc.poll();
         ioc.stop();
@@ -1136,8 +1148,8 @@ StatsServer::StatsServer(Settings settings, LevelIndex levels, std::unique_ptr<S
                                     std::move(health))) {}
 
 StatsServer::~StatsServer() {
-    m_impl->recorder.stop();
     m_impl->reader.stop();
+    m_impl->recorder.stop();
     m_impl->healthCheck.stop();
     serverLog().flush();
 }

@@ -22,7 +22,8 @@ TEST(StatsBinary, OptionsInTheGamesStyle) {
     Exit help = runStats({"--help"});
     EXPECT_EQ(help.code, 0);
     for (const char* opt : {"--listen", "--db", "--pack", "--alert-salt", "--rate-address", "--rate-player",
-                            "--max-connections", "--max-per-address", "--timeout-ms", "--cache-ms"})
+                            "--max-connections", "--max-per-address", "--timeout-ms", "--cache-ms",
+                            "--player-levels", "--max-level-code", "--document-days", "--document-levels"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
 
     struct Case {
@@ -36,6 +37,8 @@ TEST(StatsBinary, OptionsInTheGamesStyle) {
         {{"--rate-player", "-1"}, "invalid value for --rate-player"},
         {{"--root", "stats"}, "must start with /"},
         {{"--timeout-ms", "ten"}, "invalid value for --timeout-ms"},
+        {{"--document-days", "32"}, "invalid value for --document-days: '32' (1 to 31)"},
+        {{"--document-levels", "201"}, "invalid value for --document-levels"},
     };
     for (const Case& c : bad) {
         Exit e = runStats(c.args);

@@ -203,7 +203,7 @@ void BM_SolvedLevelScreen(benchmark::State& state) {
     addLevel(pack, writeLevelData(cogs, hearts), 0, 1);
     Main::settings = GameSettings{};
     Main::settings.packData = writePack(pack);
-    Main::settings.storyData = "\n";  // no story to dismiss: solved on its first frame
+    Main::settings.storyData = std::string("\n");  // no story to dismiss: solved on its first frame
     HostOptions o = benchOptions();
     o.windowWidth = w * 4;
     o.windowHeight = screenHeight(w) * 4;
@@ -280,6 +280,32 @@ void BM_EditorFrame(benchmark::State& state) {
     Main::settings = GameSettings{};
 }
 BENCHMARK(BM_EditorFrame)->ArgName("proof")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A level of 4,000 cogs stacked on one point under the pointer, as a level file opened
+// with Ctrl+O may hold: a frame while they are hovered, and while they are not.
+void BM_StackedCogsHovered(benchmark::State& state) {
+    const bool hovered = state.range(0) != 0;
+    Pack pack;
+    const std::vector<LevelCog> cogs(4000, LevelCog{48, 48});
+    addLevel(pack, writeLevelData(cogs, std::vector<LevelHeart>{{44, 44, 3}, {52, 52, 1}}), 0, 1);
+    Main::settings = GameSettings{};
+    Main::settings.packData = writePack(pack);
+    Main::settings.storyData = std::string("\n");
+    {
+        HeadlessHost host(benchOptions());
+        Main game(host);
+        game.setStageProperties();
+        game.init();
+        game.switchNow(std::make_shared<Level>(0, "normal"));
+        // The board's (48, 48) on the 120 by 100 screen, or well off the board.
+        game.deliverMouseMove(hovered ? 60 : 2, hovered ? 50 : 98);
+        for (int i = 0; i < 5; ++i) game.frame();
+        for (auto _ : state) game.frame();
+        game.switchNow(nullptr);
+    }
+    Main::settings = GameSettings{};
+}
+BENCHMARK(BM_StackedCogsHovered)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vessamire

@@ -151,11 +151,17 @@ void Cog::update() {
     if (over) {
         // The pointer's shape tells what it is on, not where the keys' cursor is.
         if (!cursorShown) Game::engine().input.cursor = "button";
-        std::vector<Cog*> group = partners();
-        for (Cog* p : group) p->over = true;
-        group.push_back(this);
-        for (Cog* c : group)
-            for (auto& h : c->capturedHearts()) h->highlight = true;
+        if (s && s->litFrame != Game::engine().frameCount()) {
+            s->litPoints.clear();
+            s->litFrame = Game::engine().frameCount();
+        }
+        if (!s || s->litPoints.emplace(x, y).second) {
+            std::vector<Cog*> group = partners();
+            for (Cog* p : group) p->over = true;
+            group.push_back(this);
+            for (Cog* c : group)
+                for (auto& h : c->capturedHearts()) h->highlight = true;
+        }
     }
     // Only the cog under the pointer queues itself, never a partner lit by it.
     if (hovered && Game::inputClick() && s) s->actions.push_back(Action::click(std::static_pointer_cast<Cog>(shared_from_this())));

@@ -4,6 +4,8 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace vessamire {
 
@@ -35,6 +37,10 @@ public:
     // Per heart orientation: whether hearts of it show their beat pose this frame.
     std::array<bool, 4> beating{};
     std::deque<Action> actions;
+    // The points whose cogs lit their partners and hearts in frame litFrame: cogs stacked
+    // on one point light the same ones, so only the first does the work.
+    std::set<std::pair<double, double>> litPoints;
+    long litFrame = -1;
     // The cog the keyboard's or the pad's cursor stands on while it shows: it lights
     // as if hovered, and the pointer lights nothing meanwhile.
     const Cog* cursorCog = nullptr;

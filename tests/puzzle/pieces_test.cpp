@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "audio/audio.h"
 #include "puzzle_game.h"
@@ -384,6 +385,23 @@ TEST_F(Pieces, HoverLightsTheGroupAndAClickQueuesOnlyTheCogUnderThePointer) {
     EXPECT_FALSE(left->over);
     EXPECT_FALSE(hl->highlight);
     EXPECT_EQ(game->input.cursor, "auto");
+}
+
+TEST_F(Pieces, CogsStackedOnOnePointLightAsOneFrameAfterFrame) {
+    board->mirrorX = true;
+    std::vector<std::shared_ptr<Cog>> stack;
+    for (int i = 0; i < 3; ++i) stack.push_back(board->cog(80, 40));
+    auto partner = board->cog(16, 40);
+    auto hl = board->heart(12, 36, 0);
+    auto hr = board->heart(84, 44, 2);
+    for (const auto& [x, y, lit] : {std::tuple{80, 40, true}, {80, 40, true}, {110, 90, false}, {80, 40, true}}) {
+        move(x, y);
+        frames();
+        for (auto& c : stack) EXPECT_EQ(c->over, lit) << x << ", " << y;
+        EXPECT_EQ(partner->over, lit);
+        EXPECT_EQ(hl->highlight, lit);
+        EXPECT_EQ(hr->highlight, lit);
+    }
 }
 
 TEST_F(Pieces, HighlightedHeartInMidTurnIsGrey) {

@@ -65,7 +65,7 @@ bool Game::inputClick() {
 
 bool Game::anyInput() {
     const Input& in = engine().input;
-    bool any = in.mousePressed || in.anyKeyPressed();
+    bool any = in.mousePressed || in.anyKeyPressed() || in.anyPadPressed();
     // The press that dismissed something must not also tap what lies beneath.
     if (touchscreen && in.mousePressed) ignoreNextAction = true;
     return any;

@@ -66,7 +66,8 @@ public:
     static bool inputHover();
     // Whether the pointer clicked this frame (a press on a desktop, a lift in touch mode).
     static bool inputClick();
-    // Whether any press or key came this frame; in touch mode a press spent here taps nothing beneath.
+    // Whether any press, key or game controller button came this frame; in touch mode a press
+    // spent here taps nothing beneath.
     static bool anyInput();
 
     // The running engine (the game object), its host, and the way to another scene.

@@ -257,7 +257,19 @@ std::shared_ptr<CompletionPanel> CompletionPanel::show(World& scene, const Facts
     return p;
 }
 
+bool CompletionPanel::update(World& scene) {
+    const Input& in = game().input;
+    // B backs out of the panel as Escape does, to the menu; Start goes there from anywhere.
+    if (in.padPressed(PadButton::B) || in.padPressed(PadButton::Start)) {
+        Game::scenes().menu();
+        return true;
+    }
+    // The panel's buttons and the toolbar's are all fixed to the screen.
+    return focus.update(scene, scene.camera(), next);
+}
+
 void CompletionPanel::remove(World& scene) {
+    focus.release(scene);
     for (Entity* e : std::initializer_list<Entity*>{frame.get(), result.get(), score.get(), next.get(), retry.get(),
                                                     scoreboard.get(), mainMenu.get()})
         scene.remove(e);  // also what is still waiting to be added
@@ -291,6 +303,7 @@ nlohmann::json CompletionPanel::dump() const {
     button(scoreboard, scoreboardAdded);
     button(mainMenu, mainMenuAdded);
     out["buttons"] = buttons;
+    out["focus"] = focus.dump();
     return out;
 }
 

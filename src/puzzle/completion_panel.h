@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "progress/solve.h"
+#include "widgets/focus_ring.h"
 
 namespace vessamire {
 
@@ -36,6 +37,11 @@ struct CompletionPanel {
     static std::shared_ptr<CompletionPanel> show(World& scene, const Facts& facts);
     // Takes it down again (new pieces opened over a won board).
     void remove(World& scene);
+    // A frame of the panel over its level, before the scene's buttons update: the
+    // focus among its buttons and the toolbar's, and the pad's B and Start (the
+    // menu). True when the frame's push or press was the panel's, so that the
+    // level's "any key" does not also move on.
+    bool update(World& scene);
 
     // The score of solving a level whose best possible is minClicks in c clicks.
     static int scoreFor(int c, int minClicks);
@@ -59,6 +65,8 @@ struct CompletionPanel {
     std::shared_ptr<Entity> frame;
     std::shared_ptr<Button> next, retry, scoreboard, mainMenu;
     bool scoreShown = false, scoreboardAdded = false, mainMenuAdded = false;
+    // Enter and Space with the focus hidden are the level's: any key goes on to the next level.
+    FocusRing focus{FocusRing::HiddenKeys::Pass};
 
     nlohmann::json dump() const;
 

@@ -326,8 +326,9 @@ void Level::update() {
         proveEdits();
         return;
     }
-    // Any key on the panel moves on (later requests this frame may win).
-    if (gameOver && clickThrough && game().input.anyKeyPressed()) Game::scenes().level(id + 1, mode);
+    // The panel's focus takes its keys; any other key moves on (later requests this frame may win).
+    if (gameOver && clickThrough && !(panel && panel->update(*this)) && game().input.anyKeyPressed())
+        Game::scenes().level(id + 1, mode);
 
     const int tilted = board.clearHighlightsAndCountTilted();
     if (!hasEdited && !gameOver && tilted == 0) win();

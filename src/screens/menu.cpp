@@ -341,11 +341,33 @@ void Menu::update() {
         codeMessage_.reset();
     }
     if (creditMode) advanceCredits();
-    if (game().input.pressed(Key::Escape)) {
+    const Input& in = game().input;
+    // The pad's B is Escape; its Start goes to the main page from the others.
+    if (in.pressed(Key::Escape) || in.padPressed(PadButton::B) ||
+        (in.padPressed(PadButton::Start) && !backButton->disabled())) {
         back();
         return;
     }
+    focus_.update(*this, targetPage(), pageStart());
     World::update();
+}
+
+Point Menu::targetPage() const {
+    if (target_ == "levelSelect") return {static_cast<double>(game().width()), 0};
+    if (target_ == "credits") return {0, static_cast<double>(game().height())};
+    return {0, 0};
+}
+
+std::shared_ptr<Button> Menu::pageStart() const {
+    if (target_ == "credits") return backButton2;
+    if (target_ == "levelSelect") {
+        // The level the play entry resumes, else the first.
+        const std::string resume = std::to_string(resumeLevel + 1);
+        for (const auto& b : normalLevels)
+            if (b->caption() == resume) return b;
+        return normalLevels.empty() ? nullptr : normalLevels.front();
+    }
+    return playButton;
 }
 
 void Menu::dump(nlohmann::json& out) const {
@@ -361,6 +383,7 @@ void Menu::dump(nlohmann::json& out) const {
         {"buttonPadding", buttonPadding},
         {"titleHeight", title ? title->height() : 0},
     };
+    out["focus"] = focus_.dump();
 }
 
 }  // namespace vessamire

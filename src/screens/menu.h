@@ -14,6 +14,7 @@
 #include "engine/tween.h"
 #include "engine/world.h"
 #include "widgets/button.h"
+#include "widgets/focus_ring.h"
 #include "context/dumpable.h"
 
 namespace vessamire {
@@ -115,7 +116,12 @@ private:
     void onKeyDown(KeyEvent& e);
     void pasted(const std::optional<std::string>& text);
 
+    // The top-left corner of the page the last pan was heading for, and where the focus starts there.
+    Point targetPage() const;
+    std::shared_ptr<Button> pageStart() const;
+
     std::string target_ = "main";  // the page the last pan was heading for
+    FocusRing focus_;
     std::shared_ptr<Image> snapshot_;
     SceneKeyListener keyListener_;
     std::shared_ptr<Entity> codeMessage_;

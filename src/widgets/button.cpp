@@ -107,10 +107,11 @@ void Button::update() {
     Engine* game = Engine::instance();
 
     Point p = referencePoint();
-    hovered_ = Game::inputHover() && hitTest(w->mouseX(), w->mouseY());
+    const bool pointed = pointerHover && Game::inputHover() && hitTest(w->mouseX(), w->mouseY());
+    hovered_ = pointed || focused;
 
     if (hovered_ && !disabled()) {
-        game->input.cursor = "button";
+        if (pointed) game->input.cursor = "button";
         setLayer(hoverLayer);
     } else {
         setLayer(normalLayer);
@@ -119,8 +120,8 @@ void Button::update() {
     if (hovered_ && tooltip_) {
         ++hoverTimer;
         if (hoverTimer <= tooltipDelay()) {
-            if (Game::touchscreen) {
-                // No pointer to follow under a finger: sit at the button's corner instead.
+            if (Game::touchscreen || !pointed) {
+                // No pointer to follow under a finger or the focus: sit at the button's corner instead.
                 tooltipX_ = p.x - w->cameraX + width - 2;
                 tooltipY_ = p.y - w->cameraY + height - 2;
             } else {
@@ -138,7 +139,7 @@ void Button::update() {
     }
     image->color = hovered_ ? hoverColor : normalColor;
 
-    if (hovered_ && Game::inputClick() && callback && !Game::buttonTweak) {
+    if (pointed && Game::inputClick() && callback && !Game::buttonTweak) {
         // The callback may replace itself or drop this button from its scene.
         auto keep = weak_from_this().lock();
         auto cb = callback;
@@ -202,6 +203,7 @@ void Button::registerDump() {
                 {"noCamera", b->noCamera},
                 {"tooltip", b->helpText()},
                 {"tooltipShown", b->tooltipShown()},
+                {"focused", b->focused},
                 {"tint", hexColor(b->image->color)},
             });
         }

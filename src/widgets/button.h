@@ -56,7 +56,7 @@ public:
     // The pointer's scene position against the hitbox at the reference point
     // (position, plus the camera when fixed to the screen).
     bool hitTest(double sceneX, double sceneY) const;
-    // Whether the last update() found the button hovered.
+    // Whether the last update() found the button hovered, by the pointer or the focus.
     bool hovered() const { return hovered_; }
     // Frames of hover after which the tooltip shows (2 in touch mode, else 20).
     static int tooltipDelay();
@@ -83,6 +83,10 @@ public:
     int normalLayer = -5;
     int hoverLayer = -6;
     int hoverTimer = 0;
+    // Lit by the keyboard's or the pad's focus as by the pointer (focus_ring.h).
+    bool focused = false;
+    // Off while a focus is shown: the pointer resting elsewhere then lights nothing.
+    bool pointerHover = true;
 
 private:
     Point referencePoint() const;

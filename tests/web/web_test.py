@@ -909,11 +909,72 @@ def proof_without_its_worker(page_dir, out_dir):
         g.close()
 
 
+# A game controller of our own making: the page reads navigator.getGamepads() each frame, so a
+# pad in the standard layout whose buttons and axes the test sets stands for a real one.
+SCRIPTED_PAD = """
+(() => {
+  const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}));
+  const pad = {id: "scripted pad", index: 0, connected: true, mapping: "standard", timestamp: 0,
+               axes: [0, 0, 0, 0], buttons: buttons};
+  window.scriptedPad = pad;
+  Object.defineProperty(navigator, "getGamepads", {value: () => [pad, null, null, null], configurable: true});
+})();
+"""
+PAD_A, PAD_B, PAD_START, PAD_DOWN = 0, 1, 9, 13
+
+
+def gamepad(page_dir, out_dir):
+    g = Game(page_dir, out_dir, 720, 600)
+    try:
+        g.b.call("Page.addScriptToEvaluateOnNewDocument", source=SCRIPTED_PAD)
+        g.open()
+
+        def press(button):
+            g.b.js("scriptedPad.buttons[%d].pressed = true" % button)
+            g.frames(2)
+            g.b.js("scriptedPad.buttons[%d].pressed = false" % button)
+            return g.frames(2)
+
+        g.until("the intro to show its verse", lambda d: d["scene"] == "Intro" and d["frame"] > 30)
+        press(PAD_A)
+        first = g.until_scene("Menu")
+        g.until("the menu to settle", lambda d: not d["menu"]["tweenRunning"] and d["frame"] > first["frame"] + 45)
+        d = press(PAD_DOWN)
+        check(d["focus"]["shown"] and d["focus"]["on"] == "Play", "the d-pad showed no focus: %s" % d["focus"])
+        press(PAD_DOWN)
+        d = press(PAD_DOWN)
+        check(d["focus"]["on"] == "Level Select", "the focus is on %s" % d["focus"]["on"])
+        g.shot("gamepad-menu.png")
+        press(PAD_A)
+        d = g.until("the level select page", lambda d: d["menu"]["page"] == "levelSelect"
+                    and not d["menu"]["tweenRunning"])
+        check(d["focus"]["on"] == "1", "the level select's focus starts on %s" % d["focus"]["on"])
+        # The stick tilted right moves the focus once, then lets go.
+        g.b.js("scriptedPad.axes[0] = 0.9")
+        g.frames(2)
+        g.b.js("scriptedPad.axes[0] = 0")
+        d = g.frames(2)
+        check(d["focus"]["on"] == "2", "the stick moved the focus to %s" % d["focus"]["on"])
+        press(PAD_A)
+        d = g.until_level(1)
+        press(PAD_A)
+        d = g.until("the story to go", lambda d: not d["level"]["storyUp"])
+        check(d["level"]["clicks"] == 0, "the press that dismissed the story counted")
+        press(PAD_START)
+        d = g.until_scene("Menu")
+        press(PAD_B)
+        d = g.frames(2)
+        check(d["scene"] == "Menu" and d["menu"]["page"] == "main", "B on the main page left it: %s" % d["menu"])
+    finally:
+        g.close()
+
+
 CASES = {"proof_without_its_worker": proof_without_its_worker, "editor_proof": editor_proof, "shared_levels": shared_levels, "phone_upright": phone_upright, "phone_landscape": phone_landscape, "tablet": tablet,
          "tablet_landscape": tablet_landscape, "phone_fractional": phone_fractional, "offline_and_update": offline_and_update, "failed_loads_say_so": failed_loads_say_so, "loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
          "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size,
-         "missing_module_says_so": missing_module_says_so, "another_tabs_progress_is_kept": another_tabs_progress_is_kept}
+         "missing_module_says_so": missing_module_says_so, "another_tabs_progress_is_kept": another_tabs_progress_is_kept,
+         "gamepad": gamepad}
 
 if __name__ == "__main__":
     case, page_dir, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]

@@ -5,10 +5,12 @@
 #include <numeric>
 
 #include "context/game.h"
+#include "context/game_state.h"
 #include "engine/engine.h"
 #include "engine/navigation.h"
 #include "engine/world.h"
 #include "widgets/button.h"
+#include "widgets/context_menu.h"
 
 namespace vessamire {
 
@@ -122,9 +124,12 @@ bool FocusRing::update(World& scene, Point page, const std::shared_ptr<Button>& 
     // The page changed under a shown focus (or its button went): it starts afresh there.
     if (!current && shown_) current = first();
 
-    const std::optional<Direction> dir = navDirection(in);
-    const bool padConfirm = in.padPressed(PadButton::A);
-    const bool keyConfirm = in.pressed(Key::Enter) || in.pressed(Key::Space);
+    // The right-click menu, while open, stands over the screen: the keys wait.
+    const auto& menu = GameState::current.muteMenu.menu;
+    const bool waiting = menu && menu->isOpen();
+    const std::optional<Direction> dir = waiting ? std::nullopt : navDirection(in);
+    const bool padConfirm = !waiting && in.padPressed(PadButton::A);
+    const bool keyConfirm = !waiting && (in.pressed(Key::Enter) || in.pressed(Key::Space));
     bool took = false, pressing = false;
     if (!shown_ && (dir || padConfirm || (keyConfirm && hidden_ == HiddenKeys::Show))) {
         // The first push only shows where the focus is. Not on what the pointer rests

@@ -168,6 +168,14 @@ TEST_F(Focus, BackAndStartLeavePagesAsEscapeDoes) {
     }
 }
 
+TEST_F(Focus, TheRightClickMenuHoldsTheKeysWhileOpen) {
+    auto r = run(toMenu(KEYS) + "rightclick 60 50\nframes 1\nkey Down\nkey Enter\ndump\nkey Escape\nkey Down\ndump\n");
+    ASSERT_EQ(r.dumps.size(), 2u);
+    EXPECT_FALSE(focusOf(r.dumps[0])["shown"].get<bool>());
+    EXPECT_EQ(r.dumps[0]["scene"], "Menu");
+    EXPECT_EQ(focusOf(r.dumps[1])["on"], "Play") << "Escape closed the menu, and the keys are the focus's again";
+}
+
 TEST_F(Focus, PanelNextLevelByKeysAndByPad) {
     heartless(3);
     for (const Hands& h : {KEYS, PAD}) {

@@ -7,6 +7,7 @@
 #include "context/game.h"
 #include "context/scenes.h"
 #include "engine/engine.h"
+#include "engine/navigation.h"
 #include "engine/world.h"
 #include "leveldata/level_record.h"
 #include "progress/logger.h"
@@ -264,6 +265,8 @@ bool CompletionPanel::update(World& scene) {
         Game::scenes().menu();
         return true;
     }
+    // The arrows Left and Right jump between levels on a developer's run (A and D move the focus there).
+    focus.acrossSources = Logger::isLocal ? kNavLetters | kNavPad : kNavAll;
     // The panel's buttons and the toolbar's are all fixed to the screen.
     return focus.update(scene, scene.camera(), next);
 }

@@ -127,7 +127,15 @@ bool FocusRing::update(World& scene, Point page, const std::shared_ptr<Button>& 
     // The right-click menu, while open, stands over the screen: the keys wait.
     const auto& menu = GameState::current.muteMenu.menu;
     const bool waiting = menu && menu->isOpen();
-    const std::optional<Direction> dir = waiting ? std::nullopt : navDirection(in);
+    std::optional<Direction> dir;
+    if (!waiting)
+        for (Direction d : {Direction::Up, Direction::Down, Direction::Left, Direction::Right}) {
+            const bool across = d == Direction::Left || d == Direction::Right;
+            if (navPressed(in, d, across ? acrossSources : kNavAll)) {
+                dir = d;
+                break;
+            }
+        }
     const bool padConfirm = !waiting && in.padPressed(PadButton::A);
     const bool keyConfirm = !waiting && (in.pressed(Key::Enter) || in.pressed(Key::Space));
     bool took = false, pressing = false;

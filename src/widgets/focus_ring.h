@@ -41,6 +41,10 @@ public:
     // Hides the focus and gives the pointer its hover back (a screen that stops calling update()).
     void release(World& scene);
 
+    // Which keys push left and right (engine/navigation.h): on a developer's run the
+    // panel leaves the arrows Left and Right to the level's jumps.
+    unsigned acrossSources = ~0u;
+
     bool shown() const { return shown_; }
     std::shared_ptr<Button> focused() const { return focused_.lock(); }
 

@@ -220,6 +220,19 @@ TEST_F(Focus, PanelKeysOtherThanTheFocussAreStillAnyKey) {
     }
 }
 
+TEST_F(Focus, OnADevelopersRunTheArrowsAcrossJumpAndTheLettersMoveTheFocus) {
+    heartless(3);
+    const std::vector<std::string> local{"--level", "1", "--load-address", "file:///game/vessamire.html"};
+    auto jump = run(std::string(TO_PANEL) + "key Down\nkey Left\nframes 1\ndump\n", local);
+    ASSERT_EQ(jump.dumps.size(), 1u);
+    EXPECT_EQ(jump.dumps[0]["level"]["id"], 0);
+    auto letters = run(std::string(TO_PANEL) + "key Down\nkey A\ndump\nkey Enter\nframes 1\ndump\n", local);
+    ASSERT_EQ(letters.dumps.size(), 2u);
+    EXPECT_EQ(focusOf(letters.dumps[0])["on"], "Retry");
+    EXPECT_EQ(letters.dumps[1]["level"]["id"], 1);
+    EXPECT_EQ(letters.dumps[1]["level"]["time"], 0);
+}
+
 TEST_F(Focus, TheWholeGameFromTheIntroToTheClosingCardByKeysAloneAndByPadAlone) {
     heartless(3);
     for (const Hands& h : {KEYS, PAD}) {

@@ -1,9 +1,11 @@
 // The browser host's HTTP through fetch, run in the page by web_test.py: every
 // answer arrives between frames (never inside httpGet), a reply's text, and the
 // same error signals as the desktop's curl for a missing page, an address that is
-// not http(s) and a closed port. Results go to window.checkResult as JSON.
+// not http(s) and a closed port, and the headers another origin's server exposes.
+// Results go to window.checkResult as JSON.
 #include <emscripten.h>
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -26,8 +28,10 @@ void get(const std::string& name, const std::string& url) {
     ++waiting;
     insideGet = true;
     host->httpGet(url, [name](const HttpResult& r) {
+        const std::optional<std::string> retryAfter = r.header("Retry-After");
         results[name] = {{"ok", r.ok}, {"body", r.body}, {"error", r.error}, {"duringGet", insideGet},
-                         {"frame", frames}};
+                         {"frame", frames}, {"status", r.status},
+                         {"retryAfter", retryAfter ? nlohmann::json(*retryAfter) : nlohmann::json()}};
         --waiting;
     });
     insideGet = false;
@@ -53,6 +57,13 @@ int main() {
     get("missing", origin + "/missing.txt");
     get("scheme", "ftp://127.0.0.1/reply.txt");
     get("closed", "http://127.0.0.1:9/");
+    // A busy server of another origin, given as "?busy=BASE": its Retry-After reaches the page
+    // only where the server exposes it.
+    const size_t busy = page.find("?busy=");
+    if (busy != std::string::npos) {
+        get("busy", page.substr(busy + 6) + "busy");
+        get("hidden", page.substr(busy + 6) + "hidden");
+    }
     emscripten_set_main_loop(frame, 0, 1);
     return 0;
 }

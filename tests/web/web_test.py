@@ -478,13 +478,35 @@ def another_tabs_progress_is_kept(page_dir, out_dir):
 
 
 def http_through_fetch(page_dir, out_dir):
+    import http.server
     import json
+    import threading
     check_dir = os.path.join(os.path.dirname(os.path.abspath(page_dir)), "web-build", "check")
     if not os.path.exists(os.path.join(check_dir, "web_host_check.wasm")):
         raise AssertionError("no host check page in %s" % check_dir)
     g = Game(check_dir, out_dir, 400, 300)
+
+    class Busy(http.server.BaseHTTPRequestHandler):
+        """A busy server of another origin, as the statistics server answers a 429: with
+        Retry-After exposed to the page, and once without."""
+
+        def do_GET(self):
+            self.send_response(429)
+            self.send_header("Retry-After", "7")
+            self.send_header("Access-Control-Allow-Origin", "*")
+            if self.path == "/busy":
+                self.send_header("Access-Control-Expose-Headers", "Retry-After")
+            self.send_header("Content-Length", "5")
+            self.end_headers()
+            self.wfile.write(b"later")
+
+        def log_message(self, *args):
+            pass
+
+    busy = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Busy)
+    threading.Thread(target=busy.serve_forever, daemon=True).start()
     try:
-        g.open()
+        g.b.go(g.server.url + "?busy=http://127.0.0.1:%d/" % busy.server_address[1])
         r = json.loads(g.b.wait("the replies", lambda: g.b.js("window.checkResult || null")))
         check(r["reply"]["ok"] and r["reply"]["body"] == "a reply # with its own text\n", "reply: %s" % r["reply"])
         check(not r["missing"]["ok"] and r["missing"]["error"] == "HTTP 404", "missing: %s" % r["missing"])
@@ -493,8 +515,14 @@ def http_through_fetch(page_dir, out_dir):
         check(not r["closed"]["ok"] and r["closed"]["error"].startswith("no reply"), "closed port: %s" % r["closed"])
         for name, answer in r.items():
             check(not answer["duringGet"] and answer["frame"] >= 1, "%s answered inside the request" % name)
+        check(not r["busy"]["ok"] and r["busy"]["status"] == 429 and r["busy"]["error"] == "HTTP 429"
+              and r["busy"]["retryAfter"] == "7", "busy: %s" % r["busy"])
+        check(r["hidden"]["status"] == 429 and r["hidden"]["retryAfter"] is None, "not exposed: %s" % r["hidden"])
+        check(r["reply"]["retryAfter"] is None, "reply: %s" % r["reply"])
     finally:
         g.close()
+        busy.shutdown()
+        busy.server_close()
 
 
 def desktop_size(page_dir, out_dir):

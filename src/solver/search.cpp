@@ -564,8 +564,21 @@ bool Walker::pastIn(const uint16_t* s, int B) {
     uint64_t* held = fixed;
     if constexpr (W == 0) m_held.assign(words, 0), held = m_held.data();
     for (int k = 0; k < n; ++k) held[s[k] / 64] |= uint64_t(1) << (s[k] % 64);
-    for (size_t i = 1; i < count; ++i) {
-        const uint64_t* set = level + (static_cast<size_t>(s[pairs[i].first]) * G + s[pairs[i].second]) * words;
+    auto setOf = [&](size_t i) { return level + (static_cast<size_t>(s[pairs[i].first]) * G + s[pairs[i].second]) * words; };
+    size_t i = 1;
+    if constexpr (W > 0) {
+        // Four pairs at a time under one branch: a board within the bound tests every pair, so
+        // the loop costs its instructions more than its waits for memory. The loop after finds
+        // which of the four it was.
+        for (; i + 4 <= count; i += 4) {
+            const uint64_t *p0 = setOf(i), *p1 = setOf(i + 1), *p2 = setOf(i + 2), *p3 = setOf(i + 3);
+            uint64_t any = 0;
+            for (int w = 0; w < W; ++w) any |= (p0[w] | p1[w] | p2[w] | p3[w]) & held[w];
+            if (any) break;
+        }
+    }
+    for (; i < count; ++i) {
+        const uint64_t* set = setOf(i);
         uint64_t hit = 0;
         for (int w = 0; w < words; ++w) hit |= set[w] & held[w];
         if (hit) {

@@ -485,7 +485,24 @@ int Search::passSplit(const uint16_t* start, uint64_t k1, uint64_t k2, int h1, b
 
 Walker::Walker(Search& search, int id) : m_s(search), m_owner(static_cast<uint8_t>(id + 1)), m_scratch(search.m_rg.n) {}
 
-void Walker::setLookups(const std::vector<Lookup>& lookups) { m_lookups = lookups; }
+namespace {
+
+// Room after a thread's own buffer, so that no other thread's data shares the cache line its
+// last elements are written on (lines bounce between cores even when the bytes differ).
+template <class T>
+void ownLines(std::vector<T>& v) {
+    std::vector<T> padded;
+    padded.reserve(v.size() + 128 / sizeof(T) + 1);
+    padded.assign(v.begin(), v.end());
+    v.swap(padded);
+}
+
+}  // namespace
+
+void Walker::setLookups(const std::vector<Lookup>& lookups) {
+    m_lookups = lookups;
+    ownLines(m_lookups);
+}
 
 // The heart order for the pair sets, and for the triples' the pairs of each half of the hearts:
 // every three hearts hold two from the same half, so those pairs meet every triple (half the
@@ -493,12 +510,14 @@ void Walker::setLookups(const std::vector<Lookup>& lookups) { m_lookups = lookup
 void Walker::setPairs(int n, bool halves) {
     m_heartOrder.resize(n);
     for (int k = 0; k < n; ++k) m_heartOrder[k] = k;
+    ownLines(m_heartOrder);
     m_pairs.clear();
     if (!halves) return;
     const int half = n < 3 ? n : (n + 1) / 2;
     for (int a = 0; a < n; ++a)
         for (int b = a + 1; b < n; ++b)
             if ((a < half) == (b < half)) m_pairs.emplace_back(a, b);
+    ownLines(m_pairs);
 }
 
 void Walker::prepare(int maxDepth) {
@@ -510,6 +529,7 @@ void Walker::prepare(int maxDepth) {
     kidK2.assign(slots, 0);
     kidH1.assign(slots, 0);
     path.assign(maxDepth + 1, 0);
+    ownLines(kids), ownLines(kidMove), ownLines(kidK1), ownLines(kidK2), ownLines(kidH1), ownLines(path);
 }
 
 void Walker::startPass() {

@@ -83,7 +83,7 @@ class Search;
 
 // One thread's walk: its own copies of the tables' consulting order (each moves the telling
 // ones to the front as it goes), its boards per depth, its path and its counts.
-class Walker {
+class alignas(64) Walker {
 public:
     Walker(Search& search, int id);
 

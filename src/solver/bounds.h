@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/large.h"
 #include "solver/pool.h"
 #include "solver/regions.h"
 
@@ -46,7 +47,7 @@ struct Lookup {
 // state twice is the pair). Heart states are numbered across orbits (`Region::offsets`).
 struct Conflicts {
     int G = 0, W = 0, levels = 0;  // states, words per set, bounds kept (past the last: its set)
-    std::vector<uint64_t> bits;  // bits[((B * G + a) * G + b) * W + word]
+    std::vector<uint64_t, LargeAllocator<uint64_t>> bits;  // bits[((B * G + a) * G + b) * W + word]
     const uint64_t* level(int B) const { return &bits[static_cast<size_t>(std::min(B, levels - 1)) * G * G * W]; }
     const uint64_t* set(int B, int a, int b) const { return level(B) + (static_cast<size_t>(a) * G + b) * W; }
 };

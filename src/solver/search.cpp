@@ -1,6 +1,7 @@
 #include "solver/search.h"
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <type_traits>
 #include <unordered_map>
@@ -84,8 +85,14 @@ constexpr size_t kStripes = 4096;  // locks of the striped table
 }
 
 Table::Table(int bits, bool striped)
-    : m_bits(bits), m_mask((size_t(1) << bits) - 1), m_slots(new Slot[size_t(1) << bits]), m_striped(striped) {
+    : m_bits(bits), m_mask((size_t(1) << bits) - 1), m_slots(makeSlots(size_t(1) << bits)), m_striped(striped) {
     if (striped) m_locks.reset(new std::atomic<bool>[kStripes]);
+}
+
+Table::Slots Table::makeSlots(size_t n) {
+    Slot* p = static_cast<Slot*>(allocateLarge(n * sizeof(Slot)));
+    std::uninitialized_value_construct_n(p, n);
+    return Slots(p);
 }
 
 uint64_t Table::pack(const Entry& e) {
@@ -132,11 +139,11 @@ void Table::write(const Entry& e) {
 
 // Twice the slots, each entry moved to its new place; what two entries shared is lost.
 void Table::grow() {
-    std::unique_ptr<Slot[]> old = std::move(m_slots);
+    Slots old = std::move(m_slots);
     const size_t was = m_mask + 1;
     ++m_bits;
     m_mask = (size_t(1) << m_bits) - 1;
-    m_slots.reset(new Slot[m_mask + 1]);
+    m_slots = makeSlots(m_mask + 1);
     for (size_t i = 0; i < was; ++i) {
         const Entry e = unpack(old[i].a.load(std::memory_order_relaxed), old[i].b.load(std::memory_order_relaxed));
         if (e.iter != 0 && (e.k1 & (was - 1)) == i) write(e);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "solver/bounds.h"
+#include "solver/large.h"
 #include "solver/pool.h"
 
 namespace vessamire::detail {
@@ -67,6 +68,11 @@ private:
     struct Slot {
         std::atomic<uint64_t> a{0}, b{0};
     };
+    struct Free {
+        void operator()(Slot* p) const { freeLarge(p); }
+    };
+    using Slots = std::unique_ptr<Slot[], Free>;
+    static Slots makeSlots(size_t n);
     static uint64_t pack(const Entry& e);
     static Entry unpack(uint64_t a, uint64_t b);
     void lock(size_t slot) const;
@@ -74,7 +80,7 @@ private:
 
     int m_bits;
     size_t m_mask;
-    std::unique_ptr<Slot[]> m_slots;
+    Slots m_slots;
     bool m_striped;
     mutable std::unique_ptr<std::atomic<bool>[]> m_locks;
 };

@@ -490,7 +490,7 @@ int Search::passSplit(const uint16_t* start, uint64_t k1, uint64_t k2, int h1, b
 
 // ---- one thread's walk
 
-Walker::Walker(Search& search, int id) : m_s(search), m_owner(static_cast<uint8_t>(id + 1)), m_scratch(search.m_rg.n) {}
+Walker::Walker(Search& search, int id) : m_s(search), m_owner(static_cast<uint8_t>(id + 1)) {}
 
 namespace {
 
@@ -536,7 +536,8 @@ void Walker::prepare(int maxDepth) {
     kidK2.assign(slots, 0);
     kidH1.assign(slots, 0);
     path.assign(maxDepth + 1, 0);
-    ownLines(kids), ownLines(kidMove), ownLines(kidK1), ownLines(kidK2), ownLines(kidH1), ownLines(path);
+    m_rows.assign(n, nullptr);
+    ownLines(m_rows), ownLines(kids), ownLines(kidMove), ownLines(kidK1), ownLines(kidK2), ownLines(kidH1), ownLines(path);
 }
 
 void Walker::startPass() {
@@ -699,14 +700,17 @@ int Walker::children(int g, const uint16_t* s, int last, int run) {
     const uint16_t* next = m_s.m_next.data();
     const uint64_t *z1 = m_s.m_z1.data(), *z2 = m_s.m_z2.data();
     const uint8_t* dist = m_s.m_dist.data();
+    // Each heart's row found once for all its moves.
+    const uint16_t** rows = m_rows.data();
+    for (int k = 0; k < n; ++k) rows[k] = next + static_cast<size_t>(s[k]) * M;
     for (int j = 0; j < A; ++j) {
-        const uint16_t* column = next + moves[j];
+        const int m = moves[j];
         uint16_t* to = kid + static_cast<size_t>(j) * n;
         // A board's keys are the sums of its states' parts.
         uint64_t a1 = 0, a2 = 0;
         int most = 0;
         for (int k = 0; k < n; ++k) {
-            const uint16_t x = column[static_cast<size_t>(s[k]) * M];
+            const uint16_t x = rows[k][m];
             to[k] = x;
             a1 += z1[x];
             a2 += z2[x];

@@ -134,7 +134,7 @@ private:
     std::vector<int> m_heartOrder;  // hearts, those whose set last found a board past first
     std::vector<uint64_t> m_held;   // the board's states as one set, past 512 states
     std::vector<std::pair<int, int>> m_pairs;  // pairs of hearts, those that last found a board past first
-    std::vector<uint16_t> m_scratch;
+    std::vector<const uint16_t*> m_rows;  // per heart, its row of the moves' table
 };
 
 class Search {

@@ -88,7 +88,9 @@ private:
 class Search;
 
 // One thread's walk: its own copies of the tables' consulting order (each moves the telling
-// ones to the front as it goes), its boards per depth, its path and its counts.
+// ones to the front as it goes), its boards per depth, its path and its counts. On cache lines
+// of its own: its counts are written at every board, and another thread's walk beside it would
+// lose its lines to them.
 class alignas(64) Walker {
 public:
     Walker(Search& search, int id);

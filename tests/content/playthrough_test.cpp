@@ -1,17 +1,22 @@
 // Every level of the shipped pack played through the real game: the solver's optimal clicks,
 // made on the cogs where the game draws them, must win with the best-possible count; the end
-// game must darken with its left-hand cogs and end in the outro.
+// game must darken with its left-hand cogs and end in the outro; and the whole story, from the
+// intro to the outro, plays with the keyboard alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "content/embedded.h"
+#include "engine/graphics.h"
 #include "leveldata/level_data.h"
+#include "leveldata/md5.h"
 #include "leveldata/pack.h"
+#include "puzzle/level_cursor.h"
 #include "solver/board.h"
 #include "solver/solver.h"
 #include "support/run_game.h"
@@ -142,6 +147,114 @@ TEST(EndGame, FiveDarkeningClicksLeadToTheOutro) {
     EXPECT_EQ(end["scene"], "Intro");
     EXPECT_TRUE(end["intro"]["outro"].get<bool>());
 }
+
+// The cursor's way from cog `from` to cog `to` by the arrows: the fewest pushes, by the
+// level's own rule for where a push goes.
+std::vector<std::string> pushes(const std::vector<Point>& cogs, size_t from, size_t to) {
+    const std::pair<Direction, const char*> ways[] = {
+        {Direction::Up, "Up"}, {Direction::Down, "Down"}, {Direction::Left, "Left"}, {Direction::Right, "Right"}};
+    std::vector<int> came(cogs.size(), -1), by(cogs.size(), -1);
+    std::vector<size_t> queue{from};
+    came[from] = static_cast<int>(from);
+    for (size_t q = 0; q < queue.size() && came[to] < 0; ++q)
+        for (int w = 0; w < 4; ++w) {
+            const size_t next = LevelCursor::step(cogs, queue[q], ways[w].first);
+            if (came[next] >= 0) continue;
+            came[next] = static_cast<int>(queue[q]);
+            by[next] = w;
+            queue.push_back(next);
+        }
+    std::vector<std::string> out;
+    if (came[to] < 0) {
+        ADD_FAILURE() << "the cursor cannot reach cog " << to;
+        return out;
+    }
+    for (size_t at = to; at != from; at = static_cast<size_t>(came[at])) out.insert(out.begin(), ways[by[at]].second);
+    return out;
+}
+
+// The keyboard's and the game controller's ways of playing without a pointer.
+struct Hands {
+    const char* name;
+    bool pad;
+    std::string tap(const std::string& key, const std::string& button) const {
+        return pad ? "pad down " + button + "\nframes 1\npad up " + button + "\nframes 1\n" : "key " + key + "\n";
+    }
+    std::string push(const std::string& way) const {
+        std::string b = "dp" + way;
+        for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return tap(way, b);
+    }
+    std::string choose() const { return tap("Space", "a"); }
+    // Shift, or the controller's Back, means nothing in a level: it only puts the story away.
+    std::string story() const { return tap("Shift", "back"); }
+};
+
+void PrintTo(const Hands& h, std::ostream* os) { *os << h.name; }
+
+class WholeGame : public ::testing::TestWithParam<Hands> {};
+
+// The whole story in one run, as a player with no mouse plays it: the intro, the menu's
+// focus on "Play", every level's story put away and its optimal clicks made by the cursor
+// (pushed from cog to cog, then chosen), every panel's "Next level" by the focus, the end
+// game darkened by the cursor, the outro, and the menu again.
+TEST_P(WholeGame, FromTheIntroThroughTheOutroWithoutAPointer) {
+    const Hands& h = GetParam();
+    const Pack& p = pack();
+    const int endGame = static_cast<int>(p.levels.size()) - 1;
+    ASSERT_TRUE(p.special[endGame] & kEndGameHack);
+    std::string script = "frames 31\n" + h.choose() + "until scene Menu 200\nframes 31\n" + h.push("Down") + h.choose();
+    std::vector<int> best;
+    for (int level = 0; level <= endGame; ++level) {
+        Board board = Board::fromLevelData(p.levels[level], p.special[level]);
+        std::vector<Point> cogs;
+        for (const LevelCog& c : board.cogs()) cogs.push_back({static_cast<double>(c.x), static_cast<double>(c.y)});
+        std::vector<int> clicks;
+        if (level < endGame) {
+            SolveResult r = solve(board);
+            ASSERT_EQ(r.status, SolveStatus::Solved) << "level " << level << ": " << r.reason;
+            clicks = r.solution;
+            best.push_back(r.clicks);
+        } else {
+            // Five clicks on a left-hand cog darken the screen to the end.
+            int left = 0;
+            while (board.cogs()[left].x >= 50) ++left;
+            clicks.assign(5, left);
+        }
+        // The first push shows the cursor where it starts.
+        script += "frames 2\n" + h.story() + h.push("Up");
+        size_t at = LevelCursor::start(cogs);
+        for (int c : clicks) {
+            for (const std::string& way : pushes(cogs, at, static_cast<size_t>(c))) script += h.push(way);
+            at = static_cast<size_t>(c);
+            script += h.choose() + "frames " + std::to_string(level < endGame ? turnFrames(board, c) + 2 : 24) + "\n";
+        }
+        if (level == endGame) break;
+        // The panel, then its focus on "Next level".
+        script += "frames 205\ndump\n" + h.push("Down") + h.choose();
+    }
+    script += "until scene Intro 400\nframes 160\n" + h.choose() + "until scene Menu 200\nframes 1\ndump\n";
+
+    auto r = runGame({}, script);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_EQ(r.dumps.size(), best.size() + 1);
+    for (size_t level = 0; level < best.size(); ++level) {
+        const Json& d = r.dumps[level];
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_EQ(d["level"]["id"], level);
+        EXPECT_TRUE(d["level"]["clickThrough"].get<bool>()) << "not solved";
+        EXPECT_EQ(d["level"]["clicks"], best[level]);
+    }
+    const Json& menu = r.last();
+    EXPECT_EQ(menu["scene"], "Menu");
+    const Json& records = menu["stores"]["vessamire"]["levels"];
+    EXPECT_EQ(records.size(), best.size()) << "every puzzle level solved and saved";
+    for (size_t level = 0; level < best.size(); ++level)
+        EXPECT_EQ(records[md5Hex(p.levels[level])]["leastClicks"], best[level]) << "level " << level;
+}
+
+INSTANTIATE_TEST_SUITE_P(Alone, WholeGame, ::testing::Values(Hands{"Keyboard", false}, Hands{"Pad", true}),
+                         [](const ::testing::TestParamInfo<Hands>& info) { return std::string(info.param.name); });
 
 // Every level but the end game, which has its own test.
 std::vector<int> puzzleLevels() {

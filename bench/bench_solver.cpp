@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +20,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -254,15 +254,15 @@ std::string deepPath(int& argc, char** argv) {
 
 // The clicks of the "# One thread's solution:" line, if the file has one.
 std::optional<std::vector<int>> recordedSolution(const std::string& text, const Board& board) {
-    const std::regex click(R"(\((-?\d+), (-?\d+)\))");
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         const std::string mark = "# One thread's solution: ";
         if (line.rfind(mark, 0) != 0) continue;
         std::vector<int> clicks;
-        const std::string list = line.substr(mark.size());
-        for (auto it = std::sregex_iterator(list.begin(), list.end(), click); it != std::sregex_iterator(); ++it)
-            clicks.push_back(board.cogAt(std::stoll((*it)[1]), std::stoll((*it)[2])));
+        long long x = 0, y = 0;
+        int used = 0;
+        for (const char* at = line.c_str() + mark.size(); std::sscanf(at, " (%lld, %lld)%n", &x, &y, &used) == 2; at += used)
+            clicks.push_back(board.cogAt(x, y));
         return clicks;
     }
     return std::nullopt;

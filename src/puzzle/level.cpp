@@ -430,16 +430,24 @@ void Level::steerCursor() {
     cursorCog = nullptr;
     if (gameOver) {
         keyCursor.hide();
-        return;
+    } else {
+        // The right-click menu takes what is meant for it; the cursor waits.
+        const auto& menu = GameState::current.muteMenu.menu;
+        if (!menu || !menu->isOpen()) {
+            // On a developer's run the arrows Left and Right jump between levels; A and D move the cursor there.
+            const unsigned across = Logger::isLocal ? kNavLetters | kNavPad : kNavAll;
+            if (auto c = keyCursor.frame(game().input, across)) actions.push_back(Action::click(c));
+        }
+        cursorCog = keyCursor.shown();
     }
-    // The right-click menu takes what is meant for it; the cursor waits.
-    const auto& menu = GameState::current.muteMenu.menu;
-    if (!menu || !menu->isOpen()) {
-        // On a developer's run the arrows Left and Right jump between levels; A and D move the cursor there.
-        const unsigned across = Logger::isLocal ? kNavLetters | kNavPad : kNavAll;
-        if (auto c = keyCursor.frame(game().input, across)) actions.push_back(Action::click(c));
-    }
-    cursorCog = keyCursor.shown();
+    pointerLightsToolbar(cursorCog == nullptr);
+}
+
+// While the cursor shows, the pointer resting on the toolbar (at the window's corner before it
+// ever moved) lights no button, as on the menus while their focus shows.
+void Level::pointerLightsToolbar(bool on) {
+    for (const auto& b : {menuButton, muteButton, muteOverlay, resetButton, undoButton, redoButton, skipButton})
+        if (b) b->pointerHover = on;
 }
 
 void Level::carryOut(const Action& a) {
@@ -537,6 +545,7 @@ void Level::toggleEditing() {
         board.clearHighlightsAndCountTilted();
         keyCursor.hide();
         cursorCog = nullptr;
+        pointerLightsToolbar(true);
     }
     // Either way the board is no longer the pack's: never completed, no best to beat.
     if (!editing) proof.cancel();

@@ -125,6 +125,7 @@ private:
     void handleKeys();
     // The cursor moved, shown or hidden, and its click queued, before the pieces update.
     void steerCursor();
+    void pointerLightsToolbar(bool on);
     void carryOut(const Action& a);
     void computeBeat();
     void regionHint();

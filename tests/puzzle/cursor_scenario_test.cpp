@@ -148,6 +148,29 @@ TEST_F(Scenario, ThePointerAndTheCursorNeverLightACogTogether) {
     EXPECT_EQ(r.last()["level"]["undo"], Json::array({kCogB}));
 }
 
+// The pointer starts at the window's corner, on the Menu button: while the cursor shows, it
+// lights no button there (no hover colour, no tooltip); once it moves, it lights them again.
+TEST_F(Scenario, ThePointerOnTheToolbarLightsNothingWhileTheCursorShows) {
+    auto menuButton = [](const Json& d) {
+        for (auto& b : d["buttons"])
+            if (b["icon"] == "MENU") return b;
+        return Json();
+    };
+    std::string s = "key Space\nmove 1 1\nframes 30\ndump\n";  // the pointer rests on Menu
+    s += "key Left\nframes 30\ndump\n";                     // the cursor shows
+    s += "move 2 1\nframes 30\ndump\n";                     // the pointer moves: its hover is back
+    auto r = play(0, s);
+    ASSERT_EQ(r.dumps.size(), 3u) << r.stderrText;
+    const bool lit[] = {true, false, true};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("dump " + std::to_string(i));
+        const Json b = menuButton(r.dumps[i]);
+        ASSERT_FALSE(b.is_null());
+        EXPECT_EQ(b["tooltipShown"], lit[i]);
+        EXPECT_EQ(b["tint"] == "#FF3366", lit[i]) << b["tint"];
+    }
+}
+
 TEST_F(Scenario, TheCursorIsDrawnAsTheHoveredCogIs) {
     // On each screen, the cursor on A and the pointer on A give the very same picture;
     // with neither, A is drawn otherwise.

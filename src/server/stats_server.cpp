@@ -980,7 +980,7 @@ void StatsServer::Impl::report(const Query& q, const std::string& address, std::
         reply(tooMany("too many reports from this player; try again later\n", wait));
         return;
     }
-    ReportWork work{{player.value_or(0), *lvl, count.value_or(0), *cogs, rej.time}, rej, {}};
+    ReportWork work{{player.value_or(0), *lvl, count.value_or(0), *cogs, rej.time}, rej, {}, std::nullopt, false, std::nullopt};
     if (pack) {
         work.verdict = verifyOn(*pack, work.report.clicks, *cogs);
     } else if (codeLevel) {

@@ -72,9 +72,11 @@ TEST(ThreadJobs, AFailureSaysWhyAndAnAnswerMayStartTheNextJob) {
                                         }});
     settle(jobs);
     ASSERT_EQ(heard.size(), 3u);
-    EXPECT_NE(std::find(heard.begin(), heard.end(), "failed no room"), heard.end());
+    const auto failed = std::find(heard.begin(), heard.end(), "failed no room");
+    EXPECT_NE(failed, heard.end());
     EXPECT_NE(std::find(heard.begin(), heard.end(), "failed no function runs jobs of kind nothing"), heard.end());
-    EXPECT_EQ(heard.back(), "then 2");
+    // The job its answer started comes after it; the job of no kind may fail on either side.
+    EXPECT_NE(std::find(failed, heard.end(), "then 2"), heard.end());
 }
 
 }  // namespace

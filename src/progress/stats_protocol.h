@@ -53,10 +53,10 @@ int retrySeconds(const std::optional<std::string>& retryAfter);
 inline constexpr size_t kMaxDocumentBytes = 1u << 20;
 // A downloaded document read and checked: a JSON object of at most kMaxDocumentBytes
 // whose members are click histograms (click counts in decimal -> numbers of players)
-// named by level hashes, and optionally "best" (level hash -> a count, a text
-// holding one, or another plain value that is passed over). Otherwise nullopt, with `why` saying what is wrong; `notJson` tells
-// a reply that is no JSON object at all (a page of some other server) from one
-// that is too large or of the wrong shape.
+// named by level hashes, and optionally "best" (level hash -> a count, a text holding
+// one, or another plain value that is passed over). Otherwise nullopt, with `why`
+// saying what is wrong; `notJson` tells a reply that is no JSON object at all (a page
+// of some other server) from one that is too large or of the wrong shape.
 std::optional<nlohmann::json> readDocument(const std::string& text, std::string& why, bool& notJson);
 
 // The statistics server's base URL as a setting gives it, ending in "/".

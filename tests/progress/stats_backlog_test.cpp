@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,7 +86,7 @@ protected:
         const Clock::time_point end = Clock::now() + limit;
         while (!done()) {
             if (Clock::now() > end) return false;
-            if (host->pendingHttpUrls().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(17));
+            if (host->pendingHttpUrls().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(18));
             else host->waitForHttp(5);
             frames();
         }
@@ -98,9 +100,14 @@ TEST_F(StatsBacklog, TenThousandReportsDrainWithinThePlayerLimitEachCountedOnce)
     addLevel(pack, levelBytes(), 0, 1);
     const std::string packFile = db.file("pack.dat");
     writeFile(packFile, writePack(pack));
-    // 120 reports a second, 7,200 at once: the backlog runs into the limit, and out of it.
-    server::testing::ServerProcess server({"--db", db.file("stats.db"), "--pack", packFile, "--cache-ms", "0",
-                                           "--rate-player", "7200", "--rate-address", "0"});
+    // 100 reports a second, 6,000 at once: the backlog runs into the limit, and out of it.
+    // The database in memory where the machine has a place for it: a commit a report, each
+    // synced, would otherwise set the pace rather than the client.
+    std::optional<TempDir> shm;
+    if (std::filesystem::is_directory("/dev/shm")) shm.emplace("/dev/shm");
+    const std::string dbFile = shm ? shm->file("stats.db") : db.file("stats.db");
+    server::testing::ServerProcess server({"--db", dbFile, "--pack", packFile, "--cache-ms", "0",
+                                           "--rate-player", "6000", "--rate-address", "0"});
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/";
 
     WatchedHost* watched = nullptr;
@@ -118,6 +125,9 @@ TEST_F(StatsBacklog, TenThousandReportsDrainWithinThePlayerLimitEachCountedOnce)
     Main::settings.statsUrl = url;
     game->setStageProperties();
     game->init();
+    // No scene: the frames are the client's, so that it asks faster than the server allows
+    // even on a loaded machine.
+    game->switchNow(nullptr);
     ASSERT_TRUE(runUntil([] { return !Logger::uid.empty() && !Logger::httpActive; }, std::chrono::seconds(30)));
 
     // A backlog left by earlier runs, and this run's solve behind it.
@@ -136,7 +146,9 @@ TEST_F(StatsBacklog, TenThousandReportsDrainWithinThePlayerLimitEachCountedOnce)
     ASSERT_TRUE(runUntil([] { return Main::so->data["httpQueue"].empty() && !Logger::httpActive; },
                          std::chrono::seconds(120)));
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::cerr << kReports << " reports in " << seconds << " s, " << watched->waits.size() << " waits\n";
+    std::cerr << kReports << " reports in " << seconds << " s, " << watched->waits.size() << " waits, the first after "
+              << (watched->waits.empty() ? 0.0 : std::chrono::duration<double>(watched->waits.front().at - started).count())
+              << " s\n";
 
     // The limit was met, each wait was kept, and no report was answered twice.
     EXPECT_GE(watched->waits.size(), 1u);

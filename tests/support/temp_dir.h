@@ -12,8 +12,10 @@ namespace vessamire::testing {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "vessamire-test-XXXXXX").string();
+    TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+    // One in another place than the system's temporary directory (a memory file system).
+    explicit TempDir(const std::string& base) {
+        std::string t = (std::filesystem::path(base) / "vessamire-test-XXXXXX").string();
         if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
         path_ = t;
     }

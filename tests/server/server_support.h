@@ -3,6 +3,8 @@
 // tests' own, and a server running in the test's process.
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -207,6 +209,21 @@ private:
     int m_port = 0;
     int m_databases = 0;
 };
+
+// The database of a test run on each storage: a fresh PostgreSQL database (the test is
+// skipped where PostgreSQL is not installed), or a SQLite file in `dir`.
+inline void databaseFor(const std::string& storage, vessamire::testing::TempDir& dir, std::string& db) {
+    if (storage != "postgresql") {
+        db = dir.file("stats.db");
+        return;
+    }
+    std::string why;
+    bool missing = false;
+    PostgresCluster* pg = PostgresCluster::get(why, missing);
+    if (missing) GTEST_SKIP() << "PostgreSQL tests skipped: " << why;
+    ASSERT_TRUE(pg) << why;
+    db = pg->freshDatabase();
+}
 
 // A server in this process on a free port, stopped when this goes.
 class RunningServer {

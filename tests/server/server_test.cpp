@@ -21,16 +21,8 @@ using json = nlohmann::json;
 class ServerTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (GetParam() == "postgresql") {
-            std::string why;
-            bool missing = false;
-            PostgresCluster* pg = PostgresCluster::get(why, missing);
-            if (missing) GTEST_SKIP() << "PostgreSQL tests skipped: " << why;
-            ASSERT_TRUE(pg) << why;
-            m_db = pg->freshDatabase();
-        } else {
-            m_db = m_dir.file("stats.db");
-        }
+        databaseFor(GetParam(), m_dir, m_db);
+        if (IsSkipped() || HasFatalFailure()) return;
     }
     Settings quick() const {
         Settings s;

@@ -67,16 +67,8 @@ struct CodeLevelFixture {
 class SharedLevelTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (GetParam() == "postgresql") {
-            std::string why;
-            bool missing = false;
-            PostgresCluster* pg = PostgresCluster::get(why, missing);
-            if (missing) GTEST_SKIP() << "PostgreSQL tests skipped: " << why;
-            ASSERT_TRUE(pg) << why;
-            m_db = pg->freshDatabase();
-        } else {
-            m_db = m_dir.file("stats.db");
-        }
+        databaseFor(GetParam(), m_dir, m_db);
+        if (IsSkipped() || HasFatalFailure()) return;
         m_settings.cacheMs = 0;
         m_settings.rateAddress = 0;
         m_settings.ratePlayer = 0;

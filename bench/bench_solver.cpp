@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +27,7 @@
 #include "leveldata/level_source.h"
 #include "leveldata/pack.h"
 #include "solver/solver.h"
+#include "recorded_solution.h"
 
 namespace {
 
@@ -250,22 +250,6 @@ std::string deepPath(int& argc, char** argv) {
 #else
     return {};
 #endif
-}
-
-// The clicks of the "# One thread's solution:" line, if the file has one.
-std::optional<std::vector<int>> recordedSolution(const std::string& text, const Board& board) {
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        const std::string mark = "# One thread's solution: ";
-        if (line.rfind(mark, 0) != 0) continue;
-        std::vector<int> clicks;
-        long long x = 0, y = 0;
-        int used = 0;
-        for (const char* at = line.c_str() + mark.size(); std::sscanf(at, " (%lld, %lld)%n", &x, &y, &used) == 2; at += used)
-            clicks.push_back(board.cogAt(x, y));
-        return clicks;
-    }
-    return std::nullopt;
 }
 
 // One benchmark per deep level: a single region, proven to its written minimum, and with the

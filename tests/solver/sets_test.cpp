@@ -7,12 +7,12 @@
 
 #include "leveldata/level_source.h"
 #include "leveldata/pack.h"
+#include "recorded_solution.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -55,22 +55,13 @@ TEST(SolverSets, EveryBenchLevelAsOnOneThread) {
         if (e.path().extension() == ".level") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 10u);
-    const std::regex click(R"(\((-?\d+), (-?\d+)\))");
     for (const auto& file : files) {
         const std::string name = file.filename().string();
         const std::string text = readAll(file.string());
         const LevelSource src = parseLevelSource(text, name);
         ASSERT_TRUE(src.best) << name;
         const Board board(src.cogs, src.hearts, src.flags);
-        std::vector<int> alone;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            const std::string mark = "# One thread's solution: ";
-            if (line.rfind(mark, 0) != 0) continue;
-            const std::string list = line.substr(mark.size());
-            for (auto it = std::sregex_iterator(list.begin(), list.end(), click); it != std::sregex_iterator(); ++it)
-                alone.push_back(board.cogAt(std::stoll((*it)[1]), std::stoll((*it)[2])));
-        }
+        const std::vector<int> alone = recordedSolution(text, board).value_or(std::vector<int>{});
         ASSERT_EQ(static_cast<int>(alone.size()), *src.best) << name << ": no one-thread solution recorded";
         SolveOptions o;
         o.threads = everyCore();

@@ -240,7 +240,7 @@ void BM_EditorFrame(benchmark::State& state) {
     addLevel(pack, writeLevelData(cogs, hearts), 0, 1);
     Main::settings = GameSettings{};
     Main::settings.packData = writePack(pack);
-    Main::settings.storyData = "\n";
+    Main::settings.storyData = std::string(1, '\n');  // one empty line (a one-letter literal trips GCC 12's -Wrestrict)
     HostOptions o = benchOptions();
     o.loadAddress = "file:///bench/vessamire";  // a local run: the editor is on
     {

@@ -1,6 +1,7 @@
 #include "solver/bounds.h"
 
 #include <algorithm>
+#include <set>
 
 namespace vessamire::detail {
 
@@ -42,9 +43,9 @@ size_t cellsOf(const Region& rg, const std::vector<int>& orbits) {
 }  // namespace
 
 // Backwards from the cells where every heart is upright, a level of distance at a time. A large
-// level is shared among the pool's threads: each cell is claimed by whichever thread reaches it
-// first, and its distance is the same either way.
-PatternTable Patterns::build(const std::vector<int>& orbits) const {
+// level is shared among `threads` of the pool: each cell is claimed by whichever thread reaches
+// it first, and its distance is the same either way.
+PatternTable Patterns::build(const std::vector<int>& orbits, int threads) const {
     const int K = static_cast<int>(orbits.size()), M = m_rg.M;
     std::vector<const Orbit*> o;
     std::vector<Preds> preds;
@@ -104,7 +105,7 @@ PatternTable Patterns::build(const std::vector<int>& orbits) const {
         }
     };
     for (uint8_t d = 0; !level.empty() && d < kNever - 1; ++d) {
-        const int workers = level.size() >= kSharedLevel ? m_threads : 1;
+        const int workers = level.size() >= kSharedLevel ? threads : 1;
         std::vector<std::vector<uint32_t>> found(workers);
         if (workers == 1) {
             expand(level.data(), level.size(), d, false, found[0]);
@@ -130,7 +131,7 @@ const PatternTable& Patterns::table(std::vector<int> hearts, Lookup& use) {
     auto it = m_tables.find(orbits);
     if (it == m_tables.end()) {
         m_cells += cellsOf(m_rg, orbits);
-        it = m_tables.emplace(orbits, build(orbits)).first;
+        it = m_tables.emplace(orbits, build(orbits, m_threads)).first;
     }
     use.d = it->second.d.data();
     use.size = static_cast<int>(hearts.size());
@@ -142,9 +143,46 @@ const PatternTable& Patterns::orbitTable(const std::vector<int>& orbits) {
     auto it = m_tables.find(orbits);
     if (it == m_tables.end()) {
         m_cells += cellsOf(m_rg, orbits);
-        it = m_tables.emplace(orbits, build(orbits)).first;
+        it = m_tables.emplace(orbits, build(orbits, m_threads)).first;
     }
     return it->second;
+}
+
+// A level of a table shared among threads waits for every thread at its end, and its cells are
+// claimed in one another's cache lines; tables built side by side, one to a thread, do neither.
+// So several tables go one to a thread, the largest first, and a lone table shares its levels.
+bool Patterns::buildAll(std::vector<std::vector<int>> wanted, const Deadline& deadline) {
+    std::erase_if(wanted, [&](const std::vector<int>& orbits) { return m_tables.count(orbits) > 0; });
+    if (wanted.size() <= 1 || m_threads <= 1) {
+        for (const std::vector<int>& orbits : wanted) {
+            if (deadline.passed()) return false;
+            orbitTable(orbits);
+        }
+        return true;
+    }
+    std::stable_sort(wanted.begin(), wanted.end(), [&](const std::vector<int>& x, const std::vector<int>& y) {
+        return cellsOf(m_rg, x) > cellsOf(m_rg, y);
+    });
+    std::vector<PatternTable> built(wanted.size());
+    std::vector<char> done(wanted.size(), 0);
+    std::atomic<size_t> next{0};
+    Pool::shared().run(static_cast<int>(std::min<size_t>(m_threads, wanted.size())), [&](int) {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < wanted.size();) {
+            if (deadline.passed()) return;
+            built[i] = build(wanted[i], 1);
+            done[i] = 1;
+        }
+    });
+    bool all = true;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (!done[i]) {
+            all = false;
+            continue;
+        }
+        m_cells += cellsOf(m_rg, wanted[i]);
+        m_tables.emplace(wanted[i], std::move(built[i]));
+    }
+    return all;
 }
 
 bool Patterns::pairSets(PairSets& out, size_t bytes) const {
@@ -199,6 +237,14 @@ bool Patterns::conflicts(Conflicts& out, size_t bytes, const Deadline& deadline,
                 if (!m_tables.count(orbits) && (cells > kTableCells || m_cells + fresh > kTableBudget)) return false;
             }
     if (fresh > kTableCells) return false;
+    std::vector<std::vector<int>> wanted;
+    for (int a = 0; a < O; ++a)
+        for (int b = a; b < O; ++b)
+            for (int d = b; d < O; ++d) wanted.push_back({a, b, d});
+    if (!buildAll(std::move(wanted), deadline)) {
+        timedOut = true;
+        return false;
+    }
     int most = 0;
     for (int a = 0; a < O; ++a)
         for (int b = a; b < O; ++b)
@@ -324,6 +370,24 @@ bool Patterns::addTriples(int most, const Deadline& deadline) {
         int k[3];
     };
     std::vector<Candidate> candidates;
+    // The tables the candidates need, each within the budget left after those before it.
+    std::vector<std::vector<int>> wanted;
+    std::set<std::vector<int>> planned;
+    size_t plannedCells = 0;
+    for (int a = 0; a < m_rg.n; ++a)
+        for (int b = a + 1; b < m_rg.n; ++b)
+            for (int c = b + 1; c < m_rg.n; ++c) {
+                if (m_groupOf[a] >= 0 && m_groupOf[a] == m_groupOf[b] && m_groupOf[b] == m_groupOf[c]) continue;
+                std::vector<int> orbits{m_rg.orbitOf[a], m_rg.orbitOf[b], m_rg.orbitOf[c]};
+                std::sort(orbits.begin(), orbits.end());
+                if (m_tables.count(orbits) || planned.count(orbits)) continue;
+                const size_t cells = cellsOf(m_rg, orbits);
+                if (cells > kTableCells || m_cells + plannedCells + cells > kTableBudget) continue;
+                wanted.push_back(orbits);
+                planned.insert(orbits);
+                plannedCells += cells;
+            }
+    if (!buildAll(std::move(wanted), deadline)) return false;
     for (int a = 0; a < m_rg.n; ++a)
         for (int b = a + 1; b < m_rg.n; ++b)
             for (int c = b + 1; c < m_rg.n; ++c) {

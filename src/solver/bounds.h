@@ -101,7 +101,10 @@ public:
 private:
     const PatternTable& table(std::vector<int> hearts, Lookup& use);
     const PatternTable& orbitTable(const std::vector<int>& orbits);  // orbits sorted
-    PatternTable build(const std::vector<int>& orbits) const;
+    PatternTable build(const std::vector<int>& orbits, int threads) const;
+    // Builds the tables of these sets of orbits (each sorted) that are not built yet; false when
+    // the deadline passed first.
+    bool buildAll(std::vector<std::vector<int>> wanted, const Deadline& deadline);
 
     const Region& m_rg;
     std::map<std::vector<int>, PatternTable> m_tables;

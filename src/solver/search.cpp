@@ -167,6 +167,10 @@ namespace {
 constexpr int kTasksPerThread = 64;  // subtrees a pass is cut into, per thread
 constexpr int kMostSplitDepth = 12;
 constexpr int kLeastTaskDepth = 3;   // clicks a subtree leaves below its board, at least
+// Clicks a board must leave below it, up to the bound, for the transposition table to keep it. Of
+// the deep bench levels' boards, those with fewer are nine in ten; passing them by costs 1-3% more
+// boards and saves a tenth of the time on 8 threads or more, nothing on one.
+constexpr int kTabledClicks = 9;
 
 }  // namespace
 
@@ -740,7 +744,10 @@ int Walker::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
     const int ctx = m_s.context(last, run);
     const uint64_t t1 = k1 ^ m_s.m_c1[ctx], t2 = k2 ^ m_s.m_c2[ctx];  // the board in this context
     Table& table = m_s.m_table;
-    table.prefetch(t1);
+    // Boards close to the bound skip the transposition table: below them it finds few boards met
+    // before, and on several threads each look-up waits for a line another core wrote.
+    const bool tabled = T - g >= kTabledClicks;
+    if (tabled) table.prefetch(t1);
     // The tables first: they cut most boards off without touching the transposition table.
     int h = h1 >= kNever ? h1 : tableBound(g, s, h1);
     if (h >= kNever) return Search::kInf;
@@ -749,7 +756,7 @@ int Walker::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
         return g + h;
     }
     Table::Entry known;
-    const bool have = table.read(t1, t2, known);
+    const bool have = tabled && table.read(t1, t2, known);
     if (have && known.bound > h) {
         h = known.bound;
         if (h >= kNever) return Search::kInf;
@@ -768,7 +775,7 @@ int Walker::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
     // another thread is still searching is searched here too, so that no subtree's answer
     // waits on another's.
     if (thisPass && known.g <= g && (known.owner == 0 || known.owner == m_owner)) return T + 1;
-    if (!thisPass || g < known.g)
+    if (tabled && (!thisPass || g < known.g))
         table.write(Table::Entry{t1, Table::checkOf(t2), m_s.m_iter, static_cast<uint8_t>(g),
                                  have ? known.bound : uint8_t(0), m_owner});
 
@@ -796,7 +803,7 @@ int Walker::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
         }
         best = std::min(best, r);
     }
-    learn(t1, t2, g, best);
+    if (tabled) learn(t1, t2, g, best);
     return best;
 }
 

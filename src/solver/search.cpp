@@ -96,7 +96,7 @@ Table::Slots Table::makeSlots(size_t n) {
 }
 
 uint64_t Table::pack(const Entry& e) {
-    return uint64_t(e.check) << 40 | uint64_t(e.iter) << 24 | uint64_t(e.g) << 16 | uint64_t(e.bound) << 8 | e.owner;
+    return uint64_t(e.check) << 40 | uint64_t(e.iter) << 24 | uint64_t(e.g) << 16 | uint64_t(e.bound) << 8;
 }
 
 Table::Entry Table::unpack(uint64_t a, uint64_t b) {
@@ -106,7 +106,6 @@ Table::Entry Table::unpack(uint64_t a, uint64_t b) {
     e.iter = static_cast<uint16_t>(b >> 24);
     e.g = static_cast<uint8_t>(b >> 16);
     e.bound = static_cast<uint8_t>(b >> 8);
-    e.owner = static_cast<uint8_t>(b);
     return e;
 }
 
@@ -315,10 +314,12 @@ Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget)
         if (T > maxDepth) return Outcome::Deeper;
         const uint64_t done = expanded();
         if (budget > 0 && done > budget) return Outcome::Budget;
-        // A table well below the boards of a pass forgets too much.
-        while (m_table.bits() < kMostTableBits && done - m_expandedAtGrowth > (uint64_t(2) << m_table.bits())) {
+        // A table well below the boards a pass writes to it forgets too much.
+        uint64_t stored = 0;
+        for (const auto& w : m_walkers) stored += w->stored;
+        while (m_table.bits() < kMostTableBits && stored - m_storedAtGrowth > (uint64_t(2) << m_table.bits())) {
             m_table.grow();
-            m_expandedAtGrowth = done;
+            m_storedAtGrowth = stored;
         }
         if (++m_iter == 0) {
             m_table.renumberPasses();
@@ -494,7 +495,7 @@ int Search::passSplit(const uint16_t* start, uint64_t k1, uint64_t k2, int h1, b
 
 // ---- one thread's walk
 
-Walker::Walker(Search& search, int id) : m_s(search), m_owner(static_cast<uint8_t>(id + 1)) {}
+Walker::Walker(Search& search, int id) : m_s(search), m_id(id) {}
 
 namespace {
 
@@ -730,7 +731,7 @@ int Walker::children(int g, const uint16_t* s, int last, int run) {
 void Walker::tick() {
     published.store(expanded, std::memory_order_relaxed);
     if (m_s.pastDeadline()) m_s.m_stop.store(true, std::memory_order_relaxed);
-    if (m_owner == 1 && m_s.m_tick) {
+    if (m_id == 0 && m_s.m_tick) {
         uint64_t total = expanded;
         for (size_t i = 1; i < m_s.m_walkers.size(); ++i) total += m_s.m_walkers[i]->published.load(std::memory_order_relaxed);
         m_s.m_tick(m_s.m_T, total);
@@ -770,14 +771,8 @@ int Walker::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
         foundDepth = g;
         return g;
     }
-    const bool thisPass = have && known.iter == m_s.m_iter;
-    // Seen no deeper in this pass, and searched (or being searched above this board): a board
-    // another thread is still searching is searched here too, so that no subtree's answer
-    // waits on another's.
-    if (thisPass && known.g <= g && (known.owner == 0 || known.owner == m_owner)) return T + 1;
-    if (tabled && (!thisPass || g < known.g))
-        table.write(Table::Entry{t1, Table::checkOf(t2), m_s.m_iter, static_cast<uint8_t>(g),
-                                 have ? known.bound : uint8_t(0), m_owner});
+    // Searched in this pass from no deeper: nothing below it is upright within the bound.
+    if (have && known.iter == m_s.m_iter && known.g <= g) return T + 1;
 
     if ((++expanded & 4095) == 0) tick();
     if (m_s.haltedFor(m_task)) {
@@ -807,19 +802,22 @@ int Walker::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
     return best;
 }
 
-// No way to upright in fewer than best - g clicks from this board in this context, if it still
-// holds its slot; and searched below it at depth g in this pass.
+// No way to upright in fewer than best - g clicks from this board in this context, and searched
+// below it from depth g in this pass: kept with what its slot knew of the same board.
 void Walker::learn(uint64_t k1, uint64_t k2, int g, int best) {
-    Table::Entry e;
-    if (!m_s.m_table.read(k1, k2, e)) return;
     const int learnt = best >= Search::kInf ? kNever : std::min(best - g, kNever - 1);
-    const bool raise = learnt > e.bound;
-    // Marked searched where this thread holds it, or holds it deeper than g.
-    const bool done = e.iter == m_s.m_iter && e.owner != 0 && (e.owner == m_owner || e.g >= g);
-    if (!raise && !done) return;
-    if (raise) e.bound = static_cast<uint8_t>(learnt);
-    if (done) e.owner = 0, e.g = static_cast<uint8_t>(g);
+    Table::Entry e;
+    if (m_s.m_table.read(k1, k2, e)) {
+        const bool thisPass = e.iter == m_s.m_iter;
+        if (thisPass && e.g <= g && e.bound >= learnt) return;
+        e.g = static_cast<uint8_t>(thisPass ? std::min<int>(e.g, g) : g);
+        e.bound = static_cast<uint8_t>(std::max<int>(e.bound, learnt));
+    } else {
+        e = Table::Entry{k1, Table::checkOf(k2), 0, static_cast<uint8_t>(g), static_cast<uint8_t>(learnt)};
+    }
+    e.iter = m_s.m_iter;
     m_s.m_table.write(e);
+    ++stored;
 }
 
 }  // namespace vessamire::detail

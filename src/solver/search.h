@@ -12,10 +12,11 @@
 //
 // On several threads, a pass is cut into subtrees: the boards a few clicks below the start,
 // in the order one thread would meet them, taken one after another by whichever thread is
-// free. The threads share the transposition table. A board another thread is still searching
-// is searched again rather than skipped, so each subtree's answer is exact: the solution
-// kept is the one in the first subtree that holds one, the same the single thread finds, and
-// a pass ends without one only once every subtree is done.
+// free. The threads share the transposition table, which learns a board only as its search
+// is left: a board another thread is still searching is searched again rather than skipped,
+// so each subtree's answer is exact. The solution kept is the one in the first subtree that
+// holds one, the same the single thread finds, and a pass ends without one only once every
+// subtree is done.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -49,8 +50,8 @@ public:
         uint64_t k1 = 0;
         uint32_t check = 0;  // the top bits of the second key
         uint16_t iter = 0;   // the pass that last saw it; 0 for an empty slot
-        uint8_t g = 0, bound = 0;
-        uint8_t owner = 0;  // the thread searching below it (from 1), 0 once searched
+        uint8_t g = 0;      // the least depth it was left at in that pass
+        uint8_t bound = 0;  // clicks it needs at least
     };
     static uint32_t checkOf(uint64_t k2) { return static_cast<uint32_t>(k2 >> 40); }
 
@@ -110,6 +111,7 @@ public:
     int foundDepth = 0;
     std::vector<int> path;
     uint64_t expanded = 0, generated = 0;
+    uint64_t stored = 0;  // boards it wrote to the transposition table
     std::atomic<uint64_t> published{0};  // expanded, now and then, for the progress of the whole
 
     // Per depth, up to M children of the board there: boards of n hearts, clicks, keys (out of
@@ -130,7 +132,7 @@ private:
     void tick();
 
     Search& m_s;
-    const uint8_t m_owner;
+    const int m_id;
     int m_task = 0;
     std::vector<Lookup> m_lookups;
     std::vector<int> m_heartOrder;  // hearts, those whose set last found a board past first
@@ -224,7 +226,7 @@ private:
     int m_maxRun = 1;
 
     Table m_table;
-    uint64_t m_expandedAtGrowth = 0;
+    uint64_t m_storedAtGrowth = 0;
     uint64_t m_lastPass = 0;  // boards the last pass expanded
     uint64_t m_splitFrom = 2000;
 

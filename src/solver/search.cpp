@@ -167,8 +167,8 @@ constexpr int kTasksPerThread = 64;  // subtrees a pass is cut into, per thread
 constexpr int kMostSplitDepth = 12;
 constexpr int kLeastTaskDepth = 3;   // clicks a subtree leaves below its board, at least
 // Clicks a board must leave below it, up to the bound, for the transposition table to keep it. Of
-// the deep bench levels' boards, those with fewer are nine in ten; passing them by costs 1-3% more
-// boards and saves a tenth of the time on 8 threads or more, nothing on one.
+// the deep bench levels' boards, those with fewer are nine in ten; passing them by costs up to 3%
+// more boards and saves 4-13% of the time on 4 threads, nothing on one.
 constexpr int kTabledClicks = 9;
 
 }  // namespace

@@ -166,9 +166,11 @@ namespace {
 constexpr int kTasksPerThread = 64;  // subtrees a pass is cut into, per thread
 constexpr int kMostSplitDepth = 12;
 constexpr int kLeastTaskDepth = 3;   // clicks a subtree leaves below its board, at least
-// Clicks a board must leave below it, up to the bound, for the transposition table to keep it. Of
-// the deep bench levels' boards, those with fewer are nine in ten; passing them by costs up to 3%
-// more boards and saves 4-13% of the time on 4 threads, nothing on one.
+// Clicks a board must leave below it, up to the bound, for the transposition table to keep it in a
+// pass cut into subtrees. Of the deep bench levels' boards, those with fewer are nine in ten; on 4
+// threads, passing them by costs up to 3% more boards and saves 4-13% of the time. A pass on one
+// thread keeps every board: there a look-up costs next to nothing, and the pack's levels, whose
+// bounds are low, would need half as many boards again without them.
 constexpr int kTabledClicks = 9;
 
 }  // namespace
@@ -344,6 +346,7 @@ Search::Outcome Search::run(int from, int maxDepth, int& bound, uint64_t budget)
 int Search::passAlone(const uint16_t* start, uint64_t k1, uint64_t k2, int h1, bool& found, bool& finiteCut) {
     Walker& w = *m_walkers[0];
     m_firstFound.store(kInf, std::memory_order_relaxed);
+    m_tabledClicks = 0;
     w.startPass();
     const int next = w.dfs(0, start, k1, k2, -1, 0, h1);
     m_stopped = m_stop.load(std::memory_order_relaxed);
@@ -460,6 +463,7 @@ int Search::passSplit(const uint16_t* start, uint64_t k1, uint64_t k2, int h1, b
     const size_t stride = m_tasks.empty() ? 0 : m_taskMoves.size() / m_tasks.size();
     m_nextTask.store(0, std::memory_order_relaxed);
     m_firstFound.store(kInf, std::memory_order_relaxed);
+    m_tabledClicks = kTabledClicks;
     std::vector<int> bests(threads(), kInf);
     Pool::shared().run(threads(), [&](int id) {
         Walker& w = *m_walkers[id];
@@ -747,7 +751,7 @@ int Walker::dfs(int g, const uint16_t* s, uint64_t k1, uint64_t k2, int last, in
     Table& table = m_s.m_table;
     // Boards close to the bound skip the transposition table: below them it finds few boards met
     // before, and on several threads each look-up waits for a line another core wrote.
-    const bool tabled = T - g >= kTabledClicks;
+    const bool tabled = T - g >= m_s.m_tabledClicks;
     if (tabled) table.prefetch(t1);
     // The tables first: they cut most boards off without touching the transposition table.
     int h = h1 >= kNever ? h1 : tableBound(g, s, h1);

@@ -243,6 +243,7 @@ private:
     std::vector<int> m_solution;
     uint16_t m_iter = 0;
     int m_T = 0;
+    int m_tabledClicks = 0;  // clicks a board leaves below it, at least, to be kept in the table
     bool m_stopped = false;
 };
 

@@ -29,6 +29,10 @@ std::string clip(const std::string& s, size_t n) {
 }
 // A player's id is what their reports carry: the page shows only enough of it to tell players apart.
 std::string maskedPlayer(const std::string& uid) { return clip(uid, 4); }
+// "1 player", "2 players".
+std::string counted(int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 }  // namespace
 
 std::string htmlEscape(std::string_view text) {
@@ -71,11 +75,10 @@ std::string histogramSvg(const std::map<int32_t, int64_t>& bars, int32_t proven)
         double h = std::max(1.0, 44.0 * static_cast<double>(players) / static_cast<double>(top));
         double x = 4 + slot * (clicks - lo);
         const char* colour = clicks <= proven ? kPink : kWhite;
-        std::snprintf(buf, sizeof buf,
-                      "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\">"
-                      "<title>%d clicks: %lld players</title></rect>",
-                      x + 1, base - h, std::max(1.0, slot - 2), h, colour, clicks, static_cast<long long>(players));
-        svg += buf;
+        std::snprintf(buf, sizeof buf, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\">", x + 1,
+                      base - h, std::max(1.0, slot - 2), h, colour);
+        svg += buf + ("<title>" + counted(clicks, "click", "clicks") + ": " + counted(players, "player", "players") +
+                      "</title></rect>");
     }
     // The counts at both ends of the axis (one when there is only one).
     std::snprintf(buf, sizeof buf, "<text x=\"4\" y=\"63\" fill=\"%s\" font-size=\"10\">%d</text>", kGrey, lo);
@@ -123,8 +126,8 @@ std::string renderDashboard(const LevelIndex& levels, const DashboardData& data)
          ".num{text-align:right;font-variant-numeric:tabular-nums}.ok{color:#7c7}.bad{color:" + kPink + "}"
          ".muted{color:" + kGrey + "}code{font-size:12px}.hist{display:block}.t{white-space:nowrap}";
     h += "</style></head><body>";
-    h += "<h1>Vessamire statistics</h1><p class=\"muted\">" + std::to_string(data.players) + " players &middot; " +
-         std::to_string(data.codeLevels) + " code levels kept &middot; as of " + timeText(data.now) +
+    h += "<h1>Vessamire statistics</h1><p class=\"muted\">" + counted(data.players, "player", "players") + " &middot; " +
+         counted(data.codeLevels, "code level", "code levels") + " kept &middot; as of " + timeText(data.now) +
          " UTC &middot; pink bars reach the proven best</p>";
 
     h += "<h2>Levels</h2><table><tr><th>level</th><th class=\"num\">players</th><th class=\"num\">verified</th>"

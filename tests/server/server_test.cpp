@@ -184,7 +184,8 @@ TEST_P(ServerTest, DashboardShowsLevelsHistogramsAndEscapedRejections) {
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.type, "text/html; charset=utf-8");
     EXPECT_NE(page.body.find("<svg"), std::string::npos);
-    EXPECT_NE(page.body.find("3 clicks: 1 players"), std::string::npos);
+    EXPECT_NE(page.body.find("3 clicks: 1 player</title>"), std::string::npos);
+    EXPECT_NE(page.body.find(">1 player &middot; 0 code levels kept &middot;"), std::string::npos);
     EXPECT_NE(page.body.find("test 2"), std::string::npos);
     EXPECT_EQ(page.body.find("<script>"), std::string::npos);
     EXPECT_NE(page.body.find("&lt;script&gt;"), std::string::npos);

@@ -128,6 +128,7 @@ TEST_P(SharedLevelTest, ACodeLevelIsKeptWithItsFirstVerifiedReportAndCheckedWith
     std::map<std::string, int64_t> rejected;
     for (const LevelTotals& t : storage->levelTotals()) rejected[t.level] = t.rejected;
     EXPECT_EQ(rejected, (std::map<std::string, int64_t>{{"", 2}, {l.hash, 1}}));
+    EXPECT_NE(server->get("/").body.find(">2 players &middot; 1 code level kept &middot;"), std::string::npos);
 }
 
 TEST_P(SharedLevelTest, CodesThatHoldNoPlayableLevelAreRefusedAndAPlayersShareIsBounded) {
@@ -235,7 +236,7 @@ TEST_P(SharedLevelTest, ADailyReportIsCheckedOnTheDaysLevelAndServedForTheLastDa
     const size_t first = page.find(today.day, section), second = page.find(yesterday.day, section);
     ASSERT_NE(first, std::string::npos);
     EXPECT_LT(first, second);
-    EXPECT_NE(page.find(std::to_string(best + 4) + " clicks: 1 players", section), std::string::npos);
+    EXPECT_NE(page.find(std::to_string(best + 4) + " clicks: 1 player</title>", section), std::string::npos);
     EXPECT_NE(page.find("daily " + today.day, section), std::string::npos) << "a rejection named by its day";
 }
 

@@ -79,7 +79,9 @@ function(vessamire_web_program)
     -sBUILD_AS_WORKER=1
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=worker
-    "-sEXPORTED_FUNCTIONS=['_main','_vessamire_job']")
+    "-sEXPORTED_FUNCTIONS=['_main','_vessamire_job']"
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/jobs_start.js")
+  set_target_properties(vessamire_jobs PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/jobs_start.js)
   # The page around the module: sizes and version written in, the service
   # worker, the manifest and icons, and gzip copies (web/make_page.py).
   find_package(Python3 COMPONENTS Interpreter REQUIRED)

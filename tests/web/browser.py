@@ -35,10 +35,13 @@ class Server:
     """Serves a folder on 127.0.0.1 at a free port, as scripts/web does (gzip copies
     to browsers that accept them). `slow` names files sent in pieces with pauses,
     so the loading screen stays up long enough to see; `drop` names files whose
-    connection is closed halfway."""
+    connection is closed halfway; `missing` names files answered 404; `swap` maps a
+    file's name to another file sent in its place (wrong bytes, whole). Each may be
+    changed while the server runs."""
 
-    def __init__(self, root, slow=(), slow_seconds=1.5, drop=(), port=0):
-        self.slow, self.drop = set(slow), set(drop)
+    def __init__(self, root, slow=(), slow_seconds=1.5, drop=(), missing=(), swap=None, port=0):
+        self.slow, self.drop, self.missing = set(slow), set(drop), set(missing)
+        self.swap = dict(swap or {})
         self.requests = []
         server = self
 
@@ -49,6 +52,12 @@ class Server:
 
             def send_head(self):
                 server.requests.append(self.path)
+                name = self.path.split("?")[0].lstrip("/")
+                if name in server.missing:
+                    self.send_error(404, "File not found")
+                    return None
+                if name in server.swap:
+                    self.path = "/" + server.swap[name]
                 return super().send_head()
 
             def copyfile(self, source, outputfile):
@@ -222,10 +231,13 @@ class Browser:
         self.mouse("mousePressed", x, y)
         self.mouse("mouseReleased", x, y)
 
-    def key(self, key, code, key_code, ctrl=False):
+    def key_event(self, kind, key, code, key_code, modifiers=0):
+        self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=key_code,
+                  nativeVirtualKeyCode=key_code, modifiers=modifiers)
+
+    def key(self, key, code, key_code, ctrl=False, shift=False):
         for kind in ("keyDown", "keyUp"):
-            self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=key_code,
-                      nativeVirtualKeyCode=key_code, modifiers=2 if ctrl else 0)
+            self.key_event(kind, key, code, key_code, (2 if ctrl else 0) | (8 if shift else 0))
 
     def intercept_file_chooser(self):
         self.call("Page.setInterceptFileChooserDialog", enabled=True)

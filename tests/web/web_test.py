@@ -24,9 +24,11 @@ def check(condition, message):
 class Game:
     """The page in a browser, with the game's dump for finding things on screen."""
 
-    def __init__(self, page_dir, out_dir, width=800, height=600, slow=(), profile=None, slow_seconds=1.5, drop=()):
+    def __init__(self, page_dir, out_dir, width=800, height=600, slow=(), profile=None, slow_seconds=1.5, drop=(),
+                 missing=(), swap=None):
         self.out_dir = out_dir
-        self.server = browser.Server(page_dir, slow=slow, slow_seconds=slow_seconds, drop=drop)
+        self.server = browser.Server(page_dir, slow=slow, slow_seconds=slow_seconds, drop=drop, missing=missing,
+                                     swap=swap)
         self.b = browser.Browser(width, height, profile=profile)
 
     def open(self):
@@ -922,17 +924,69 @@ def editor_proof(page_dir, out_dir):
         shutil.rmtree(files, ignore_errors=True)
 
 
-def proof_without_its_worker(page_dir, out_dir):
-    # A page whose jobs worker does not load plays on: a code level's count stands alone, and its
-    # proof says that it failed.
-    g = Game(page_dir, out_dir, 800, 600, drop={"vessamire_jobs.js"})
+# A jobs worker that cannot start, by the part of it that fails: how the server breaks it, and
+# how the failure begins (after "background work: ").
+WORKER_FAULTS = {
+    "proof_without_its_worker": ({"drop": {"vessamire_jobs.js"}}, ""),
+    "proof_with_its_module_cut_short": ({"drop": {"vessamire_jobs.wasm"}}, "vessamire_jobs.wasm did not download ("),
+    "proof_without_its_module": ({"missing": {"vessamire_jobs.wasm"}}, "vessamire_jobs.wasm did not download (HTTP 404)"),
+    # A server that answers every address with the page.
+    "proof_with_a_wrong_module": ({"swap": {"vessamire_jobs.wasm": "index.html"}}, "vessamire_jobs.wasm did not start ("),
+}
+
+
+def proof_without_its_worker(case, page_dir, out_dir):
+    # A page whose jobs worker does not start plays on: a code level's count stands alone, and its
+    # proof says that it failed rather than searching for ever.
+    serving, reason = WORKER_FAULTS[case]
+    g = Game(page_dir, out_dir, 800, 600, **serving)
     try:
         g.b.go(g.server.url + "#level=" + LEVEL_1_CODE)
-        d = g.until("the proof to fail", lambda d: d["scene"] == "Level"
-                    and (d.get("proof") or {}).get("state") == "failed", timeout=30)
-        check(d["proof"]["error"].startswith("background work: "), "proof %s" % d["proof"])
+        d = g.until("the proof to end", lambda d: d["scene"] == "Level"
+                    and (d.get("proof") or {}).get("state") not in (None, "idle", "searching"), timeout=30)
+        check(d["proof"]["state"] == "failed" and d["proof"]["error"].startswith("background work: " + reason),
+              "proof %s" % d["proof"])
         d = g.frames(30)
         check(d["level"]["counter"] == "Clicks: 0", "the counter says %r" % d["level"]["counter"])
+    finally:
+        g.close()
+
+
+def editor_proof_after_a_failed_start(page_dir, out_dir):
+    # The editor's proof whose worker has no module fails, and the next change of the board tries
+    # again with a new worker, which proves it once the module is there.
+    g = Game(page_dir, out_dir, 720, 600, missing={"vessamire_jobs.wasm"})
+    try:
+        g.b.call("Page.addScriptToEvaluateOnNewDocument", source=LOCAL_RUN)
+        g.open()
+        d = g.to_level_select(g.click)
+        g.click(*g.button(d, "2"))
+        d = g.until_level(1)
+        best = d["level"]["minClicks"]
+        g.click(5, 50)
+        g.until("the story to go", lambda d: not d["level"]["storyUp"])
+        g.b.key("e", "KeyE", 69)
+        d = g.until("the board's proof to end", lambda d: (d.get("proof") or {}).get("state") not in (None, "searching"),
+                    timeout=30)
+        check(d["proof"]["state"] == "failed" and d["proof"]["error"] ==
+              "background work: vessamire_jobs.wasm did not download (HTTP 404)", "proof %s" % d["proof"])
+        d = g.frames(45)  # past the fades of the story and the level
+        check(d["level"]["counter"] == "", "the counter says %r" % d["level"]["counter"])
+        g.shot("editor-proof-failed.png")
+        cog_x = d["cogs"][0]["x"]
+        g.server.missing.clear()
+        # The whole board a step to the right: the same puzzle, a new board to prove. Shift is held
+        # over whole frames, as a hand holds it: an arrow in a frame without it makes a heart.
+        g.b.key_event("keyDown", "Shift", "ShiftLeft", 16, 8)
+        g.frames(2)
+        g.b.key("ArrowRight", "ArrowRight", 39, shift=True)
+        g.frames(2)
+        g.b.key_event("keyUp", "Shift", "ShiftLeft", 16)
+        d = g.until("the moved board's proof to end", lambda d: d["proof"]["started"] == 2
+                    and d["proof"]["state"] != "searching", timeout=30)
+        check(d["proof"]["state"] == "proven" and d["proof"]["clicks"] == best
+              and d["level"]["counter"] == "Best possible: %d" % best and d["cogs"][0]["x"] == cog_x + 4,
+              "proof %s, the counter says %r, the first cog at %s" % (d["proof"], d["level"]["counter"], d["cogs"][0]))
     finally:
         g.close()
 
@@ -997,12 +1051,14 @@ def gamepad(page_dir, out_dir):
         g.close()
 
 
-CASES = {"proof_without_its_worker": proof_without_its_worker, "editor_proof": editor_proof, "shared_levels": shared_levels, "phone_upright": phone_upright, "phone_landscape": phone_landscape, "tablet": tablet,
+CASES = {"editor_proof_after_a_failed_start": editor_proof_after_a_failed_start, "editor_proof": editor_proof, "shared_levels": shared_levels, "phone_upright": phone_upright, "phone_landscape": phone_landscape, "tablet": tablet,
          "tablet_landscape": tablet_landscape, "phone_fractional": phone_fractional, "offline_and_update": offline_and_update, "failed_loads_say_so": failed_loads_say_so, "loading_then_intro": loading_then_intro, "play_level_1_then_reload": play_level_1_then_reload,
          "touch": touch, "save_and_open_a_level": save_and_open_a_level,
          "damaged_store_is_kept_aside": damaged_store_is_kept_aside, "http_through_fetch": http_through_fetch, "desktop_size": desktop_size,
          "missing_module_says_so": missing_module_says_so, "another_tabs_progress_is_kept": another_tabs_progress_is_kept,
          "gamepad": gamepad}
+for _case in WORKER_FAULTS:
+    CASES[_case] = lambda page_dir, out_dir, case=_case: proof_without_its_worker(case, page_dir, out_dir)
 
 if __name__ == "__main__":
     case, page_dir, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]

@@ -79,19 +79,29 @@ EM_JS(void, vh_music_volume, (double volume), { VessamireHost.musicVolume(volume
 EM_JS(void, vh_stop_music, (), { VessamireHost.stopMusic(); });
 EM_JS(double, vh_now, (), { return Date.now(); });
 EM_JS(void, vh_log, (const char* text), { VessamireHost.log(UTF8ToString(text)); });
-// A worker that cannot load, or dies (out of memory), says so only as an error event on it.
+// A worker whose script cannot load, or that dies (out of memory), says so only as an error
+// event on it; one whose module does not download or start says so in a message of its own
+// (web/jobs_start.js). Either fails the job the worker runs now: a reused worker is watched once.
 EM_JS(void, vh_watch_worker, (int worker, int job), {
     var info = Browser.workers[worker];
     if (!info) return;
-    info.worker.onerror = function (e) {
-        if (e && e.preventDefault) e.preventDefault();
-        var why = (e && e.message) ? String(e.message) : "the worker failed to load";
+    info.vessamireJob = job;
+    if (info.vessamireWatched) return;
+    info.vessamireWatched = true;
+    var fail = function (why) {
         var n = lengthBytesUTF8(why) + 1;
         var p = _malloc(n);
         stringToUTF8(why, p, n);
-        Module._vessamire_job_failed(job, p);
+        Module._vessamire_job_failed(info.vessamireJob, p);
         _free(p);
     };
+    info.worker.onerror = function (e) {
+        if (e && e.preventDefault) e.preventDefault();
+        fail((e && e.message) ? String(e.message) : "the worker failed to load");
+    };
+    info.worker.addEventListener("message", function (e) {
+        if (e.data && typeof e.data.vessamireJobsFailed === "string") fail(e.data.vessamireJobsFailed);
+    });
 });
 // Every gamepad plugged in, as one: a bit per button held (A, B, X, Y, back, start,
 // then the d-pad up, down, left, right: the standard layout's 0-3, 8, 9, 12-15), and the

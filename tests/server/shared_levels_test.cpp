@@ -1,15 +1,17 @@
 // Reports of levels outside the packs, on both storage engines: a code level kept with its first
 // verified report and checked without its data later, the day's level made again and checked,
-// refused codes, a player's share of code levels, the document's bounds and the dashboard's days.
-// Then the game binary itself playing the day's level against the server.
+// refused codes, a player's share of code levels, the document's bounds and the dashboard's days;
+// a database of the release before them upgraded with its rows kept. Then the game binary itself playing the day's level against the server.
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <map>
+#include <memory>
 
 #include "leveldata/level_code.h"
 #include "leveldata/md5.h"
@@ -253,6 +255,241 @@ TEST_P(SharedLevelTest, TheDocumentFoldsALongTailOfCountsIntoItsLastBar) {
     EXPECT_EQ(h.size(), 100u);
     EXPECT_EQ(h["3"], 1);
     EXPECT_EQ(h[std::to_string(4 * 99 + 3)], 3);
+}
+
+// The test's database reached past the server, as the server of the last release or an operator would.
+class RawDatabase {
+public:
+    RawDatabase(const std::string& storage, const std::string& db) {
+        if (storage == "postgresql") {
+            m_pg = PQconnectdb(db.c_str());
+            if (PQstatus(m_pg) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(m_pg));
+        } else if (sqlite3_open(db.c_str(), &m_lite) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(m_lite));
+        }
+    }
+    ~RawDatabase() {
+        if (m_pg) PQfinish(m_pg);
+        if (m_lite) sqlite3_close(m_lite);
+    }
+    RawDatabase(const RawDatabase&) = delete;
+    RawDatabase& operator=(const RawDatabase&) = delete;
+
+    // Runs statements; the rows of the last one that answers rows, each as its values between '|'.
+    std::vector<std::string> rows(const std::string& sql) {
+        std::vector<std::string> out;
+        if (m_pg) {
+            std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(m_pg, sql.c_str()), &PQclear);
+            const ExecStatusType st = PQresultStatus(r.get());
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw std::runtime_error(PQresultErrorMessage(r.get()));
+            for (int i = 0; i < PQntuples(r.get()); ++i) {
+                std::vector<const char*> values;
+                for (int c = 0; c < PQnfields(r.get()); ++c)
+                    values.push_back(PQgetisnull(r.get(), i, c) ? nullptr : PQgetvalue(r.get(), i, c));
+                out.push_back(joined(values));
+            }
+            return out;
+        }
+        auto each = [](void* rows, int n, char** values, char**) {
+            static_cast<std::vector<std::string>*>(rows)->push_back(joined({values, values + n}));
+            return 0;
+        };
+        char* error = nullptr;
+        if (sqlite3_exec(m_lite, sql.c_str(), each, &out, &error) != SQLITE_OK) {
+            std::string why = error ? error : "sqlite3_exec failed";
+            sqlite3_free(error);
+            throw std::runtime_error(why);
+        }
+        return out;
+    }
+
+private:
+    static std::string joined(const std::vector<const char*>& values) {
+        std::string row;
+        for (size_t i = 0; i < values.size(); ++i) row += (i ? "|" : "") + std::string(values[i] ? values[i] : "null");
+        return row;
+    }
+
+    PGconn* m_pg = nullptr;
+    sqlite3* m_lite = nullptr;
+};
+
+// The tables of the release before code and daily levels (schema 2), as it wrote them in each
+// engine's types; kept here as they shipped, whatever the migrations become.
+std::string lastReleaseTables(const std::string& storage) {
+    const bool pg = storage == "postgresql";
+    const std::string id = pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY", big = pg ? "BIGINT" : "INTEGER",
+                      boolean = pg ? "BOOLEAN" : "INTEGER";
+    return "CREATE TABLE meta (key TEXT PRIMARY KEY, value " + big + " NOT NULL);"
+           "CREATE TABLE players (uid INTEGER PRIMARY KEY, host TEXT NOT NULL, created " + big + " NOT NULL);"
+           "CREATE TABLE reports (id " + id + ", uid INTEGER NOT NULL REFERENCES players(uid),"
+           " level TEXT NOT NULL, clicks INTEGER NOT NULL, cogs TEXT NOT NULL,"
+           " time " + big + " NOT NULL, UNIQUE (uid, level, cogs));"
+           "CREATE INDEX reports_level ON reports(level);"
+           "CREATE TABLE bests (level TEXT NOT NULL, uid INTEGER NOT NULL, clicks INTEGER NOT NULL,"
+           " PRIMARY KEY (level, uid));"
+           "CREATE TABLE rejections (id " + id + ", uid TEXT NOT NULL, level TEXT NOT NULL,"
+           " clicks TEXT NOT NULL, cogs TEXT NOT NULL, reason TEXT NOT NULL,"
+           " address TEXT NOT NULL, time " + big + " NOT NULL);"
+           "CREATE INDEX rejections_level ON rejections(level);"
+           "CREATE TABLE alerts (id " + id + ", message TEXT NOT NULL, hash TEXT NOT NULL,"
+           " hash_ok " + boolean + " NOT NULL, level TEXT NOT NULL, clicks INTEGER,"
+           " address TEXT NOT NULL, time " + big + " NOT NULL);"
+           "CREATE TABLE rejection_totals (level TEXT PRIMARY KEY, count " + big + " NOT NULL);";
+}
+
+std::string rowText(const Rejection& r) {
+    return r.uid + "|" + r.level + "|" + r.clicks + "|" + r.cogs + "|" + r.reason + "|" + r.address + "|" +
+           std::to_string(r.time);
+}
+std::string rowText(const Alert& a) {
+    return a.message + "|" + a.hash + "|" + (a.hashOk ? "ok" : "wrong") + "|" + a.level + "|" +
+           (a.clicks ? std::to_string(*a.clicks) : "none") + "|" + a.address + "|" + std::to_string(a.time);
+}
+template <class Row>
+std::vector<std::string> rowTexts(const std::vector<Row>& rows) {
+    std::vector<std::string> out;
+    for (const Row& r : rows) out.push_back(rowText(r));
+    return out;
+}
+
+// An operator upgrading the server keeps their database: every player, result, rejection and alert
+// of the last release is still there and served, the new levels are taken, and the next start
+// finds nothing left to migrate.
+TEST_P(SharedLevelTest, ADatabaseOfTheLastReleaseKeepsEveryRowAndTakesTheNewLevels) {
+    const std::string lvl = m_pack.hash(0);
+    const CogPosition a = m_pack.a, b = m_pack.b;
+    const std::string abb = m_pack.code({a, b, b}), longer = m_pack.code({a, a, a, a, a, b, b});
+    const int64_t t = 1700000000000;  // 2023-11-14 22:13:20 UTC
+    // Every row of the last release, read as the database holds it (its times are before this run's).
+    const std::string old = std::to_string(t + 1000);
+    auto oldRows = [&] {
+        RawDatabase raw(GetParam(), m_db);
+        std::vector<std::string> all;
+        for (const std::string& sql : std::vector<std::string>{
+                 "SELECT uid, host, created FROM players WHERE created < " + old + " ORDER BY uid",
+                 "SELECT id, uid, level, clicks, cogs, time FROM reports WHERE time < " + old + " ORDER BY id",
+                 "SELECT id, uid, level, clicks, cogs, reason, address, time FROM rejections WHERE time < " + old +
+                     " ORDER BY id",
+                 "SELECT id, message, hash, hash_ok, level, clicks, address, time FROM alerts ORDER BY id"}) {
+            all.push_back(sql.substr(0, sql.find(" WHERE")));
+            for (std::string& row : raw.rows(sql)) all.push_back(std::move(row));
+        }
+        return all;
+    };
+    auto versionAndTotals = [&] {
+        RawDatabase raw(GetParam(), m_db);
+        std::vector<std::string> all = raw.rows("SELECT key, value FROM meta ORDER BY key");
+        for (std::string& row : raw.rows("SELECT level, count FROM rejection_totals ORDER BY level"))
+            all.push_back(std::move(row));
+        return all;
+    };
+    {
+        RawDatabase old(GetParam(), m_db);
+        // Rows as that release's statements wrote them (ids numbered by the database); one
+        // rejection of the unknown levels was pruned since, its count kept.
+        old.rows(lastReleaseTables(GetParam()) +
+                "INSERT INTO meta (key, value) VALUES ('results', 9), ('schema', 2);"
+                "INSERT INTO players (uid, host, created) VALUES (1234567, 'Desktop', " + std::to_string(t) + "),"
+                " (2147483647, 'O''Brien''s laptop \xE2\x80\x94 \xC3\xBC', " + std::to_string(t + 1) + "),"
+                " (42, 'Web', " + std::to_string(t + 2) + ");"
+                "INSERT INTO reports (uid, level, clicks, cogs, time) VALUES"
+                " (1234567, '" + lvl + "', 7, '" + longer + "', " + std::to_string(t + 10) + "),"
+                " (1234567, '" + lvl + "', 3, '" + abb + "', " + std::to_string(t + 11) + "),"
+                " (2147483647, '" + lvl + "', 7, '" + longer + "', " + std::to_string(t + 12) + "),"
+                " (42, '" + lvl + "', 3, '" + abb + "', " + std::to_string(t + 13) + ");"
+                "INSERT INTO bests (level, uid, clicks) VALUES ('" + lvl + "', 1234567, 3),"
+                " ('" + lvl + "', 2147483647, 7), ('" + lvl + "', 42, 3);"
+                "INSERT INTO rejections (uid, level, clicks, cogs, reason, address, time) VALUES"
+                " ('42', '" + lvl + "', '2', 'AAAA', 'hearts not all upright after the clicks', '127.0.0.1', " +
+                std::to_string(t + 20) + "),"
+                " ('abc', 'ffff', '5', 'x', 'unknown level', '10.0.0.7', " + std::to_string(t + 21) + ");"
+                "INSERT INTO rejection_totals (level, count) VALUES ('" + lvl + "', 1), ('', 2);"
+                "INSERT INTO alerts (message, hash, hash_ok, level, clicks, address, time) VALUES"
+                " ('Level 1 (" + lvl + ") in 2 clicks', '0123', TRUE, '" + lvl + "', 2, '127.0.0.1', " +
+                std::to_string(t + 30) + "),"
+                " ('<b>odd</b>', '00', FALSE, '', NULL, '::1', " + std::to_string(t + 31) + ");");
+    }
+    const std::vector<std::string> oldRejections{
+        "abc|ffff|5|x|unknown level|10.0.0.7|" + std::to_string(t + 21),
+        "42|" + lvl + "|2|AAAA|hearts not all upright after the clicks|127.0.0.1|" + std::to_string(t + 20)};
+    const std::vector<std::string> oldAlerts{
+        "<b>odd</b>|00|wrong||none|::1|" + std::to_string(t + 31),
+        "Level 1 (" + lvl + ") in 2 clicks|0123|ok|" + lvl + "|2|127.0.0.1|" + std::to_string(t + 30)};
+    const std::vector<std::string> written = oldRows();
+    ASSERT_EQ(written.size(), 4u + 3 + 4 + 2 + 2);
+    const std::vector<std::string> bests = RawDatabase(GetParam(), m_db).rows("SELECT * FROM bests ORDER BY uid");
+    ASSERT_EQ(bests.size(), 3u);
+
+    auto server = start();
+    EXPECT_EQ(oldRows(), written);
+    EXPECT_EQ(RawDatabase(GetParam(), m_db).rows("SELECT * FROM bests ORDER BY uid"), bests);
+    EXPECT_EQ(versionAndTotals(), (std::vector<std::string>{"results|9", "schema|3", "|2", lvl + "|1"}));
+    {
+        auto storage = openStorage(m_db);
+        EXPECT_EQ(storage->resultsGeneration(), 9);
+        EXPECT_EQ(storage->playerCount(), 3);
+        for (int32_t uid : {1234567, 2147483647, 42}) EXPECT_TRUE(storage->playerExists(uid)) << uid;
+        EXPECT_EQ(rowTexts(storage->recentRejections(10)), oldRejections);
+        EXPECT_EQ(rowTexts(storage->recentAlerts(10)), oldAlerts);
+        std::map<std::string, std::pair<int64_t, int64_t>> totals;
+        for (const LevelTotals& l : storage->levelTotals()) totals[l.level] = {l.verified, l.rejected};
+        EXPECT_EQ(totals, (std::map<std::string, std::pair<int64_t, int64_t>>{{"", {0, 2}}, {lvl, {4, 1}}}));
+    }
+    json doc = document(*server);
+    EXPECT_EQ(doc[lvl], json::parse(R"({"3":2,"7":1})"));
+    EXPECT_EQ(doc["best"][lvl], 3);
+    std::string page = server->get("/").body;
+    EXPECT_NE(page.find("3 players &middot; 0 code levels kept"), std::string::npos);
+    // The pack level's row: players, verified and rejected reports.
+    EXPECT_NE(page.find("<td class=\"num\">3</td><td class=\"num\">4</td><td class=\"num\">1</td>"), std::string::npos);
+    EXPECT_NE(page.find("&lt;b&gt;odd&lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(page.find("not backed"), std::string::npos) << "the old alert's claim of 2 against a best of 3";
+    EXPECT_NE(page.find("2023-11-14 22:13:20"), std::string::npos);
+    EXPECT_NE(page.find("hearts not all upright after the clicks"), std::string::npos);
+
+    // The old players report on: a repeat of an old result, a better one, a code level, the day's level.
+    const CodeLevelFixture& code = m_level;
+    const Daily today(dayFromToday(0));
+    EXPECT_EQ(server->get(submit("42", lvl, 3, abb)).body, "OK (already counted)\n");
+    EXPECT_EQ(server->get(submit("2147483647", lvl, 3, abb)).body, "OK\n");
+    EXPECT_EQ(server->get(submit("1234567", code.hash, 4, code.solution(), "&data=" + code.code)).body, "OK\n");
+    EXPECT_EQ(server->get(submit("42", today.hash, today.level.clicks, today.code(), "&daily=" + today.day)).body,
+              "OK\n");
+    const std::string fresh = newPlayer(*server);
+    EXPECT_EQ(server->get(submit(fresh, lvl, 7, longer)).body, "OK\n");
+    EXPECT_EQ(server->get(submit(fresh, lvl, 2, m_pack.code({b, b}))).body,
+              "rejected: hearts not all upright after the clicks\n");
+
+    doc = document(*server);
+    EXPECT_EQ(doc[lvl], json::parse(R"({"3":3,"7":1})"));
+    EXPECT_EQ(doc[code.hash], json::parse(R"({"4":1})"));
+    EXPECT_EQ(doc[today.hash], (json{{std::to_string(today.level.clicks), 1}}));
+    {
+        auto storage = openStorage(m_db);
+        EXPECT_EQ(storage->codeLevel(code.hash), code.code);
+        EXPECT_EQ(storage->codeLevelsFrom(1234567), 1);
+        EXPECT_GT(storage->resultsGeneration(), 9);
+        // The new rejection numbered after the old ones.
+        const std::vector<Rejection> rejections = storage->recentRejections(10);
+        ASSERT_EQ(rejections.size(), 3u);
+        EXPECT_EQ(rejections[0].uid, fresh);
+        EXPECT_EQ(rowTexts(std::vector<Rejection>(rejections.begin() + 1, rejections.end())), oldRejections);
+    }
+    page = server->get("/").body;
+    EXPECT_NE(page.find("4 players &middot; 1 code level kept"), std::string::npos);
+    EXPECT_NE(page.find(today.day, page.find("<h2>Daily levels</h2>")), std::string::npos);
+    server.reset();
+
+    // The next start takes the database as it is: nothing migrated again, nothing lost.
+    const std::vector<std::string> upgraded = versionAndTotals();
+    EXPECT_EQ(upgraded[1], "schema|3");
+    server = start();
+    EXPECT_EQ(versionAndTotals(), upgraded);
+    EXPECT_EQ(oldRows(), written);
+    EXPECT_EQ(document(*server), doc);
+    EXPECT_NE(server->get("/").body.find("4 players &middot; 1 code level kept"), std::string::npos);
+    EXPECT_EQ(openStorage(m_db)->codeLevel(code.hash), code.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, SharedLevelTest, ::testing::Values("sqlite", "postgresql"),

@@ -23,11 +23,13 @@
 #include "support/local_server.h"
 #include "support/sdl_events.h"
 #include "support/temp_dir.h"
+#include "support/virtual_pad.h"
 
 namespace vessamire {
 namespace {
 
 using testing::TempDir;
+using testing::VirtualPad;
 using testing::finger;
 using testing::key;
 using testing::motion;
@@ -45,12 +47,14 @@ struct HostFixture : ::testing::Test {
     std::vector<MouseEvent> downs, rights;
     std::vector<KeyEvent> keys;
     std::vector<bool> focus;
+    std::unique_ptr<VirtualPad> pad;
 
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "dummy", 0);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     void TearDown() override {
+        pad.reset();  // before the host: its SDL_Quit closes every joystick
         engine.reset();
         host.reset();
     }
@@ -67,6 +71,21 @@ struct HostFixture : ::testing::Test {
     }
 
     void pump() { host->pumpEvents(*engine); }
+    // The dummy video driver gives no window the keyboard focus, and without it SDL drops a
+    // pad's presses (a desktop's focused window gets them). Before start(): SDL_Quit forgets it.
+    static void allowPadWithoutKeyboardFocus() { SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1"); }
+    int logsStarting(const std::string& prefix) const {
+        int n = 0;
+        for (auto& l : logs) n += l.rfind(prefix, 0) == 0;
+        return n;
+    }
+    // The game's buttons held, by name.
+    std::vector<std::string> padHeld() const {
+        std::vector<std::string> out;
+        for (int b = 0; b < kPadButtons; ++b)
+            if (engine->input.padHeld(static_cast<PadButton>(b))) out.push_back(padButtonName(static_cast<PadButton>(b)));
+        return out;
+    }
 };
 
 TEST_F(HostFixture, WindowAndPlatformDescriptions) {
@@ -474,6 +493,156 @@ TEST_F(HostFixture, SoundPlaysOnTheDummyDevice) {
     host->setChannelVolume(ch, 0.5);
     host->stopChannel(ch);
     EXPECT_FALSE(host->channelPlaying(ch));
+}
+
+// A pad plugged in while the game runs is found; each of its buttons reaches the game as
+// the button of that name, the left stick as the stick; the others are not the game's.
+TEST_F(HostFixture, APadPluggedInWhileTheGameRunsPlaysWithItsOwnButtons) {
+    allowPadWithoutKeyboardFocus();
+    start();
+    pump();
+    EXPECT_EQ(logsStarting("game controller"), 0);
+    pad = std::make_unique<VirtualPad>("couch pad");
+    ASSERT_TRUE(pad->plugged());
+    pump();
+    EXPECT_EQ(logsStarting("game controller: couch pad plugged in"), 1) << ::testing::PrintToString(logs);
+    const struct {
+        int sdl;
+        const char* game;  // empty: not one of the game's
+    } buttons[] = {
+        {SDL_CONTROLLER_BUTTON_A, "a"},          {SDL_CONTROLLER_BUTTON_B, "b"},
+        {SDL_CONTROLLER_BUTTON_X, "x"},          {SDL_CONTROLLER_BUTTON_Y, "y"},
+        {SDL_CONTROLLER_BUTTON_BACK, "back"},    {SDL_CONTROLLER_BUTTON_START, "start"},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, "dpup"}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "dpdown"},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "dpleft"}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "dpright"},
+        {SDL_CONTROLLER_BUTTON_GUIDE, ""},       {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ""},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, ""}, {SDL_CONTROLLER_BUTTON_LEFTSTICK, ""},
+    };
+    for (const auto& c : buttons) {
+        SCOPED_TRACE(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(c.sdl)));
+        const std::vector<std::string> want = *c.game ? std::vector<std::string>{c.game} : std::vector<std::string>{};
+        pad->button(c.sdl, true);
+        pump();
+        EXPECT_EQ(padHeld(), want);
+        const auto b = padButtonFromName(c.game);
+        if (b) EXPECT_TRUE(engine->input.padPressed(*b));
+        engine->frame();
+        EXPECT_EQ(padHeld(), want) << "held over a frame";
+        pad->button(c.sdl, false);
+        pump();
+        EXPECT_EQ(padHeld(), std::vector<std::string>{});
+        if (b) EXPECT_TRUE(engine->input.padReleased(*b));
+        engine->frame();
+    }
+    const struct {
+        int sdl;
+        Sint16 value;
+        double x, y;  // the game's stick after it
+    } tilts[] = {
+        {SDL_CONTROLLER_AXIS_LEFTX, 32767, 1, 0},   {SDL_CONTROLLER_AXIS_LEFTY, -32768, 1, -1},
+        {SDL_CONTROLLER_AXIS_RIGHTX, 32767, 1, -1}, {SDL_CONTROLLER_AXIS_RIGHTY, 32767, 1, -1},
+        {SDL_CONTROLLER_AXIS_LEFTX, -32768, -1, -1}, {SDL_CONTROLLER_AXIS_LEFTY, 32767, -1, 1},
+        {SDL_CONTROLLER_AXIS_LEFTX, 0, 0, 1},       {SDL_CONTROLLER_AXIS_LEFTY, 0, 0, 0},
+    };
+    for (const auto& t : tilts) {
+        SCOPED_TRACE(std::string(SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(t.sdl))) +
+                     " to " + std::to_string(t.value));
+        pad->axis(t.sdl, t.value);
+        pump();
+        EXPECT_EQ(engine->input.padAxis(PadAxis::LeftX), t.x);
+        EXPECT_EQ(engine->input.padAxis(PadAxis::LeftY), t.y);
+    }
+}
+
+// One there before the game starts is found as the game starts, once, and plays.
+TEST_F(HostFixture, APadThereBeforeTheGameStartsIsFoundOnce) {
+    allowPadWithoutKeyboardFocus();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    pad = std::make_unique<VirtualPad>("desk pad");
+    ASSERT_TRUE(pad->plugged());
+    start();
+    pump();
+    pump();
+    EXPECT_EQ(logsStarting("game controller: desk pad plugged in"), 1) << ::testing::PrintToString(logs);
+    pad->button(SDL_CONTROLLER_BUTTON_A, true);
+    pump();
+    EXPECT_EQ(padHeld(), std::vector<std::string>{"a"});
+}
+
+// The directions the d-pad or the stick moves, frame by frame, as a scene reads them.
+class MoveLog : public World {
+public:
+    void update() override {
+        std::string frame;
+        for (auto [d, name] : {std::pair{Direction::Up, 'U'}, {Direction::Down, 'D'}, {Direction::Left, 'L'},
+                               {Direction::Right, 'R'}})
+            if (Engine::instance()->input.padMoved(d)) frame += name;
+        moves.push_back(frame);
+        World::update();
+    }
+    std::vector<std::string> moves;
+};
+
+// A pad pulled out lets go of everything it held: no button stays down, no stick stays
+// tilted, no direction keeps moving. Plugged in again, it plays again.
+TEST_F(HostFixture, APadPulledOutWhileHeldLeavesNothingHeld) {
+    allowPadWithoutKeyboardFocus();
+    start();
+    auto log = std::make_shared<MoveLog>();
+    engine->switchNow(log);
+    pad = std::make_unique<VirtualPad>();
+    engine->frame();
+    pad->button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    pad->button(SDL_CONTROLLER_BUTTON_A, true);
+    pad->axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    pad->axis(SDL_CONTROLLER_AXIS_LEFTY, 20000);
+    engine->frame();
+    engine->frame();
+    EXPECT_EQ(padHeld(), (std::vector<std::string>{"a", "dpdown"}));
+    EXPECT_EQ(engine->input.padAxis(PadAxis::LeftX), -1);
+    EXPECT_EQ(log->moves, (std::vector<std::string>{"", "DL", ""})) << "held: one move each, then the repeat's pause";
+    pad->unplug();
+    log->moves.clear();
+    // Past the held directions' repeat pause and a few repeats: nothing moves.
+    const int frames = Input::kRepeatDelay + 3 * Input::kRepeatEvery;
+    for (int i = 0; i < frames; ++i) engine->frame();
+    EXPECT_EQ(logsStarting("game controller: unplugged"), 1) << ::testing::PrintToString(logs);
+    EXPECT_EQ(padHeld(), std::vector<std::string>{});
+    EXPECT_EQ(engine->input.padAxis(PadAxis::LeftX), 0);
+    EXPECT_EQ(engine->input.padAxis(PadAxis::LeftY), 0);
+    EXPECT_EQ(log->moves, std::vector<std::string>(frames, ""));
+
+    pad = std::make_unique<VirtualPad>("same pad again");
+    pump();
+    EXPECT_EQ(logsStarting("game controller: same pad again plugged in"), 1) << ::testing::PrintToString(logs);
+    pad->button(SDL_CONTROLLER_BUTTON_B, true);
+    pump();
+    EXPECT_EQ(padHeld(), std::vector<std::string>{"b"});
+}
+
+// Two pads play as one; pulling one out leaves the other playing.
+TEST_F(HostFixture, TwoPadsPlayAndOnePulledOutLeavesTheOther) {
+    allowPadWithoutKeyboardFocus();
+    start();
+    pad = std::make_unique<VirtualPad>("first pad");
+    VirtualPad second("second pad");
+    pump();
+    EXPECT_EQ(logsStarting("game controller: first pad plugged in"), 1) << ::testing::PrintToString(logs);
+    EXPECT_EQ(logsStarting("game controller: second pad plugged in"), 1) << ::testing::PrintToString(logs);
+    pad->button(SDL_CONTROLLER_BUTTON_X, true);
+    second.button(SDL_CONTROLLER_BUTTON_Y, true);
+    pump();
+    EXPECT_EQ(padHeld(), (std::vector<std::string>{"x", "y"}));
+    pad->unplug();
+    pump();
+    EXPECT_EQ(padHeld(), std::vector<std::string>{"y"});
+    second.button(SDL_CONTROLLER_BUTTON_Y, false);
+    second.button(SDL_CONTROLLER_BUTTON_START, true);
+    pump();
+    EXPECT_EQ(padHeld(), std::vector<std::string>{"start"});
+    second.unplug();
+    pump();
+    EXPECT_EQ(padHeld(), std::vector<std::string>{});
 }
 
 }  // namespace

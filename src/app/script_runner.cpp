@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "assets/png.h"
 #include "engine/engine.h"
 #include "platform/headless/headless_host.h"
+#include "platform/script_text.h"
 #include "startup/dump.h"
 #include "startup/main.h"
 
@@ -294,12 +296,55 @@ void until(const Line& l) {
 void wait(const Line& l) {
     l.need(2);
     if (l.w[1] != "proof") throw Failure{"'wait' supports: wait proof MS"};
+    if (l.host.jobNewsHeld()) throw Failure{"job news comes at the script's 'job' lines here: 'wait proof' would wait for ever"};
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(count(l.w[2]));
     while (l.host.jobsInFlight() > 0) {
         if (std::chrono::steady_clock::now() >= limit) throw Failure{"a proof still runs after " + l.w[2] + " ms"};
         l.host.waitForJobs(10);
         l.step.step();
     }
+}
+
+// A recorded game's background work: from `jobs scripted MS` on, a job's news reaches the game
+// only at the frame a `job` line puts it, as the recorded game heard it, each line waiting up to
+// MS for the replay's own job to get that far.
+void jobs(const Line& l) {
+    l.need(2);
+    if (l.w[1] != "scripted") throw Failure{"'jobs' takes scripted MS"};
+    l.host.holdJobNews(count(l.w[2]));
+}
+
+// job ID told BYTES, job ID done BYTES, job ID failed REASON: what the recorded game heard
+// from its job ID, heard by the replay at the next frame once its own job says the same.
+void job(const Line& l) {
+    const auto& w = l.w;
+    if (w.size() < 3 || (w[2] != "told" && w[2] != "done" && w[2] != "failed"))
+        throw Failure{"'job' takes ID told BYTES, ID done BYTES or ID failed REASON"};
+    if (!l.host.jobNewsHeld()) throw Failure{"'job' lines need 'jobs scripted MS' before them"};
+    const double idValue = num(w[1]);
+    if (!(idValue >= 1 && idValue <= 1e9) || idValue != std::floor(idValue)) throw Failure{"not a job id: '" + w[1] + "'"};
+    const int id = static_cast<int>(idValue);
+    std::string text = rest(l.text, 3);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    const std::optional<std::string> bytes = readScriptText(text);
+    if (!bytes) throw Failure{"a '%' in job news is followed by two hex digits: '" + text + "'"};
+    const std::string waited = " after " + std::to_string(l.host.jobWaitMs()) + " ms";
+    using Release = ThreadJobs::Release;
+    if (w[2] == "told") {
+        const Release r = l.host.releaseJobTell(id, *bytes);
+        if (r == Release::NotYet) throw Failure{"job " + w[1] + " has not told '" + text + "'" + waited};
+        if (r == Release::Never)
+            throw Failure{"job " + w[1] + " does not tell '" + text + "' here (no such job runs, or it ended without)"};
+        return;
+    }
+    bool ok = false;
+    std::string answer;
+    const Release r = l.host.releaseJobAnswer(id, ok, answer);
+    if (r == Release::NotYet) throw Failure{"job " + w[1] + " has not finished" + waited};
+    if (r == Release::Never) throw Failure{"no job " + w[1] + " runs"};
+    if (ok != (w[2] == "done") || answer != *bytes)
+        throw Failure{"job " + w[1] + (ok ? " answered '" : " failed with '") + scriptText(answer) + "', where the recording says " +
+                      w[2] + " '" + text + "'"};
 }
 
 void shotCommand(const Line& l) {
@@ -406,6 +451,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"focus", focus},
         {"until", until},
         {"wait", wait},
+        {"jobs", jobs},
+        {"job", job},
         {"shot", shotCommand},
         {"dump", dumpCommand},
         {"http", http},

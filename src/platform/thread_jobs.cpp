@@ -22,7 +22,8 @@ struct ThreadJobs::Control : JobControl {
     void progress(const std::string& bytes) override {
         {
             std::lock_guard<std::mutex> lk(*mutex);
-            told = bytes;
+            if (held) tells.push_back(bytes);
+            else told = bytes;
         }
         news->notify_all();
     }
@@ -44,6 +45,8 @@ struct ThreadJobs::Control : JobControl {
     std::atomic<bool> stop{false};
     // Guarded by the mutex.
     std::optional<std::string> told;
+    bool held = false;  // news held: every tell kept, in order
+    std::deque<std::string> tells;
     std::string answer;
     bool answerOk = false, finished = false;
 };
@@ -79,6 +82,7 @@ ThreadJobs::~ThreadJobs() {
 int ThreadJobs::start(Job job, JobEvents events) {
     const int id = next_++;
     auto control = std::make_shared<Control>(mutex_, news_, threads_);
+    control->held = holding_;
     Entry& e = jobs_[id];
     e.control = control;
     e.events = std::move(events);
@@ -108,6 +112,11 @@ void ThreadJobs::reap(Entry& e) {
 
 void ThreadJobs::deliver() {
     std::vector<std::function<void()>> calls;
+    if (holding_) {
+        deliverHeld(calls);
+        for (auto& f : calls) f();
+        return;
+    }
     {
         std::lock_guard<std::mutex> lk(*mutex_);
         for (auto it = jobs_.begin(); it != jobs_.end();) {
@@ -131,6 +140,67 @@ void ThreadJobs::deliver() {
     }
     // Outside the lock: a callback may start or cancel jobs.
     for (auto& f : calls) f();
+}
+
+void ThreadJobs::deliverHeld(std::vector<std::function<void()>>& calls) {
+    std::lock_guard<std::mutex> lk(*mutex_);
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        Entry& e = it->second;
+        const bool cancelled = e.control->stop.load();
+        if (!cancelled && e.tell && e.events.progress) calls.push_back([f = e.events.progress, t = std::move(*e.tell)] { f(t); });
+        e.tell.reset();
+        // A cancelled job goes once its thread is done, unheard.
+        if (!e.control->finished || (!cancelled && !e.answer)) {
+            ++it;
+            continue;
+        }
+        if (!cancelled && e.events.done)
+            calls.push_back([f = std::move(e.events.done), ok = e.control->answerOk, a = std::move(e.control->answer)] { f(ok, a); });
+        Entry gone = std::move(e);
+        it = jobs_.erase(it);
+        reap(gone);
+    }
+}
+
+void ThreadJobs::hold() {
+    std::lock_guard<std::mutex> lk(*mutex_);
+    holding_ = true;
+    for (auto& [id, e] : jobs_) {
+        Control& c = *e.control;
+        c.held = true;
+        if (c.told) c.tells.push_back(std::move(*c.told));
+        c.told.reset();
+    }
+}
+
+ThreadJobs::Release ThreadJobs::releaseTell(int id, const std::string& bytes, int ms) {
+    auto it = jobs_.find(id);
+    if (!holding_ || it == jobs_.end() || it->second.control->stop.load()) return Release::Never;
+    Entry& e = it->second;
+    Control& c = *e.control;
+    std::unique_lock<std::mutex> lk(*mutex_);
+    auto told = [&] { return std::find(c.tells.begin(), c.tells.end(), bytes); };
+    news_->wait_for(lk, std::chrono::milliseconds(ms), [&] { return told() != c.tells.end() || c.finished; });
+    auto at = told();
+    if (at == c.tells.end()) return c.finished ? Release::Never : Release::NotYet;
+    c.tells.erase(c.tells.begin(), at + 1);
+    e.tell = bytes;
+    return Release::Released;
+}
+
+ThreadJobs::Release ThreadJobs::releaseAnswer(int id, int ms, bool& ok, std::string& answer) {
+    auto it = jobs_.find(id);
+    if (!holding_ || it == jobs_.end() || it->second.control->stop.load()) return Release::Never;
+    Entry& e = it->second;
+    Control& c = *e.control;
+    std::unique_lock<std::mutex> lk(*mutex_);
+    if (!news_->wait_for(lk, std::chrono::milliseconds(ms), [&] { return c.finished; })) return Release::NotYet;
+    // Tells it made after the last one the game heard were never heard either.
+    c.tells.clear();
+    e.answer = true;
+    ok = c.answerOk;
+    answer = c.answer;
+    return Release::Released;
 }
 
 int ThreadJobs::inFlight() const { return static_cast<int>(jobs_.size()); }

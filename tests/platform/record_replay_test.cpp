@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/sdl/sdl_host.h"
+#include "leveldata/level_code.h"
+#include "leveldata/level_data.h"
+#include "leveldata/level_source.h"
 #include "platform/sdl/script_recorder.h"
 #include "startup/dump.h"
 #include "startup/main.h"
@@ -38,20 +45,22 @@ protected:
         writeFile(dir.file("data/audio.json"), R"({"mute": true})");
     }
 
-    // Plays `play` (pushing events, running frames) on level 1 of the shipped pack in a
-    // 480x400 window, recording to script.txt.
+    // Plays `play` (pushing events, running frames) on level 1 of the shipped pack, or on the
+    // level of `code`, in a 480x400 window, recording to script.txt.
     template <class Play>
-    Recorded record(Play play) {
+    Recorded record(Play play, const std::string& code = "") {
         HostOptions o;
         o.windowWidth = 480;
         o.windowHeight = 400;
         o.dataDir = dir.file("data");
         o.recordFile = dir.file("script.txt");
-        o.level = 1;
+        if (code.empty()) o.level = 1;
+        o.code = code;
         Recorded r;
         {
             Main::settings = GameSettings{};
-            Main::settings.startLevel = *o.level;
+            if (o.level) Main::settings.startLevel = *o.level;
+            Main::settings.levelCode = code;
             SdlHost host(o, [](const std::string&) {});
             std::unique_ptr<Main> game;
             Preloader preloader(host);
@@ -68,26 +77,33 @@ protected:
 
     // Replays the recording with the binary, as its header says, on a copy of the saves.
     json replay(const Recorded& r) {
+        std::vector<json> d = replayDumps(r.script + "dump\n");
+        if (d.size() != 1) {
+            ADD_FAILURE() << "no dump from the replay";
+            return {};
+        }
+        return d[0];
+    }
+
+    // The dumps of `script` (a recording with dump lines put in) run as the recording's header
+    // says, each without the headless host's own report: the game's state is the rest.
+    std::vector<json> replayDumps(const std::string& script) {
         const std::string marker = "--data-dir DIR ";
-        const size_t at = r.script.find(marker);
+        const size_t at = script.find(marker);
         if (at == std::string::npos) {
-            ADD_FAILURE() << "no replay command in the header:\n" << r.script;
+            ADD_FAILURE() << "no replay command in the header:\n" << script;
             return {};
         }
         const size_t from = at + marker.size();
         std::vector<std::string> args{"--data-dir", dir.file("replay-data")};
-        std::istringstream words(r.script.substr(from, r.script.find('\n', from) - from));
+        std::istringstream words(script.substr(from, script.find('\n', from) - from));
         for (std::string w; words >> w;) args.push_back(w.front() == '\'' ? w.substr(1, w.size() - 2) : w);
+        fs::remove_all(dir.file("replay-data"));
         fs::copy(dir.file("script.txt.data"), dir.file("replay-data"), fs::copy_options::recursive);
-        auto run = runGame(args, r.script + "dump\n");
+        auto run = runGame(args, script);
         EXPECT_EQ(run.exitCode, 0) << run.stderrText;
-        if (run.dumps.size() != 1) {
-            ADD_FAILURE() << "no dump from the replay: " << run.stderrText;
-            return {};
-        }
-        json d = run.last();
-        d.erase("host");  // the headless host's own report; the game's state is the rest
-        return d;
+        for (json& d : run.dumps) d.erase("host");
+        return run.dumps;
     }
 
     static void frames(Main& game, int n) {
@@ -161,6 +177,118 @@ TEST_F(RecordReplay, AFrameWithoutEventsIsCountedAndTheFramesAfterTheLastEventTo
     });
     EXPECT_NE(r.script.find("frames 4\nmove 25 25\nframes 9\n"), std::string::npos) << r.script;
     EXPECT_EQ(replay(r), r.state);
+}
+
+// A bench board (level data) and the clicks of its recorded solution, in board pixels.
+struct DeepBoard {
+    std::string data;
+    std::vector<std::pair<int, int>> solution;
+};
+
+DeepBoard deepBoard(const std::string& name) {
+    const std::string text = readFile(std::string(VESSAMIRE_DEEP_LEVELS) + "/" + name);
+    const LevelSource s = parseLevelSource(text, name);
+    DeepBoard b{writeLevelData(s.cogs, s.hearts), {}};
+    const std::string mark = "# One thread's solution: ";
+    const size_t line = text.find(mark);
+    int x = 0, y = 0, used = 0;
+    if (line != std::string::npos)
+        for (const char* at = text.c_str() + line + mark.size(); std::sscanf(at, " (%d, %d)%n", &x, &y, &used) == 2; at += used)
+            b.solution.push_back({x, y});
+    return b;
+}
+
+// The recording with a dump where the harmless `keyup F9` marks the moment to look.
+std::string dumpAtMark(const std::string& script) {
+    std::string s = script;
+    const size_t at = s.find("\nkeyup F9\n");
+    if (at != std::string::npos) s.insert(at + 1, "dump\n");
+    return s;
+}
+
+bool panelSays(const json& d, const std::string& words) {
+    return d.contains("panel") && d["panel"].is_object() && d["panel"]["result"]["lines"].dump().find(words) != std::string::npos;
+}
+
+// A code level is proven as it opens, so when the game heard the proof is part of the game.
+// Solved once while its proof runs (the panel knows no best), then again once the proof is in
+// (the panel shows it): the replay shows both panels, and ends, as the recorded game did. Before
+// the proof's news was recorded, the replay ran the recorded wait far faster than the recorded
+// game and came to the second solve without the proof.
+TEST_F(RecordReplay, ACodeLevelShowsItsProofWhereTheRecordedGameDid) {
+    const DeepBoard board = deepBoard("deep-21-0.level");
+    ASSERT_EQ(board.solution.size(), 19u);
+    json firstPanel;
+    // A point of the cog's 16-pixel box in no other cog's box: overlapping cogs turn together
+    // where their boxes meet.
+    auto alone = [&](int x, int y) {
+        std::pair<int, int> best{x, y};
+        int bestDistance = 1 << 30;
+        for (int dy = -7; dy <= 7; ++dy)
+            for (int dx = -7; dx <= 7; ++dx) {
+                bool shared = false;
+                for (const auto& [cx, cy] : board.solution)
+                    shared |= (cx != x || cy != y) && x + dx >= cx - 8 && x + dx < cx + 8 && y + dy >= cy - 8 && y + dy < cy + 8;
+                if (!shared && dx * dx + dy * dy < bestDistance) {
+                    best = {x + dx, y + dy};
+                    bestDistance = dx * dx + dy * dy;
+                }
+            }
+        return best;
+    };
+    auto solve = [&](Main& game) {
+        for (auto [cogX, cogY] : board.solution) {
+            // Board pixels to window pixels: the board sits at (12, 2) of the 120x100 screen, at scale 4.
+            const auto [x, y] = alone(cogX, cogY);
+            const int wx = (x + 12) * 4, wy = (y + 2) * 4;
+            motion(wx, wy);
+            frames(game, 1);
+            mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, wx, wy);
+            frames(game, 1);
+            mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, wx, wy);
+            frames(game, 1);
+        }
+        for (int i = 0; i < 3000 && !dump::state(game)["panel"].is_object(); ++i) frames(game, 1);
+        frames(game, 60);
+    };
+    auto r = record(
+        [&](Main& game) {
+            windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);  // the window comes up
+            frames(game, 3);
+            solve(game);
+            firstPanel = dump::state(game);
+            key(SDL_KEYUP, SDLK_F9);
+            frames(game, 2);
+            // R plays the level again; the proof goes on, heard at a frame that the real time set.
+            key(SDL_KEYDOWN, SDLK_r);
+            frames(game, 1);
+            key(SDL_KEYUP, SDLK_r);
+            frames(game, 30);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            while (dump::state(game)["proof"]["state"] == "searching" && std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));  // a frame's time, as in a window
+                frames(game, 1);
+            }
+            frames(game, 10);
+            solve(game);
+        },
+        encodeLevelCode(board.data));
+    // The scene this test is about: the first solve before the proof, the second after it.
+    ASSERT_EQ(firstPanel["level"]["mode"], "code") << firstPanel.dump();
+    ASSERT_EQ(firstPanel["proof"]["state"], "searching") << "the proof came before the first solve";
+    ASSERT_TRUE(firstPanel["panel"].is_object()) << firstPanel["level"].dump();
+    EXPECT_FALSE(panelSays(firstPanel, "Best possible")) << firstPanel["panel"].dump();
+    EXPECT_EQ(firstPanel["level"]["clicks"], 19);
+    EXPECT_TRUE(panelSays(r.state, "Best possible!")) << r.state["level"].dump();
+    for (const char* line : {"\njobs scripted ", "\njob 1 done proven 19\n", "\nkeyup F9\n"})
+        EXPECT_NE(r.script.find(line), std::string::npos) << line << " not in\n" << r.script;
+
+    const std::vector<json> replayed = replayDumps(dumpAtMark(r.script) + "dump\n");
+    ASSERT_EQ(replayed.size(), 2u);
+    EXPECT_EQ(replayed[0], firstPanel);
+    EXPECT_EQ(replayed[1], r.state);
+    EXPECT_EQ(replayed[1]["panel"], r.state["panel"]);
+    EXPECT_EQ(replayed[1]["stores"], r.state["stores"]);
 }
 
 TEST(ScriptNumber, RoundTripsExactly) {

@@ -153,6 +153,36 @@ TEST_F(Scenario, ALevelCodeOpensItsLevelFromTheCommandLineTheAddressAndTheClipbo
     EXPECT_EQ(board.last()["host"]["clipboard"], encodeLevelCode(pack.levels[1]));
 }
 
+// A recorded game's replay hears the proof only at its job line: long after the proof is over,
+// the level still counts without a best, and shows it the frame after; an answer other than the
+// recording's, or a tell that never comes, stops the replay.
+TEST_F(Scenario, AReplayHearsAProofOnlyWhereTheRecordingHeardIt) {
+    const std::string code = encodeLevelCode(pack.levels[0]);
+    auto held = run("jobs scripted 60000\nframes 120\ndump\njob 1 done proven 4\nframes 1\ndump\n", {"--code", code});
+    ASSERT_EQ(held.exitCode, 0) << held.stderrText;
+    ASSERT_EQ(held.dumps.size(), 2u);
+    EXPECT_EQ(held.dumps[0]["proof"]["state"], "searching") << held.dumps[0]["proof"];
+    EXPECT_EQ(held.dumps[0]["level"]["counter"], "Clicks: 0");
+    EXPECT_EQ(held.dumps[1]["proof"]["state"], "proven") << held.dumps[1]["proof"];
+    EXPECT_EQ(held.dumps[1]["level"]["counter"], "Clicks: 0/4");
+
+    const struct {
+        const char* line;
+        const char* message;
+    } differs[] = {
+        {"job 1 done proven 5", "script line 3: job 1 answered 'proven 4', where the recording says done 'proven 5'"},
+        {"job 1 failed out of room", "script line 3: job 1 answered 'proven 4', where the recording says failed 'out of room'"},
+        {"job 1 told searching 99", "script line 3: job 1 does not tell 'searching 99' here"},
+        {"job 2 done proven 4", "script line 3: no job 2 runs"},
+    };
+    for (const auto& d : differs) {
+        auto r = runGame({"--pack", packPath(), "--story", storyPath(), "--code", code},
+                         std::string("jobs scripted 60000\nframes 1\n") + d.line + "\nframes 1\n");
+        EXPECT_EQ(r.exitCode, 3) << d.line;
+        EXPECT_NE(r.stderrText.find(d.message), std::string::npos) << r.stderrText;
+    }
+}
+
 TEST_F(Scenario, DamagedCodesAreRefusedAndTheGameRunsOn) {
     std::string typo = encodeLevelCode(pack.levels[0]);
     typo[3] = typo[3] == 'Z' ? 'Y' : 'Z';

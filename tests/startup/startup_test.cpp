@@ -139,6 +139,16 @@ TEST(Startup, BadCommandLinesAndScripts) {
         {{}, "frames 1\npad axis rightx 0.5\n", 3, "script line 2: unknown pad axis 'rightx'"},
         {{}, "pad axis leftx 1.5\n", 3, "script line 1: not a pad axis value (-1 to 1)"},
         {{}, "pad axis lefty nan\n", 3, "script line 1: not a pad axis value"},
+        {{}, "job 1 done proven 4\n", 3, "script line 1: 'job' lines need 'jobs scripted MS' before them"},
+        {{}, "jobs scripted\n", 3, "script line 1: 'jobs' takes 2 argument(s)"},
+        {{}, "jobs held 5\n", 3, "script line 1: 'jobs' takes scripted MS"},
+        {{}, "jobs scripted 1e9\n", 3, "script line 1: not a frame count"},
+        {{}, "jobs scripted 10\njob 1 done proven 4\n", 3, "script line 2: no job 1 runs"},
+        {{}, "jobs scripted 10\njob 1 told searching 3\n", 3, "script line 2: job 1 does not tell 'searching 3' here"},
+        {{}, "jobs scripted 10\njob 0 told a\n", 3, "script line 2: not a job id: '0'"},
+        {{}, "jobs scripted 10\njob 1 said a\n", 3, "script line 2: 'job' takes ID told BYTES"},
+        {{}, "jobs scripted 10\njob 1 told a%zz\n", 3, "script line 2: a '%' in job news is followed by two hex digits"},
+        {{}, "jobs scripted 10\nwait proof 100\n", 3, "script line 2: job news comes at the script's 'job' lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -102,6 +102,18 @@ public:
     int jobsInFlight() const { return jobs_.inFlight(); }
     // Waits up to timeoutMs for a job to tell or finish (delivered at the next pumpEvents).
     bool waitForJobs(int timeoutMs) { return jobs_.waitForNews(timeoutMs); }
+    // A recorded game's replay: job news reaches the game only where the script releases it,
+    // each release waiting up to `waitMs` for the news to come.
+    void holdJobNews(int waitMs) {
+        jobs_.hold();
+        jobWaitMs_ = waitMs;
+    }
+    bool jobNewsHeld() const { return jobs_.holding(); }
+    int jobWaitMs() const { return jobWaitMs_; }
+    ThreadJobs::Release releaseJobTell(int id, const std::string& bytes) { return jobs_.releaseTell(id, bytes, jobWaitMs_); }
+    ThreadJobs::Release releaseJobAnswer(int id, bool& ok, std::string& answer) {
+        return jobs_.releaseAnswer(id, jobWaitMs_, ok, answer);
+    }
 
     double nowMs() const override { return now_; }
     double random() override;
@@ -167,6 +179,7 @@ private:
     long frame_ = 0;
     bool focus_ = true, fullScreen_ = false;
     std::optional<std::string> clipboard_;
+    int jobWaitMs_ = 0;
     // Last, so that its threads stop before anything else of the host goes.
     ThreadJobs jobs_;
 };

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/engine.h"
+#include "platform/script_text.h"
 
 namespace vessamire {
 
@@ -107,6 +108,20 @@ void ScriptRecorder::httpReply(bool ok, const std::string& body) {
     // A script line cannot hold a line break; such a reply replays as a failure.
     if (ok && body.find_first_of("\r\n") == std::string::npos) line("http reply " + body);
     else line("http fail");
+}
+
+// A replay waits this long for one piece of its jobs' news: the recorded game may have waited
+// long for a deep proof, and a replay on a slower machine longer.
+constexpr long kJobWaitMs = 3600000;
+
+void ScriptRecorder::jobsHeld() { line("jobs scripted " + std::to_string(kJobWaitMs)); }
+
+void ScriptRecorder::jobTold(int id, const std::string& bytes) {
+    line("job " + std::to_string(id) + " told " + scriptText(bytes));
+}
+
+void ScriptRecorder::jobDone(int id, bool ok, const std::string& bytes) {
+    line("job " + std::to_string(id) + (ok ? " done " : " failed ") + scriptText(bytes));
 }
 
 void ScriptRecorder::openAnswered(const std::optional<std::string>& bytes) {

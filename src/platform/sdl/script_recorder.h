@@ -45,6 +45,11 @@ public:
     void padAxis(const char* name, double value);
     // An HTTP reply, answered in the replay from the script (it runs with --scripted-http).
     void httpReply(bool ok, const std::string& body);
+    // Background work: the replay holds its jobs' news (`jobsHeld`, written first) and hears
+    // each piece of it at the frame the game heard it here.
+    void jobsHeld();
+    void jobTold(int id, const std::string& bytes);
+    void jobDone(int id, bool ok, const std::string& bytes);
     // Dialog answers: the bytes an open dialog read, whether a save went through.
     void openAnswered(const std::optional<std::string>& bytes);
     void saveAnswered(bool saved);

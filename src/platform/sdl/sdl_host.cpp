@@ -176,10 +176,12 @@ void SdlHost::startRecording() {
     add("--alert-url", options_.alertUrl);
     add("--pack", options_.packFile);
     add("--story", options_.storyFile);
+    add("--code", options_.code);
     if (options_.level) args += " --level " + std::to_string(*options_.level);
     recorder_->comment("A game recorded with --record. Replay it on a copy of the saves:");
     recorder_->comment("  cp -r '" + saves + "' DIR && vessamire --headless --script '" + options_.recordFile +
                        "' --data-dir DIR " + args);
+    recorder_->jobsHeld();
     // A headless run starts with the focus; a window may not have it yet.
     if (!focus_) recorder_->focus(false);
 }
@@ -811,6 +813,24 @@ void SdlHost::httpGet(const std::string& url, std::function<void(const HttpResul
         return;
     }
     http_.get(url, std::move(done));
+}
+
+int SdlHost::startJob(Job job, JobEvents events) {
+    if (!recorder_) return jobs_.start(std::move(job), std::move(events));
+    // The recording says at which frame the game heard each piece of news.
+    auto id = std::make_shared<int>(0);
+    if (events.progress)
+        events.progress = [this, id, f = std::move(events.progress)](const std::string& bytes) {
+            if (recorder_) recorder_->jobTold(*id, bytes);
+            f(bytes);
+        };
+    if (events.done)
+        events.done = [this, id, f = std::move(events.done)](bool ok, const std::string& bytes) {
+            if (recorder_) recorder_->jobDone(*id, ok, bytes);
+            f(ok, bytes);
+        };
+    *id = jobs_.start(std::move(job), std::move(events));
+    return *id;
 }
 
 void SdlHost::openUrl(const std::string& url) {

@@ -105,7 +105,7 @@ public:
     void stopMusic() override;
 
     // Background jobs on threads; their news comes at the next pumpEvents.
-    int startJob(Job job, JobEvents events) override { return jobs_.start(std::move(job), std::move(events)); }
+    int startJob(Job job, JobEvents events) override;
     void cancelJob(int id) override { jobs_.cancel(id); }
 
     double nowMs() const override;

@@ -433,6 +433,22 @@ void clipboard(const Line& l) {
     l.host.setClipboardText(rest(l.text, 1));
 }
 
+// What a recorded game's clipboard held when the game read it: its bytes as job news writes
+// them (clipboard-text), or nothing (clipboard-empty).
+void recordedClipboard(const Line& l) {
+    if (l.w[0] == "clipboard-empty") {
+        l.need(0);
+        l.host.clearClipboard();
+        return;
+    }
+    if (l.w.size() < 2) throw Failure{"'clipboard-text' takes TEXT"};
+    std::string text = rest(l.text, 1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    const std::optional<std::string> bytes = readScriptText(text);
+    if (!bytes) throw Failure{"a '%' in clipboard-text is followed by two hex digits: '" + text + "'"};
+    l.host.setClipboardText(*bytes);
+}
+
 using Command = void (*)(const Line&);
 
 const std::map<std::string, Command, std::less<>>& commands() {
@@ -459,6 +475,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"file", file},
         {"pad", pad},
         {"clipboard", clipboard},
+        {"clipboard-text", recordedClipboard},
+        {"clipboard-empty", recordedClipboard},
     };
     return table;
 }

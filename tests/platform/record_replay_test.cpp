@@ -291,6 +291,36 @@ TEST_F(RecordReplay, ACodeLevelShowsItsProofWhereTheRecordedGameDid) {
     EXPECT_EQ(replayed[1]["stores"], r.state["stores"]);
 }
 
+// A level code pasted on the menu replays: the recording keeps what the clipboard held (a
+// link, whose '#' a script line would take for a comment), and the level's quick proof.
+TEST_F(RecordReplay, ALevelCodePastedOnTheMenuReplays) {
+    const std::string code = encodeLevelCode(writeLevelData(std::vector<LevelCog>{{48, 48}}, std::vector<LevelHeart>{{44, 44, 1}}));
+    auto r = record([&](Main& game) {
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        frames(game, 3);
+        key(SDL_KEYDOWN, SDLK_ESCAPE);
+        key(SDL_KEYUP, SDLK_ESCAPE);
+        frames(game, 40);
+        ASSERT_EQ(SDL_SetClipboardText(("https://game.example/play/#level=" + code).c_str()), 0) << SDL_GetError();
+        key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL);
+        key(SDL_KEYDOWN, SDLK_v, KMOD_LCTRL);
+        frames(game, 1);
+        key(SDL_KEYUP, SDLK_v, KMOD_LCTRL);
+        key(SDL_KEYUP, SDLK_LCTRL);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (dump::state(game)["proof"]["state"] != "proven" && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            frames(game, 1);
+        }
+        frames(game, 20);
+    });
+    ASSERT_EQ(r.state["level"]["mode"], "code") << r.state.dump();
+    EXPECT_EQ(r.state["level"]["counter"], "Clicks: 0/3");
+    for (const char* line : {"\nclipboard-text https://game.example/play/%23level=", "\njob 1 done proven 3\n"})
+        EXPECT_NE(r.script.find(line), std::string::npos) << line << " not in\n" << r.script;
+    EXPECT_EQ(replay(r), r.state) << r.script;
+}
+
 TEST(ScriptNumber, RoundTripsExactly) {
     for (double v : {0.0, 60.0, -3.5, 59.999999999999993, 1.0 / 3, 1e-7})
         EXPECT_EQ(std::stod(scriptNumber(v)), v) << scriptNumber(v);

@@ -149,6 +149,9 @@ TEST(Startup, BadCommandLinesAndScripts) {
         {{}, "jobs scripted 10\njob 1 said a\n", 3, "script line 2: 'job' takes ID told BYTES"},
         {{}, "jobs scripted 10\njob 1 told a%zz\n", 3, "script line 2: a '%' in job news is followed by two hex digits"},
         {{}, "jobs scripted 10\nwait proof 100\n", 3, "script line 2: job news comes at the script's 'job' lines"},
+        {{}, "clipboard-text a%zz\n", 3, "script line 1: a '%' in clipboard-text is followed by two hex digits"},
+        {{}, "clipboard-text\n", 3, "script line 1: 'clipboard-text' takes TEXT"},
+        {{}, "clipboard-empty now\n", 3, "script line 1: 'clipboard-empty' takes 0 argument(s)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

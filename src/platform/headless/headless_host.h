@@ -124,6 +124,7 @@ public:
     void setFocus(bool on) { focus_ = on; }
 
     void setClipboardText(const std::string& text) override { clipboard_ = text; }
+    void clearClipboard() { clipboard_.reset(); }
     void requestClipboardText(std::function<void(std::optional<std::string>)> done) override {
         results_.push_back([this, done = std::move(done)] { done(clipboard_); });
     }

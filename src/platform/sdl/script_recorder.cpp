@@ -124,6 +124,11 @@ void ScriptRecorder::jobDone(int id, bool ok, const std::string& bytes) {
     line("job " + std::to_string(id) + (ok ? " done " : " failed ") + scriptText(bytes));
 }
 
+void ScriptRecorder::clipboardRead(const std::optional<std::string>& text) {
+    // Escaped: a link holds a '#', and a paste may hold line breaks.
+    line(text ? "clipboard-text " + scriptText(*text) : std::string("clipboard-empty"));
+}
+
 void ScriptRecorder::openAnswered(const std::optional<std::string>& bytes) {
     if (!bytes) {
         line("file cancel");

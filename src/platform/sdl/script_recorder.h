@@ -50,6 +50,8 @@ public:
     void jobsHeld();
     void jobTold(int id, const std::string& bytes);
     void jobDone(int id, bool ok, const std::string& bytes);
+    // What the clipboard held when the game asked for it (a pasted level code).
+    void clipboardRead(const std::optional<std::string>& text);
     // Dialog answers: the bytes an open dialog read, whether a save went through.
     void openAnswered(const std::optional<std::string>& bytes);
     void saveAnswered(bool saved);

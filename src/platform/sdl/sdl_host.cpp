@@ -498,6 +498,7 @@ void SdlHost::requestClipboardText(std::function<void(std::optional<std::string>
         if (t && *t) text = std::string(t);
         SDL_free(t);
     }
+    if (recorder_) recorder_->clipboardRead(text);
     clipboardAnswers_.push_back([done = std::move(done), text] { done(text); });
 }
 

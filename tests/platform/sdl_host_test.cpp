@@ -525,13 +525,17 @@ TEST_F(HostFixture, APadPluggedInWhileTheGameRunsPlaysWithItsOwnButtons) {
         pump();
         EXPECT_EQ(padHeld(), want);
         const auto b = padButtonFromName(c.game);
-        if (b) EXPECT_TRUE(engine->input.padPressed(*b));
+        if (b) {
+            EXPECT_TRUE(engine->input.padPressed(*b));
+        }
         engine->frame();
         EXPECT_EQ(padHeld(), want) << "held over a frame";
         pad->button(c.sdl, false);
         pump();
         EXPECT_EQ(padHeld(), std::vector<std::string>{});
-        if (b) EXPECT_TRUE(engine->input.padReleased(*b));
+        if (b) {
+            EXPECT_TRUE(engine->input.padReleased(*b));
+        }
         engine->frame();
     }
     const struct {

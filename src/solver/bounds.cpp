@@ -370,38 +370,37 @@ bool Patterns::addTriples(int most, const Deadline& deadline) {
         int k[3];
     };
     std::vector<Candidate> candidates;
-    // The tables the candidates need, each within the budget left after those before it.
+    // Every three hearts not all in one group, with their orbits in order.
+    auto eachTriple = [&](auto&& f) {
+        for (int a = 0; a < m_rg.n; ++a)
+            for (int b = a + 1; b < m_rg.n; ++b)
+                for (int c = b + 1; c < m_rg.n; ++c) {
+                    if (m_groupOf[a] >= 0 && m_groupOf[a] == m_groupOf[b] && m_groupOf[b] == m_groupOf[c]) continue;
+                    std::vector<int> orbits{m_rg.orbitOf[a], m_rg.orbitOf[b], m_rg.orbitOf[c]};
+                    std::sort(orbits.begin(), orbits.end());
+                    f(a, b, c, orbits);
+                }
+    };
+    // The tables the candidates need, each within the budget left after those before it; building
+    // them can take a while on a large region.
     std::vector<std::vector<int>> wanted;
     std::set<std::vector<int>> planned;
     size_t plannedCells = 0;
-    for (int a = 0; a < m_rg.n; ++a)
-        for (int b = a + 1; b < m_rg.n; ++b)
-            for (int c = b + 1; c < m_rg.n; ++c) {
-                if (m_groupOf[a] >= 0 && m_groupOf[a] == m_groupOf[b] && m_groupOf[b] == m_groupOf[c]) continue;
-                std::vector<int> orbits{m_rg.orbitOf[a], m_rg.orbitOf[b], m_rg.orbitOf[c]};
-                std::sort(orbits.begin(), orbits.end());
-                if (m_tables.count(orbits) || planned.count(orbits)) continue;
-                const size_t cells = cellsOf(m_rg, orbits);
-                if (cells > kTableCells || m_cells + plannedCells + cells > kTableBudget) continue;
-                wanted.push_back(orbits);
-                planned.insert(orbits);
-                plannedCells += cells;
-            }
+    eachTriple([&](int, int, int, const std::vector<int>& orbits) {
+        if (m_tables.count(orbits) || planned.count(orbits)) return;
+        const size_t cells = cellsOf(m_rg, orbits);
+        if (cells > kTableCells || m_cells + plannedCells + cells > kTableBudget) return;
+        wanted.push_back(orbits);
+        planned.insert(orbits);
+        plannedCells += cells;
+    });
     if (!buildAll(std::move(wanted), deadline)) return false;
-    for (int a = 0; a < m_rg.n; ++a)
-        for (int b = a + 1; b < m_rg.n; ++b)
-            for (int c = b + 1; c < m_rg.n; ++c) {
-                if (m_groupOf[a] >= 0 && m_groupOf[a] == m_groupOf[b] && m_groupOf[b] == m_groupOf[c]) continue;
-                std::vector<int> orbits{m_rg.orbitOf[a], m_rg.orbitOf[b], m_rg.orbitOf[c]};
-                std::sort(orbits.begin(), orbits.end());
-                const size_t cells = cellsOf(m_rg, orbits);
-                if (!m_tables.count(orbits) && (cells > kTableCells || m_cells + cells > kTableBudget)) continue;
-                // Building a table can take a while on a large region.
-                if (!m_tables.count(orbits) && deadline.passed()) return false;
-                Lookup use{};
-                table({a, b, c}, use);
-                candidates.push_back({use.at(m_rg.start.data()), {a, b, c}});
-            }
+    eachTriple([&](int a, int b, int c, const std::vector<int>& orbits) {
+        if (!m_tables.count(orbits)) return;  // past the budget
+        Lookup use{};
+        table({a, b, c}, use);
+        candidates.push_back({use.at(m_rg.start.data()), {a, b, c}});
+    });
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& x, const Candidate& y) { return x.value > y.value; });
     std::vector<Lookup> triples;

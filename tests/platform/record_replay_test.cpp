@@ -109,6 +109,15 @@ protected:
     static void frames(Main& game, int n) {
         for (int i = 0; i < n; ++i) game.frame();
     }
+    // The pointer moves to a window pixel and clicks there, a frame between each event.
+    static void clickAt(Main& game, int x, int y, int framesAfter) {
+        motion(x, y);
+        frames(game, 1);
+        mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+        frames(game, 1);
+        mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+        frames(game, framesAfter);
+    }
 
     TempDir dir;
 };
@@ -124,14 +133,7 @@ TEST_F(RecordReplay, AGameOfClicksKeysAndTouchesReplaysToTheSameState) {
         key(SDL_KEYDOWN, SDLK_SPACE);
         key(SDL_KEYUP, SDLK_SPACE);
         frames(game, 5);
-        for (auto [x, y] : {std::pair{240, 168}, {240, 168}, {250, 170}}) {
-            motion(x, y);
-            frames(game, 1);
-            mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
-            frames(game, 1);
-            mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
-            frames(game, 7);
-        }
+        for (auto [x, y] : {std::pair{240, 168}, {240, 168}, {250, 170}}) clickAt(game, x, y, 7);
         key(SDL_KEYDOWN, SDLK_m);
         frames(game, 1);
         key(SDL_KEYDOWN, SDLK_m, KMOD_NONE, 1);
@@ -240,13 +242,7 @@ TEST_F(RecordReplay, ACodeLevelShowsItsProofWhereTheRecordedGameDid) {
         for (auto [cogX, cogY] : board.solution) {
             // Board pixels to window pixels: the board sits at (12, 2) of the 120x100 screen, at scale 4.
             const auto [x, y] = alone(cogX, cogY);
-            const int wx = (x + 12) * 4, wy = (y + 2) * 4;
-            motion(wx, wy);
-            frames(game, 1);
-            mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, wx, wy);
-            frames(game, 1);
-            mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, wx, wy);
-            frames(game, 1);
+            clickAt(game, (x + 12) * 4, (y + 2) * 4, 1);
         }
         for (int i = 0; i < 3000 && !dump::state(game)["panel"].is_object(); ++i) frames(game, 1);
         frames(game, 60);

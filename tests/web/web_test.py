@@ -866,6 +866,20 @@ LOCAL_RUN = """
 """
 
 
+def editor_on_level_2(g):
+    # A local run's page opened on the second level, its story passed, in the editing mode.
+    # Returns the level's best count.
+    g.b.call("Page.addScriptToEvaluateOnNewDocument", source=LOCAL_RUN)
+    g.open()
+    d = g.to_level_select(g.click)
+    g.click(*g.button(d, "2"))
+    d = g.until_level(1)
+    g.click(5, 50)
+    g.until("the story to go", lambda d: not d["level"]["storyUp"])
+    g.b.key("e", "KeyE", 69)
+    return d["level"]["minClicks"]
+
+
 def editor_proof(page_dir, out_dir):
     # On a local run the editor proves each board in the page's worker while the frames go on:
     # "Best possible: N" once proven, "at least N clicks" meanwhile; a new board ends the proof
@@ -886,16 +900,8 @@ def editor_proof(page_dir, out_dir):
     one = board_file("assets/levels/00-one-turn.level", "one.dat")
     g = Game(page_dir, out_dir, 720, 600)
     try:
-        g.b.call("Page.addScriptToEvaluateOnNewDocument", source=LOCAL_RUN)
         g.b.intercept_file_chooser()
-        g.open()
-        d = g.to_level_select(g.click)
-        g.click(*g.button(d, "2"))
-        d = g.until_level(1)
-        best = d["level"]["minClicks"]
-        g.click(5, 50)
-        g.until("the story to go", lambda d: not d["level"]["storyUp"])
-        g.b.key("e", "KeyE", 69)
+        best = editor_on_level_2(g)
         d = g.until("the board's proof", lambda d: (d.get("proof") or {}).get("state") == "proven")
         check(d["proof"]["clicks"] == best, "proven %s, the pack says %d" % (d["proof"], best))
         check(d["level"]["counter"] == "Best possible: %d" % best, "the counter says %r" % d["level"]["counter"])
@@ -957,15 +963,7 @@ def editor_proof_after_a_failed_start(page_dir, out_dir):
     # again with a new worker, which proves it once the module is there.
     g = Game(page_dir, out_dir, 720, 600, missing={"vessamire_jobs.wasm"})
     try:
-        g.b.call("Page.addScriptToEvaluateOnNewDocument", source=LOCAL_RUN)
-        g.open()
-        d = g.to_level_select(g.click)
-        g.click(*g.button(d, "2"))
-        d = g.until_level(1)
-        best = d["level"]["minClicks"]
-        g.click(5, 50)
-        g.until("the story to go", lambda d: not d["level"]["storyUp"])
-        g.b.key("e", "KeyE", 69)
+        best = editor_on_level_2(g)
         d = g.until("the board's proof to end", lambda d: (d.get("proof") or {}).get("state") not in (None, "searching"),
                     timeout=30)
         check(d["proof"]["state"] == "failed" and d["proof"]["error"] ==

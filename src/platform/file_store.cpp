@@ -129,7 +129,7 @@ std::string FileStore::fileNameFor(const std::string& name) {
 
 FileStore::FileStore(std::string dir, std::string name, LogFunction log)
     : Store(std::move(name)), dir_(std::move(dir)), log_(std::move(log)) {
-    if (dir_.empty()) dir_ = ".";
+    if (dir_.empty()) dir_.assign(1, '.');  // not = ".": GCC 12 warns falsely (-Wrestrict) on a one-letter literal
     path_ = dir_ + "/" + fileNameFor(this->name()) + ".json";
     load();
 }

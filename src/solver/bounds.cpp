@@ -128,15 +128,11 @@ const PatternTable& Patterns::table(std::vector<int> hearts, Lookup& use) {
     });
     std::vector<int> orbits;
     for (int h : hearts) orbits.push_back(m_rg.orbitOf[h]);
-    auto it = m_tables.find(orbits);
-    if (it == m_tables.end()) {
-        m_cells += cellsOf(m_rg, orbits);
-        it = m_tables.emplace(orbits, build(orbits, m_threads)).first;
-    }
-    use.d = it->second.d.data();
+    const PatternTable& t = orbitTable(orbits);
+    use.d = t.d.data();
     use.size = static_cast<int>(hearts.size());
     for (int i = 0; i < use.size; ++i) use.k[i] = hearts[i], use.r[i] = static_cast<uint32_t>(m_rg.R(hearts[i]));
-    return it->second;
+    return t;
 }
 
 const PatternTable& Patterns::orbitTable(const std::vector<int>& orbits) {
@@ -163,19 +159,17 @@ bool Patterns::buildAll(std::vector<std::vector<int>> wanted, const Deadline& de
     std::stable_sort(wanted.begin(), wanted.end(), [&](const std::vector<int>& x, const std::vector<int>& y) {
         return cellsOf(m_rg, x) > cellsOf(m_rg, y);
     });
-    std::vector<PatternTable> built(wanted.size());
-    std::vector<char> done(wanted.size(), 0);
+    std::vector<PatternTable> built(wanted.size());  // no cells: not built before the deadline
     std::atomic<size_t> next{0};
     Pool::shared().run(static_cast<int>(std::min<size_t>(m_threads, wanted.size())), [&](int) {
         for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < wanted.size();) {
             if (deadline.passed()) return;
             built[i] = build(wanted[i], 1);
-            done[i] = 1;
         }
     });
     bool all = true;
     for (size_t i = 0; i < wanted.size(); ++i) {
-        if (!done[i]) {
+        if (built[i].d.empty()) {
             all = false;
             continue;
         }
@@ -228,6 +222,7 @@ bool Patterns::conflicts(Conflicts& out, size_t bytes, const Deadline& deadline,
     std::vector<const PatternTable*> tables(static_cast<size_t>(O) * O * O);
     if (G * G * c.W * sizeof(uint64_t) > bytes) return false;
     size_t fresh = 0;  // cells of the tables not built yet: a few, or the sets cost more than they save
+    std::vector<std::vector<int>> wanted;
     for (int a = 0; a < O; ++a)
         for (int b = a; b < O; ++b)
             for (int d = b; d < O; ++d) {
@@ -235,12 +230,9 @@ bool Patterns::conflicts(Conflicts& out, size_t bytes, const Deadline& deadline,
                 const size_t cells = cellsOf(m_rg, orbits);
                 if (!m_tables.count(orbits)) fresh += cells;
                 if (!m_tables.count(orbits) && (cells > kTableCells || m_cells + fresh > kTableBudget)) return false;
+                wanted.push_back(std::move(orbits));
             }
     if (fresh > kTableCells) return false;
-    std::vector<std::vector<int>> wanted;
-    for (int a = 0; a < O; ++a)
-        for (int b = a; b < O; ++b)
-            for (int d = b; d < O; ++d) wanted.push_back({a, b, d});
     if (!buildAll(std::move(wanted), deadline)) {
         timedOut = true;
         return false;
@@ -249,11 +241,7 @@ bool Patterns::conflicts(Conflicts& out, size_t bytes, const Deadline& deadline,
     for (int a = 0; a < O; ++a)
         for (int b = a; b < O; ++b)
             for (int d = b; d < O; ++d) {
-                if (!m_tables.count({a, b, d}) && deadline.passed()) {
-                    timedOut = true;
-                    return false;
-                }
-                const PatternTable& t = orbitTable({a, b, d});
+                const PatternTable& t = m_tables.at({a, b, d});
                 tables[(static_cast<size_t>(a) * O + b) * O + d] = &t;
                 for (uint8_t v : t.d)
                     if (v != kNever) most = std::max<int>(most, v);

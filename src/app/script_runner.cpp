@@ -94,6 +94,17 @@ std::string rest(const std::string& line, int n) {
     return i == std::string::npos ? "" : line.substr(i);
 }
 
+// The bytes a recording wrote escaped after the first `n` words (its trailing blanks are the
+// line's, not the bytes'); `what` names the line in the error, `written` gets the text as written.
+std::string escapedRest(const std::string& line, int n, const std::string& what, std::string* written = nullptr) {
+    std::string text = rest(line, n);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    const std::optional<std::string> bytes = readScriptText(text);
+    if (!bytes) throw Failure{"a '%' in " + what + " is followed by two hex digits: '" + text + "'"};
+    if (written) *written = text;
+    return *bytes;
+}
+
 nlohmann::json hostState(HeadlessHost& host) {
     nlohmann::json channels = nlohmann::json::array();
     for (auto& [id, c] : host.channels())
@@ -324,14 +335,12 @@ void job(const Line& l) {
     const double idValue = num(w[1]);
     if (!(idValue >= 1 && idValue <= 1e9) || idValue != std::floor(idValue)) throw Failure{"not a job id: '" + w[1] + "'"};
     const int id = static_cast<int>(idValue);
-    std::string text = rest(l.text, 3);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    const std::optional<std::string> bytes = readScriptText(text);
-    if (!bytes) throw Failure{"a '%' in job news is followed by two hex digits: '" + text + "'"};
+    std::string text;
+    const std::string bytes = escapedRest(l.text, 3, "job news", &text);
     const std::string waited = " after " + std::to_string(l.host.jobWaitMs()) + " ms";
     using Release = ThreadJobs::Release;
     if (w[2] == "told") {
-        const Release r = l.host.releaseJobTell(id, *bytes);
+        const Release r = l.host.releaseJobTell(id, bytes);
         if (r == Release::NotYet) throw Failure{"job " + w[1] + " has not told '" + text + "'" + waited};
         if (r == Release::Never)
             throw Failure{"job " + w[1] + " does not tell '" + text + "' here (no such job runs, or it ended without)"};
@@ -342,7 +351,7 @@ void job(const Line& l) {
     const Release r = l.host.releaseJobAnswer(id, ok, answer);
     if (r == Release::NotYet) throw Failure{"job " + w[1] + " has not finished" + waited};
     if (r == Release::Never) throw Failure{"no job " + w[1] + " runs"};
-    if (ok != (w[2] == "done") || answer != *bytes)
+    if (ok != (w[2] == "done") || answer != bytes)
         throw Failure{"job " + w[1] + (ok ? " answered '" : " failed with '") + scriptText(answer) + "', where the recording says " +
                       w[2] + " '" + text + "'"};
 }
@@ -442,11 +451,7 @@ void recordedClipboard(const Line& l) {
         return;
     }
     if (l.w.size() < 2) throw Failure{"'clipboard-text' takes TEXT"};
-    std::string text = rest(l.text, 1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    const std::optional<std::string> bytes = readScriptText(text);
-    if (!bytes) throw Failure{"a '%' in clipboard-text is followed by two hex digits: '" + text + "'"};
-    l.host.setClipboardText(*bytes);
+    l.host.setClipboardText(escapedRest(l.text, 1, "clipboard-text"));
 }
 
 using Command = void (*)(const Line&);

@@ -112,54 +112,30 @@ void ThreadJobs::reap(Entry& e) {
 
 void ThreadJobs::deliver() {
     std::vector<std::function<void()>> calls;
-    if (holding_) {
-        deliverHeld(calls);
-        for (auto& f : calls) f();
-        return;
-    }
     {
         std::lock_guard<std::mutex> lk(*mutex_);
         for (auto it = jobs_.begin(); it != jobs_.end();) {
-            Control& c = *it->second.control;
-            JobEvents& ev = it->second.events;
+            Entry& e = it->second;
+            Control& c = *e.control;
             const bool cancelled = c.stop.load();
-            if (!cancelled && c.told) {
-                if (ev.progress) calls.push_back([f = ev.progress, t = std::move(*c.told)] { f(t); });
-                c.told.reset();
-            }
-            if (!c.finished) {
+            // Held news reaches the game only as released; a cancelled job's never does.
+            std::optional<std::string>& tell = holding_ ? e.tell : c.told;
+            if (!cancelled && tell && e.events.progress) calls.push_back([f = e.events.progress, t = std::move(*tell)] { f(t); });
+            tell.reset();
+            if (!c.finished || (holding_ && !cancelled && !e.answer)) {
                 ++it;
                 continue;
             }
-            if (!cancelled && ev.done) calls.push_back([f = std::move(ev.done), ok = c.answerOk, a = std::move(c.answer)] { f(ok, a); });
+            if (!cancelled && e.events.done)
+                calls.push_back([f = std::move(e.events.done), ok = c.answerOk, a = std::move(c.answer)] { f(ok, a); });
             // Its thread has nothing left to do but return.
-            Entry e = std::move(it->second);
+            Entry gone = std::move(e);
             it = jobs_.erase(it);
-            reap(e);
+            reap(gone);
         }
     }
     // Outside the lock: a callback may start or cancel jobs.
     for (auto& f : calls) f();
-}
-
-void ThreadJobs::deliverHeld(std::vector<std::function<void()>>& calls) {
-    std::lock_guard<std::mutex> lk(*mutex_);
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-        Entry& e = it->second;
-        const bool cancelled = e.control->stop.load();
-        if (!cancelled && e.tell && e.events.progress) calls.push_back([f = e.events.progress, t = std::move(*e.tell)] { f(t); });
-        e.tell.reset();
-        // A cancelled job goes once its thread is done, unheard.
-        if (!e.control->finished || (!cancelled && !e.answer)) {
-            ++it;
-            continue;
-        }
-        if (!cancelled && e.events.done)
-            calls.push_back([f = std::move(e.events.done), ok = e.control->answerOk, a = std::move(e.control->answer)] { f(ok, a); });
-        Entry gone = std::move(e);
-        it = jobs_.erase(it);
-        reap(gone);
-    }
 }
 
 void ThreadJobs::hold() {

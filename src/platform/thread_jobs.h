@@ -5,14 +5,12 @@
 // to stop and is joined once it has; nothing of it reaches the game after the cancel.
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "engine/host.h"
 
@@ -63,7 +61,6 @@ private:
         std::optional<std::string> tell;
         bool answer = false;
     };
-    void deliverHeld(std::vector<std::function<void()>>& calls);
     void reap(Entry& e);
 
     int threads_;
